@@ -1,0 +1,47 @@
+// The board's own settings, read from DIR/board.ini.
+//
+//   [Board]
+//   SysopName = Sysop Name
+//   Nodes     = 4
+//   Log       = system.log      ; relative to the board directory
+//   [Area 1]
+//   Name = Sysop reports
+//   Kind = local                ; local, echo or net
+//   Base = msgbase/sysop        ; JAM base path without extension
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace nuvarion::board {
+
+enum class AreaKind { kLocal, kEcho, kNet };
+
+const char* AreaKindName(AreaKind kind);
+
+struct AreaConfig {
+  int number = 0;
+  std::string name;
+  AreaKind kind = AreaKind::kLocal;
+  std::string base;  // absolute path of the JAM base, without extension
+};
+
+struct BoardConfig {
+  std::string dir;         // the board directory, ending with '/'
+  std::string sysop_name;
+  int nodes = 1;
+  std::string log_path;    // absolute
+  std::string text_dir;    // screens, ending with '/'
+  std::string pex_dir;     // companion modules, no trailing '/'
+  std::string bad_dir;     // bodies of posts that could not be stored, '/'
+  int idle_seconds = 300;  // inactivity limit for a caller
+  std::vector<AreaConfig> areas;
+
+  const AreaConfig* FindArea(int number) const;
+};
+
+// Reads DIR/board.ini. On failure returns false with a one-line reason.
+bool LoadBoardConfig(const std::string& dir, BoardConfig& out,
+                     std::string& error);
+
+}  // namespace nuvarion::board

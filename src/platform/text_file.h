@@ -1,0 +1,59 @@
+// DOS text-mode files. Writing '\n' writes CR LF; reading turns CR LF into
+// '\n'; a Ctrl-Z byte ends the text on reading. Binary reads go through
+// BinaryFile. Both close on destruction.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace nuvarion::platform {
+
+constexpr int kCtrlZ = 0x1A;
+
+class TextFile {
+ public:
+  enum class Mode { kRead, kWrite };
+
+  TextFile() = default;
+  ~TextFile();
+  TextFile(TextFile&& other) noexcept;
+  TextFile& operator=(TextFile&& other) noexcept;
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  // Opens a DOS name (see dos_path.h). kWrite creates the file or empties an
+  // existing one. False when the file cannot be opened.
+  bool Open(std::string_view dos_path, Mode mode);
+  bool is_open() const { return file_ != nullptr; }
+
+  // Reading: the next character, or EOF at the end of the text.
+  int GetChar();
+  bool AtEnd() const { return at_end_; }
+
+  // Writing. Errors are remembered and reported by ok() and Close().
+  void PutChar(char c);
+  void Write(std::string_view text);
+  void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  bool ok() const { return !failed_; }
+
+  // Closes the file; false when any write (or the close itself) failed.
+  bool Close();
+
+ private:
+  std::FILE* file_ = nullptr;
+  Mode mode_ = Mode::kRead;
+  bool at_end_ = false;
+  bool failed_ = false;
+  int pending_ = EOF;  // a byte read ahead after a CR
+};
+
+// Reads a whole file as raw bytes; false when it cannot be opened or read.
+bool ReadBinaryFile(std::string_view dos_path, std::string& out);
+
+// Reads up to `size` raw bytes from the start of a file. Returns the count
+// read, or -1 when the file cannot be opened.
+long ReadBinaryPrefix(std::string_view dos_path, uint8_t* buffer, size_t size);
+
+}  // namespace nuvarion::platform

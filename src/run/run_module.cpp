@@ -1,0 +1,87 @@
+#include "run/run_module.h"
+
+#include <cstdio>
+
+#include "host/host.h"
+#include "platform/decimal.h"
+#include "questionnaire/report.h"
+#include "run/choose_ini.h"
+#include "run/constants.h"
+#include "run/module.h"
+#include "run/screen.h"
+
+namespace nuvarion {
+
+using namespace host;
+
+namespace {
+
+constexpr int kMsgAreaMax = 5;
+constexpr int kMsgToMax = 46;
+constexpr int kTitleMax = 40;
+
+// Ends the run on a configuration or file error.
+[[noreturn]] void EndRun() {
+  HostQuestionnaireEnd();
+  HostExit();
+}
+
+void CheckMsgArea(Module& m) {
+  if (!HostReadIni(m.ActiveIni, "MSGAREA", m.msgarea_text, kMsgAreaMax)) {
+    HostLog(0, "NUVARION: No MSGAREA in NUVARION.INI");
+    HostLog(0, "NUVARION: Languagefile \"%s\"", m.ActiveIni.c_str());
+    HostPrint("\n\x01Nuvarion MSGAREA-error. Report sysop.\n");
+    PauseAndErase();
+    EndRun();
+  }
+  m.ReportArea =
+      static_cast<int16_t>(platform::DecimalValue(m.msgarea_text));
+  if (m.ReportArea == 0) {
+    HostLog(0, "NUVARION: Wrong MSGAREA in NUVARION.INI");
+    EndRun();
+  }
+}
+
+void CheckMsgTo(Module& m) {
+  if (!HostReadIni(m.ActiveIni, "MSGTO", m.ReportRecipient, kMsgToMax)) {
+    HostLog(0, "NUVARION: Wrong MSGTO in NUVARION.INI");
+    HostPrint("\n\x01Nuvarion MSGTO-error. Report sysop.\n");
+    PauseAndErase();
+    EndRun();
+  }
+}
+
+void SetModuleTitle(Module& m) {
+  char title[kTitleMax + 1];
+  std::snprintf(title, sizeof title, "%s %s", ModuleName, ModuleVersion);
+  m.ModuleTitle = title;
+}
+
+[[noreturn]] void RunSteps(Module& m) {
+  ChooseActiveIni(m);                              // 1
+  HostQuestionnaireBegin();                        // 2
+  SetModuleTitle(m);                               // 4
+  CheckMsgArea(m);                                 // 6
+  CheckMsgTo(m);                                   // 7
+  m.ReportPath = HostWorkDir() + "NUVARION.TMP";   // 8
+  ShowHeader();                                    // 9
+  if (!OpenReport(m)) EndRun();                    // 10
+  FinishReport(m);                                 // 13
+  if (!CopyReportToDraft(m)) EndRun();
+  ShowHeader();                                    // 15
+  HostQuestionnaireEnd();                          // 22
+  HostExit();                                      // 24
+}
+
+}  // namespace
+
+int RunModule(int /*argc*/, char** /*argv*/) {
+  Module m;
+  try {
+    RunSteps(m);
+  } catch (const ModuleExit&) {
+  }
+  return 0;
+}
+
+}  // namespace nuvarion
