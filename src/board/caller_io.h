@@ -1,0 +1,58 @@
+// How the board talks to the caller. The module's bytes (code page 437 with
+// the host's in-band codes) go in through Write; input comes back already
+// checked: only printable characters ever reach an answer.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace nuvarion::board {
+
+// In-band codes the module sends inside its texts.
+inline constexpr char kCodeWaitEnter = 0x09;
+inline constexpr char kCodeClearScreen = 0x0C;
+inline constexpr char kCodeBackspace = 0x08;
+// Bytes 0x01 to 0x07 select colours.
+
+// Input modes of an input field.
+enum InputMode : int {
+  kModeAny = 0,          // any printable text
+  kModeUpper = 1,        // all capitals
+  kModeCapitalise = 2,   // first letter of every word capitalised
+  kModeDigits = 3,       // digits only
+  kModePhone = 4,        // digits, space, + - ( ) and /
+};
+
+// Thrown by a CallerIo when the caller is gone (end of input, hang-up,
+// inactivity limit). The board ends the module as on a lost carrier.
+struct CallerGone {
+  std::string reason;  // for the system log, e.g. "caller hung up"
+};
+
+class CallerIo {
+ public:
+  virtual ~CallerIo() = default;
+  // Shows module bytes. A 0x09 byte waits for Enter (may throw CallerGone).
+  virtual void Write(std::string_view bytes) = 0;
+  // Writes the board's own text (UTF-8), e.g. a screen file already
+  // translated, or nothing at all in raw mode.
+  virtual void WriteBoardText(std::string_view utf8) = 0;
+  // Reads an answer of at most `max_length` printable characters under
+  // `mode`. Throws CallerGone.
+  virtual std::string ReadField(int max_length, int mode) = 0;
+  // Yes/no with Enter for the default. Throws CallerGone.
+  virtual bool AskYesNo(bool default_yes) = 0;
+  // True when the caller is on a terminal or a connection that a transfer
+  // program (sz) or a companion module can use as its standard streams.
+  virtual bool IsInteractive() const = 0;
+  // Gives the terminal back in its normal state while another program runs
+  // on it, and takes it again afterwards.
+  virtual void Suspend() {}
+  virtual void Resume() {}
+};
+
+// Applies an input mode to a character the caller typed; returns 0 when
+// the mode refuses it.
+char ApplyInputMode(char c, int mode, char previous);
+
+}  // namespace nuvarion::board
