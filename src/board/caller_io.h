@@ -34,9 +34,9 @@ class CallerIo {
   virtual ~CallerIo() = default;
   // Shows module bytes. A 0x09 byte waits for Enter (may throw CallerGone).
   virtual void Write(std::string_view bytes) = 0;
-  // Writes the board's own text (UTF-8), e.g. a screen file already
-  // translated, or nothing at all in raw mode.
-  virtual void WriteBoardText(std::string_view utf8) = 0;
+  // Shows the bytes of a screen file: code page 437 text with ANSI
+  // sequences. In raw mode nothing of the board's own is shown.
+  virtual void WriteScreen(std::string_view cp437) = 0;
   // Reads an answer of at most `max_length` printable characters under
   // `mode`. Throws CallerGone.
   virtual std::string ReadField(int max_length, int mode) = 0;
