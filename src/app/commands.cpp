@@ -18,11 +18,6 @@ struct Subcommand {
 // One line per subcommand.
 constexpr Subcommand kSubcommands[] = {
     {"init", InitCommand, "init DIR"},
-    {"run", RunCommand,
-     "run --board DIR --user NAME [--node N] [--language NAME] "
-     "[--today YYYY-MM-DD] [--raw] [--fast]"},
-    {"user", UserCommand, "user dump|show --board DIR NAME"},
-    {"demo", DemoCommand, "demo [DIR]"},
 };
 
 void Usage(std::FILE* out) {

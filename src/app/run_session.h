@@ -1,0 +1,30 @@
+// One caller's session on the board: load the board, find or make the
+// caller's record, run the module, save the record.
+#pragma once
+
+#include <string>
+
+#include "host/records.h"
+
+namespace nuvarion::app {
+
+struct SessionOptions {
+  std::string board_dir;
+  std::string user;
+  int node = 1;  // 0: the lowest free node
+  std::string language;
+  bool language_given = false;
+  host::DateRecord today;
+  bool today_given = false;
+  bool raw = false;
+  bool fast = false;
+  bool cp437 = false;
+  bool telnet = false;
+  bool logon = false;
+};
+
+// Runs the session. 0 when the module ran (whatever its path); 2 with a
+// one-line reason in `error` when the board itself cannot start.
+int RunSession(const SessionOptions& options, std::string& error);
+
+}  // namespace nuvarion::app

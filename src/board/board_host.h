@@ -1,0 +1,91 @@
+// The board as the module's host: the services of one run for one caller.
+//
+// What the board does with the notifications:
+//   QuestionnaireBegin/End  log the start and the end of the questionnaire;
+//                           End also marks the caller's record as having
+//                           completed it.
+//   LevelChanged            logs the new level and saves the caller's record
+//                           at once, so the new level survives whatever
+//                           happens later in the run.
+//   HeaderStart/HeaderLine  nothing: the board has no paging to reset.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "board/board_config.h"
+#include "board/caller_io.h"
+#include "board/ini_file.h"
+#include "board/system_log.h"
+#include "board/user_base.h"
+#include "host/host.h"
+
+namespace nuvarion::board {
+
+class MessageAreas;
+
+class BoardHost : public host::HostServices {
+ public:
+  struct Options {
+    bool fast = false;  // pauses and delays return at once
+  };
+
+  BoardHost(const BoardConfig& config, CallerIo& io, SystemLog& log,
+            UserBase& users, host::UserRecord& user, std::string work_dir,
+            Options options);
+  ~BoardHost() override;
+
+  // Why the run ended early ("" when the module ended by itself).
+  const std::string& gone_reason() const { return gone_reason_; }
+  bool completed_questionnaire() const { return completed_; }
+
+  // host::HostServices
+  void Print(std::string_view text) override;
+  void PutChar(char c) override;
+  void Log(int level, std::string_view text) override;
+  int ReadIni(std::string_view path, std::string_view key, std::string& value,
+              int max) override;
+  void InputField(std::string& answer, int max_length, int mode) override;
+  int AskYesNo(int default_yes) override;
+  int MenuFunction(int number, std::string_view parameter) override;
+  long PostMessage(std::string_view from, std::string_view to,
+                   std::string_view subject, int area, int flag) override;
+  long PostNetmail(std::string_view from, std::string_view to,
+                   std::string_view subject, int area,
+                   const host::NetAddress& address, int flag1, int flag2,
+                   int flag3) override;
+  int FindMsgArea(int area, host::MsgAreaRecord& record) override;
+  void Pause(uint32_t seconds) override;
+  void Delay(uint32_t milliseconds) override;
+  void LevelChanged() override;
+  void QuestionnaireBegin() override;
+  void QuestionnaireEnd() override;
+  void HeaderStart() override;
+  void HeaderLine() override;
+  void Exit() override;
+
+ private:
+  // The caller is gone: log why and end the module as on a lost carrier.
+  [[noreturn]] void CallerLost(const CallerGone& gone);
+  void BoardLog(const std::string& text);
+
+  const BoardConfig& config_;
+  CallerIo& io_;
+  SystemLog& log_;
+  UserBase& users_;
+  host::UserRecord& user_;
+  std::string work_dir_;
+  Options options_;
+  std::unique_ptr<MessageAreas> areas_;
+  struct CachedIni {
+    long long mtime_ns = 0;
+    long long size = 0;
+    IniFile ini;
+  };
+  std::map<std::string, CachedIni> ini_cache_;
+  std::string gone_reason_;
+  bool completed_ = false;
+};
+
+}  // namespace nuvarion::board

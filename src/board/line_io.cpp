@@ -1,0 +1,154 @@
+#include "board/line_io.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "board/ansi_output.h"
+#include "board/cp437.h"
+
+namespace nuvarion::board {
+namespace {
+
+// Decodes one UTF-8 sequence at `s[i]`; returns its code point, or
+// U+FFFD for a malformed one, and advances `i`.
+char32_t NextCodePoint(std::string_view s, size_t& i) {
+  const auto b0 = static_cast<unsigned char>(s[i++]);
+  if (b0 < 0x80) return b0;
+  int extra = b0 >= 0xF0 && b0 < 0xF5 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC2 ? 1 : -1;
+  if (extra < 0 || b0 >= 0xF5) return 0xFFFD;
+  char32_t cp = b0 & (0x3F >> extra);
+  for (int k = 0; k < extra; ++k) {
+    if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80)
+      return 0xFFFD;
+    cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+  }
+  static constexpr char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+    return 0xFFFD;
+  return cp;
+}
+
+}  // namespace
+
+std::string CleanAnswer(std::string_view typed, int max_length, int mode) {
+  std::string out;
+  if (max_length <= 0) return out;
+  size_t i = 0;
+  while (i < typed.size() && out.size() < static_cast<size_t>(max_length)) {
+    if (typed[i] == 0x1b) {
+      // A terminal escape sequence: skip it whole (ESC [ ... final byte).
+      ++i;
+      if (i < typed.size() && (typed[i] == '[' || typed[i] == 'O')) {
+        ++i;
+        while (i < typed.size() &&
+               !(typed[i] >= 0x40 && typed[i] <= 0x7E))
+          ++i;
+      }
+      if (i < typed.size()) ++i;
+      continue;
+    }
+    uint8_t c = UnicodeToCp437(NextCodePoint(typed, i));
+    if (c == 0 || c == 0xFF) continue;  // no printable form
+    char applied = ApplyInputMode(static_cast<char>(c), mode,
+                                  out.empty() ? 0 : out.back());
+    if (applied != 0) out += applied;
+  }
+  return out;
+}
+
+LineIo::LineIo(int in_fd, int out_fd, Options options)
+    : in_fd_(in_fd), out_fd_(out_fd), options_(options) {}
+
+void LineIo::Send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(out_fd_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw CallerGone{"connection lost while writing"};
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void LineIo::Write(std::string_view bytes) {
+  // A wait for Enter may sit anywhere in the text: show what comes before
+  // it, wait, then go on.
+  while (!bytes.empty()) {
+    size_t wait = bytes.find(kCodeWaitEnter);
+    std::string_view part = bytes.substr(0, wait);
+    if (options_.raw) {
+      Send(wait == std::string_view::npos ? part : bytes.substr(0, wait + 1));
+    } else {
+      std::string out;
+      TranslateForAnsi(part, options_.cp437, out);
+      Send(out);
+    }
+    if (wait == std::string_view::npos) break;
+    ReadLine();
+    bytes.remove_prefix(wait + 1);
+  }
+}
+
+void LineIo::WriteScreen(std::string_view cp437) {
+  if (options_.raw) return;
+  if (options_.cp437) {
+    Send(cp437);
+  } else {
+    Send(Cp437ToUtf8(cp437));
+  }
+}
+
+std::string LineIo::ReadLine() {
+  for (;;) {
+    size_t nl = buffer_.find('\n');
+    if (nl != std::string::npos) {
+      std::string line = buffer_.substr(0, nl);
+      buffer_.erase(0, nl + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return line;
+    }
+    if (eof_) {
+      if (buffer_.empty()) throw CallerGone{"caller hung up (end of input)"};
+      std::string line;
+      line.swap(buffer_);
+      return line;
+    }
+    if (options_.idle_seconds > 0) {
+      pollfd p{in_fd_, POLLIN, 0};
+      int r = ::poll(&p, 1, options_.idle_seconds * 1000);
+      if (r == 0) throw CallerGone{"inactivity limit reached"};
+      if (r < 0 && errno == EINTR) continue;
+    }
+    char buf[4096];
+    ssize_t n = ::read(in_fd_, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      eof_ = true;
+      continue;
+    }
+    buffer_.append(buf, static_cast<size_t>(n));
+  }
+}
+
+std::string LineIo::ReadField(int max_length, int mode) {
+  std::string answer = CleanAnswer(ReadLine(), max_length, mode);
+  if (!options_.raw) Send("\r\n");
+  return answer;
+}
+
+bool LineIo::AskYesNo(bool default_yes) {
+  std::string line = ReadLine();
+  size_t i = line.find_first_not_of(" \t");
+  bool yes = default_yes;
+  if (i != std::string::npos) {
+    char c = line[i];
+    if (c == 'y' || c == 'Y') yes = true;
+    if (c == 'n' || c == 'N') yes = false;
+  }
+  if (!options_.raw) Send(yes ? "Yes\r\n" : "No\r\n");
+  return yes;
+}
+
+}  // namespace nuvarion::board

@@ -1,0 +1,28 @@
+// Node numbers in use. A node is taken by holding a lock on
+// DIR/nodes/node<N>.lck; the lock goes with the process, so a node is free
+// again however the run ends, a crash or kill -9 included.
+#pragma once
+
+#include <string>
+
+namespace nuvarion::board {
+
+class NodeLock {
+ public:
+  NodeLock() = default;
+  ~NodeLock();
+  NodeLock(const NodeLock&) = delete;
+  NodeLock& operator=(const NodeLock&) = delete;
+
+  // Takes node `requested`, or with 0 the lowest free node from 1 to
+  // `nodes`. False with a reason when that node (or every node) is in use.
+  bool Acquire(const std::string& board_dir, int nodes, int requested,
+               std::string& error);
+  int node() const { return node_; }
+
+ private:
+  int fd_ = -1;
+  int node_ = 0;
+};
+
+}  // namespace nuvarion::board

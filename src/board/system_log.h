@@ -1,0 +1,27 @@
+// The board's system log: one line per entry, a timestamp and the node, then
+// the text exactly as given (module texts are code page 437).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace nuvarion::board {
+
+class SystemLog {
+ public:
+  SystemLog(std::string path, int node) : path_(std::move(path)), node_(node) {}
+
+  // Appends one line. Each line goes out in a single write on a file opened
+  // for appending, so lines from several nodes never interleave. Line ends
+  // inside the text are replaced by blanks to keep one entry per line.
+  // False when the log cannot be written (the line then goes to stderr).
+  bool Write(std::string_view text);
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  int node_;
+};
+
+}  // namespace nuvarion::board

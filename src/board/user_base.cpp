@@ -1,0 +1,157 @@
+#include "board/user_base.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/text_file.h"
+
+namespace nuvarion::board {
+namespace {
+
+using host::UserRecord;
+
+// Holds an exclusive lock on the lock file for its lifetime.
+class FileLock {
+ public:
+  explicit FileLock(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) return;
+    struct flock fl{};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    while (::fcntl(fd_, F_SETLKW, &fl) != 0) {
+      if (errno != EINTR) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+      }
+    }
+  }
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  }
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+bool ReadRecords(const std::string& path, std::vector<UserRecord>& out,
+                 std::string& error) {
+  out.clear();
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return true;  // no users yet
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::string bytes;
+  if (!platform::ReadBinaryFile(path, bytes)) {
+    error = "cannot read " + path;
+    return false;
+  }
+  // A trailing fragment can only come from a foreign writer; it is ignored.
+  for (size_t off = 0; off + UserRecord::kSize <= bytes.size();
+       off += UserRecord::kSize) {
+    UserRecord r;
+    std::memcpy(r.data(), bytes.data() + off, UserRecord::kSize);
+    out.push_back(r);
+  }
+  return true;
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+UserBase::UserBase(std::string dir)
+    : path_(dir + "users.dat"), lock_path_(dir + "users.lck") {}
+
+bool UserBase::LoadAll(std::vector<UserRecord>& out, std::string& error) const {
+  return ReadRecords(path_, out, error);
+}
+
+bool UserBase::Find(std::string_view name, UserRecord& out,
+                    std::string& error) const {
+  std::vector<UserRecord> all;
+  if (!ReadRecords(path_, all, error)) return false;
+  for (const UserRecord& r : all) {
+    if (SameName(r.Name(), name)) {
+      out = r;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool UserBase::Save(const UserRecord& record, std::string& error) {
+  FileLock lock(lock_path_);
+  if (!lock.ok()) {
+    error = "cannot lock " + lock_path_ + ": " + std::strerror(errno);
+    return false;
+  }
+  std::vector<UserRecord> all;
+  if (!ReadRecords(path_, all, error)) return false;
+  bool replaced = false;
+  for (UserRecord& r : all) {
+    if (SameName(r.Name(), record.Name())) {
+      r = record;
+      replaced = true;
+      break;
+    }
+  }
+  if (!replaced) all.push_back(record);
+
+  const std::string tmp = path_ + ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = "cannot create " + tmp + ": " + std::strerror(errno);
+    return false;
+  }
+  bool ok = true;
+  for (const UserRecord& r : all) ok = ok && WriteAll(fd, r.data(), r.size());
+  ok = ok && ::fsync(fd) == 0;
+  int saved_errno = errno;
+  if (::close(fd) != 0) ok = false;
+  if (!ok || ::rename(tmp.c_str(), path_.c_str()) != 0) {
+    if (ok) saved_errno = errno;
+    ::unlink(tmp.c_str());
+    error = "cannot write " + path_ + ": " + std::strerror(saved_errno);
+    return false;
+  }
+  std::string dir = path_.substr(0, path_.rfind('/') + 1);
+  int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+}  // namespace nuvarion::board

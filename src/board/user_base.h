@@ -1,0 +1,40 @@
+// The board's users: DIR/users.dat, a sequence of user records. Every save
+// re-reads the file under a lock, replaces or appends one record, and
+// replaces the file atomically (temporary file, fsync, rename), so two nodes
+// never lose each other's changes and a crash never leaves a torn record.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/records.h"
+
+namespace nuvarion::board {
+
+class UserBase {
+ public:
+  explicit UserBase(std::string dir);  // the board directory, ending with '/'
+
+  // Finds a caller by name, letter case ignored. False when there is none or
+  // the base cannot be read (then `error` says why).
+  bool Find(std::string_view name, host::UserRecord& out, std::string& error) const;
+
+  // Stores the record under its name (replacing the record of that name, or
+  // appending a new one). False with a reason when it cannot be saved.
+  bool Save(const host::UserRecord& record, std::string& error);
+
+  // Every record, in file order.
+  bool LoadAll(std::vector<host::UserRecord>& out, std::string& error) const;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string lock_path_;
+};
+
+// Names compare without regard to letter case (ASCII letters only).
+bool SameName(std::string_view a, std::string_view b);
+
+}  // namespace nuvarion::board
