@@ -31,6 +31,7 @@ IniFile IniFile::Parse(std::string_view text) {
       size_t close = line.find(']');
       if (close != std::string_view::npos) {
         section = std::string(Trim(line.substr(1, close - 1)));
+        ini.sections_.push_back(section);
         continue;
       }
     }
@@ -65,18 +66,6 @@ const std::string* IniFile::Find(std::string_view section,
     if (e.section == section && e.key == key) return &e.value;
   }
   return nullptr;
-}
-
-std::vector<std::string> IniFile::Sections() const {
-  std::vector<std::string> out;
-  for (const IniEntry& e : entries_) {
-    if (out.empty() || out.back() != e.section) {
-      bool seen = false;
-      for (const std::string& s : out) seen = seen || s == e.section;
-      if (!seen) out.push_back(e.section);
-    }
-  }
-  return out;
 }
 
 }  // namespace nuvarion::board

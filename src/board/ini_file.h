@@ -30,11 +30,12 @@ class IniFile {
   const std::string* Find(std::string_view key) const;
   // The first value of `key` within `section`, or nullptr.
   const std::string* Find(std::string_view section, std::string_view key) const;
-  // Section names in file order, each once.
-  std::vector<std::string> Sections() const;
+  // Section headers in file order, as often as they appear.
+  const std::vector<std::string>& Sections() const { return sections_; }
 
  private:
   std::vector<IniEntry> entries_;
+  std::vector<std::string> sections_;
 };
 
 }  // namespace nuvarion::board
