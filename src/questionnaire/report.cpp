@@ -36,6 +36,14 @@ void FinishReport(Module& m) {
 
 bool CopyReportToDraft(Module& m) {
   m.DraftPath = HostWorkDir() + "MSGTMP";
+  if (!m.report_written) {
+    // A report that could not be written whole is not worth posting; it is
+    // kept as far as it got, and an older MSGTMP is left alone. (Reading
+    // back a report that is no ordinary file, such as a link to a device,
+    // might also never reach an end.)
+    HostLog(0, "NUVARION: Unable to write %s", m.ReportPath.c_str());
+    return false;
+  }
   TextFile draft;
   if (!draft.Open(m.DraftPath, TextFile::Mode::kWrite)) {
     HostLog(0, "NUVARION: Unable to open %s", m.DraftPath.c_str());
@@ -58,10 +66,9 @@ bool CopyReportToDraft(Module& m) {
   const bool draft_ok = draft.Close();
   report.Close();
   HostPrint("\n");
-  if (!draft_ok || !m.report_written) {
-    // Keep NUVARION.TMP: it may be the only complete copy of the answers.
-    HostLog(0, "NUVARION: Unable to write %s",
-            (draft_ok ? m.ReportPath : m.DraftPath).c_str());
+  if (!draft_ok) {
+    // Keep NUVARION.TMP: it is the only complete copy of the answers.
+    HostLog(0, "NUVARION: Unable to write %s", m.DraftPath.c_str());
     return false;
   }
   platform::DeleteFile(m.ReportPath);

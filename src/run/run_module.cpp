@@ -2,8 +2,11 @@
 
 #include <cstdio>
 
+#include "account/handoffs.h"
 #include "host/host.h"
 #include "platform/decimal.h"
+#include "questionnaire/profile.h"
+#include "questionnaire/question_sets.h"
 #include "questionnaire/report.h"
 #include "run/choose_ini.h"
 #include "run/constants.h"
@@ -18,7 +21,6 @@ namespace {
 
 constexpr int kMsgAreaMax = 5;
 constexpr int kMsgToMax = 46;
-constexpr int kTitleMax = 40;
 
 // Ends the run on a configuration or file error.
 [[noreturn]] void EndRun() {
@@ -51,25 +53,25 @@ void CheckMsgTo(Module& m) {
   }
 }
 
-void SetModuleTitle(Module& m) {
-  char title[kTitleMax + 1];
-  std::snprintf(title, sizeof title, "%s %s", ModuleName, ModuleVersion);
-  m.ModuleTitle = title;
-}
-
 [[noreturn]] void RunSteps(Module& m) {
   ChooseActiveIni(m);                              // 1
   HostQuestionnaireBegin();                        // 2
   SetModuleTitle(m);                               // 4
+  ShowConfiguredScreen(m, "ANSI1");                // 5
   CheckMsgArea(m);                                 // 6
   CheckMsgTo(m);                                   // 7
   m.ReportPath = HostWorkDir() + "NUVARION.TMP";   // 8
   ShowHeader();                                    // 9
   if (!OpenReport(m)) EndRun();                    // 10
+  AskQuestionSet(m, m.MainSet);                    // 11
+  FollowUpGate(m);                                 // 12
   FinishReport(m);                                 // 13
   if (!CopyReportToDraft(m)) EndRun();
   ShowHeader();                                    // 15
+  ApplyMainSetProfile(m);                          // 17
+  RunDialChek();                                   // 18
   HostQuestionnaireEnd();                          // 22
+  ShowConfiguredScreen(m, "ANSI2");                // 23
   HostExit();                                      // 24
 }
 

@@ -1,0 +1,122 @@
+#include "questionnaire/question_sets.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "account/handoffs.h"
+#include "host/host.h"
+#include "platform/decimal.h"
+#include "questionnaire/profile.h"
+#include "questionnaire/report.h"
+#include "run/screen.h"
+
+namespace nuvarion {
+
+using namespace host;
+
+namespace {
+
+constexpr int kLengthKeyMax = 3;
+constexpr int kModeKeyMax = 3;
+constexpr int kGateKeyMax = 46;
+constexpr int kKalmirKeyMax = 5;
+constexpr int kHighestMode = 4;
+
+enum class Force { kOnce, kUntilAnswered, kNotAsked };
+
+std::string Key(const char* stem, int n) { return stem + std::to_string(n); }
+
+std::string Key(const char* prefix, const char* stem, int n) {
+  return std::string(prefix) + stem + std::to_string(n);
+}
+
+// Only the first character of the force value counts.
+Force ReadForce(const Module& m, const QuestionSet& set, int n) {
+  std::string value;
+  if (!HostReadIni(m.ActiveIni, Key(set.force_key, n), value, set.force_limit))
+    return Force::kOnce;
+  const int first = value.empty()
+                        ? 0
+                        : std::toupper(static_cast<unsigned char>(value[0]));
+  if (first == 'N') return Force::kOnce;
+  if (first == 'Y') return Force::kUntilAnswered;
+  return Force::kNotAsked;
+}
+
+// The question text is always a value of the prompt, never its format.
+void ShowPrompt(const std::string& text) {
+  HostPrint("\n\n\x07%s : \x06", text.c_str());
+}
+
+void Ask(Question& q, int mode) {
+  ShowPrompt(q.text);
+  HostInputField(q.AnswerText, q.length, mode);
+  // A host that hands back more than it was allowed to must not widen the
+  // report's columns or a record field.
+  if (q.AnswerText.size() > static_cast<size_t>(q.length))
+    q.AnswerText.resize(static_cast<size_t>(q.length));
+}
+
+}  // namespace
+
+void AskQuestionSet(Module& m, QuestionSet& set) {
+  for (int n = 1; n <= kQuestionsPerSet; ++n) {
+    Question& q = set.questions[n];
+    q.AnswerText.clear();
+
+    std::string length;
+    q.length = kDefaultLength;
+    if (HostReadIni(m.ActiveIni, Key(set.prefix, "length", n), length,
+                    kLengthKeyMax)) {
+      q.length = static_cast<int16_t>(std::clamp(
+          platform::DecimalValue(length), kMinLength, kMaxLength));
+    }
+
+    std::string& mode = m.ModeTable[n];
+    if (!HostReadIni(m.ActiveIni, Key(set.prefix, "inputmode", n), mode,
+                     kModeKeyMax)) {
+      mode = "0";
+    }
+    const int mode_value = platform::DecimalValue(mode);
+    if (mode_value < 0 || mode_value > kHighestMode) mode = "0";
+
+    if (!HostReadIni(m.ActiveIni, Key(set.prefix, "question", n), q.text,
+                     kQuestionTextMax)) {
+      q.text.clear();
+      continue;
+    }
+
+    switch (ReadForce(m, set, n)) {
+      case Force::kOnce:
+        Ask(q, platform::DecimalValue(mode));
+        break;
+      case Force::kUntilAnswered:
+        do {
+          Ask(q, platform::DecimalValue(mode));
+        } while (q.AnswerText.empty());
+        break;
+      case Force::kNotAsked:
+        break;
+    }
+    WriteReportLine(m, q.text, q.AnswerText);
+  }
+}
+
+void FollowUpGate(Module& m) {
+  std::string question;
+  if (!HostReadIni(m.ActiveIni, "BOOLQUESTION", question, kGateKeyMax)) return;
+  ShowPrompt(question);
+  if (HostAskYesNo(0) != 1) return;
+
+  std::string kalmir;
+  if (HostReadIni(m.ActiveIni, "KALMIR", kalmir, kKalmirKeyMax)) {
+    RunKalmir();
+    return;
+  }
+  ShowHeader();
+  AskQuestionSet(m, m.FollowUpSet);
+  ApplyFollowUpProfile(m);
+}
+
+}  // namespace nuvarion
