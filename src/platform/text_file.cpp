@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstring>
 #include <utility>
 
 #include "platform/dos_path.h"
@@ -81,8 +83,86 @@ void TextFile::PutChar(char c) {
   if (std::fputc(static_cast<unsigned char>(c), file_) == EOF) failed_ = true;
 }
 
+size_t TextFile::Read(char* buffer, size_t size) {
+  if (file_ == nullptr || at_end_) {
+    at_end_ = true;
+    return 0;
+  }
+  if (size == 0) return 0;
+  size_t raw = 0;
+  if (pending_ != EOF) buffer[raw++] = static_cast<char>(std::exchange(pending_, EOF));
+  raw += std::fread(buffer + raw, 1, size - raw, file_);
+  if (raw == 0) {
+    at_end_ = true;
+    return 0;
+  }
+  if (void* z = std::memchr(buffer, kCtrlZ, raw)) {
+    raw = static_cast<size_t>(static_cast<char*>(z) - buffer);
+    at_end_ = true;
+  }
+  // Fold CR LF pairs in place; a CR at the very end needs one byte more to
+  // decide, which is kept back for the next read when it is not a LF.
+  size_t out = 0, in = 0;
+  while (in < raw) {
+    const void* cr = std::memchr(buffer + in, '\r', raw - in);
+    size_t stop = cr ? static_cast<size_t>(static_cast<const char*>(cr) - buffer) : raw;
+    if (out != in) std::memmove(buffer + out, buffer + in, stop - in);
+    out += stop - in;
+    in = stop;
+    if (in == raw) break;
+    ++in;  // the CR
+    int next;
+    if (in < raw) {
+      next = static_cast<unsigned char>(buffer[in]);
+    } else if (at_end_) {
+      next = EOF;
+    } else {
+      next = std::fgetc(file_);
+      if (next != '\n' && next != EOF) pending_ = next;
+    }
+    if (next == '\n') {
+      buffer[out++] = '\n';
+      if (in < raw) ++in;
+    } else {
+      buffer[out++] = '\r';
+    }
+  }
+  return out;
+}
+
 void TextFile::Write(std::string_view text) {
-  for (char c : text) PutChar(c);
+  if (text.empty()) return;
+  if (file_ == nullptr) {
+    failed_ = true;
+    return;
+  }
+  // Translate into a block and hand the stream whole blocks: far cheaper
+  // than a locked call per character.
+  char block[16384];
+  size_t used = 0;
+  auto flush = [&] {
+    if (used > 0 && std::fwrite(block, 1, used, file_) != used) failed_ = true;
+    used = 0;
+  };
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const void* nl = std::memchr(text.data() + pos, '\n', text.size() - pos);
+    size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - text.data())
+                    : text.size();
+    while (pos < end) {
+      if (used == sizeof block) flush();
+      size_t n = std::min(end - pos, sizeof block - used);
+      std::memcpy(block + used, text.data() + pos, n);
+      used += n;
+      pos += n;
+    }
+    if (nl == nullptr) break;
+    if (used + 2 > sizeof block) flush();
+    block[used++] = '\r';
+    block[used++] = '\n';
+    ++pos;
+  }
+  flush();
 }
 
 void TextFile::Printf(const char* format, ...) {

@@ -31,9 +31,14 @@ class TextFile {
   // Reading: the next character, or EOF at the end of the text.
   int GetChar();
   bool AtEnd() const { return at_end_; }
+  // Bulk reading with the same translation as GetChar: fills `buffer` with
+  // up to `size` characters and returns how many; 0 only at the end of the
+  // text. Calls may be mixed freely with GetChar.
+  size_t Read(char* buffer, size_t size);
 
   // Writing. Errors are remembered and reported by ok() and Close().
   void PutChar(char c);
+  // Writes a whole text in large blocks (line ends become CR LF).
   void Write(std::string_view text);
   void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   bool ok() const { return !failed_; }

@@ -3,7 +3,12 @@
 #include <cstdio>
 
 #include "account/handoffs.h"
+#include "account/level.h"
+#include "account/node_activity.h"
+#include "account/offers.h"
 #include "host/host.h"
+#include "messaging/sysop_report.h"
+#include "messaging/welcome.h"
 #include "platform/decimal.h"
 #include "questionnaire/profile.h"
 #include "questionnaire/question_sets.h"
@@ -56,6 +61,7 @@ void CheckMsgTo(Module& m) {
 [[noreturn]] void RunSteps(Module& m) {
   ChooseActiveIni(m);                              // 1
   HostQuestionnaireBegin();                        // 2
+  SetNodeActivity(1);                              // 3
   SetModuleTitle(m);                               // 4
   ShowConfiguredScreen(m, "ANSI1");                // 5
   CheckMsgArea(m);                                 // 6
@@ -67,9 +73,15 @@ void CheckMsgTo(Module& m) {
   FollowUpGate(m);                                 // 12
   FinishReport(m);                                 // 13
   if (!CopyReportToDraft(m)) EndRun();
+  PostSysopReport(m);                              // 14
   ShowHeader();                                    // 15
+  OfferFileDownload(m, kRulesOffer);               // 16
+  OfferFileDownload(m, kInfoOffer);
   ApplyMainSetProfile(m);                          // 17
   RunDialChek();                                   // 18
+  UpgradeLevel(m);                                 // 19
+  PostWelcomeMessage(m);                           // 20, may end the run
+  SetNodeActivity(0);                              // 21
   HostQuestionnaireEnd();                          // 22
   ShowConfiguredScreen(m, "ANSI2");                // 23
   HostExit();                                      // 24

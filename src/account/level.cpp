@@ -1,0 +1,68 @@
+#include "account/level.h"
+
+#include <string>
+
+#include "host/host.h"
+#include "platform/decimal.h"
+
+namespace nuvarion {
+
+using namespace host;
+
+namespace {
+
+constexpr int kLevelMax = 5;
+constexpr int kMonthsMax = 2;
+
+bool IsLeapYear(int year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(int month, int full_year) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(full_year) ? 29 : kDays[month - 1];
+}
+
+}  // namespace
+
+DateRecord AddMonths(const DateRecord& today, int months) {
+  // Count in months since January of year byte 0, so that carries and
+  // borrows of any size come out of one division.
+  long total = long{today.year} * 12 + (long{today.month} - 1) + months;
+  long year = total >= 0 ? total / 12 : (total - 11) / 12;
+  int month = static_cast<int>(total - year * 12) + 1;
+  if (year < 0) {
+    year = 0;
+    month = 1;
+  } else if (year > 255) {
+    year = 255;
+    month = 12;
+  }
+  DateRecord out;
+  out.year = static_cast<uint8_t>(year);
+  out.month = static_cast<uint8_t>(month);
+  const int last = DaysInMonth(month, DateRecord::FullYear(out.year));
+  out.day = today.day > last ? static_cast<uint8_t>(last) : today.day;
+  return out;
+}
+
+void UpgradeLevel(Module& m) {
+  UserRecord& user = CurrentUser();
+  std::string value;
+  if (HostReadIni(m.BaseIni, "TOLEVEL", value, kLevelMax)) {
+    user.SetLevel(static_cast<int16_t>(platform::DecimalValue(value)));
+    HostLevelChanged();
+  }
+  if (HostReadIni(m.BaseIni, "EXPLEVEL", value, kLevelMax)) {
+    user.SetExpLevel(static_cast<int16_t>(platform::DecimalValue(value)));
+  }
+  if (HostReadIni(m.BaseIni, "EXPDATE", value, kMonthsMax)) {
+    const DateRecord until =
+        AddMonths(HostDate(), platform::DecimalValue(value));
+    user.SetByte(UserRecord::kExpDayOffset, until.day);
+    user.SetByte(UserRecord::kExpMonthOffset, until.month);
+    user.SetByte(UserRecord::kExpYearOffset, until.year);
+  }
+}
+
+}  // namespace nuvarion

@@ -1,0 +1,37 @@
+#include "account/offers.h"
+
+#include <string>
+
+#include "host/host.h"
+#include "platform/dos_path.h"
+#include "run/screen.h"
+
+namespace nuvarion {
+
+using namespace host;
+
+namespace {
+
+constexpr int kValueMax = 46;
+constexpr int kDownloadFunction = 32;
+
+}  // namespace
+
+void OfferFileDownload(Module& m, const OfferRow& row) {
+  std::string file;
+  if (HostReadIni(m.ActiveIni, row.file_key, file, kValueMax) != 1) return;
+  if (!platform::FindFirst(file)) {
+    HostLog(0, "NUVARION: File %s not found", file.c_str());
+    return;
+  }
+  std::string prompt;
+  if (!HostReadIni(m.ActiveIni, row.ask_key, prompt, kValueMax)) {
+    prompt = row.default_prompt;
+  }
+  ShowHeader();
+  HostPrint("\n\n%s ", prompt.c_str());
+  if (HostAskYesNo(1) != 1) return;
+  HostMenuFunction(kDownloadFunction, "/F=" + file + " /T /I");
+}
+
+}  // namespace nuvarion

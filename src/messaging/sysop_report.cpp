@@ -1,0 +1,73 @@
+#include "messaging/sysop_report.h"
+
+#include <cstdint>
+#include <string>
+
+#include "host/host.h"
+#include "platform/text_file.h"
+#include "run/screen.h"
+
+namespace nuvarion {
+
+using namespace host;
+
+namespace {
+
+constexpr int kMsgTypeMax = 9;
+constexpr char kSubject[] = "New User";
+constexpr int kPostFlag = 1;
+
+// Both texts stay on a fresh screen for two seconds.
+void ShowFailure(const char* first, const char* second) {
+  ShowHeader();
+  HostPrint("%s", first);
+  HostPrint("%s", second);
+  HostPause(2);
+}
+
+void ShowAborted(const char* reason) { ShowFailure(reason, "Aborting\n\n"); }
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+}  // namespace
+
+bool ReadBoardAddress(Module& m) {
+  uint8_t bytes[NetAddress::kSize];
+  const long got =
+      platform::ReadBinaryPrefix(HostSystemDir() + "AKA.PRO", bytes, sizeof bytes);
+  if (got < static_cast<long>(sizeof bytes)) return false;
+  m.BoardAddress = NetAddress::FromBytes(bytes);
+  const NetAddress& a = m.BoardAddress;
+  HostLog(0, "NUVARION: Writing message to %u:%u/%u.%u", unsigned{a.zone},
+          unsigned{a.net}, unsigned{a.node}, unsigned{a.point});
+  return true;
+}
+
+void PostSysopReport(Module& m) {
+  std::string type;
+  if (!HostReadIni(m.ActiveIni, "MSGTYPE", type, kMsgTypeMax)) {
+    ShowFailure("\x01" "Error reading MSGTYPE from INIFILE\n",
+                "\x01" "Message not posted\n\n");
+    return;
+  }
+  const char kind = type.empty() ? '\0' : UpperAscii(type[0]);
+  if (kind == 'E') {
+    if (HostPostMessage(m.ModuleTitle, m.ReportRecipient, kSubject,
+                        m.ReportArea, kPostFlag) == -1) {
+      ShowAborted("\n\n\x01" "Error posting message (ECHOMAIL) to sysop\n\n");
+    }
+  } else if (kind == 'N') {
+    if (!ReadBoardAddress(m)) {
+      ShowAborted("\n\n\x01" "Error opening/reading AKA.PRO\n\n");
+      return;
+    }
+    if (HostPostNetmail(m.ModuleTitle, m.ReportRecipient, kSubject,
+                        m.ReportArea, m.BoardAddress, 0, 0, 0) == -1) {
+      ShowAborted("\n\n\x01" "Error posting message (NETMAIL) to sysop\n\n");
+    }
+  } else {
+    ShowAborted("\n\n\x01" "Error recognize MSG-TYPE\n\n");
+  }
+}
+
+}  // namespace nuvarion

@@ -1,0 +1,19 @@
+// Posting the answer report, waiting in MSGTMP, to the sysop.
+#pragma once
+
+#include "run/module.h"
+
+namespace nuvarion {
+
+// Posts MSGTMP from ModuleTitle to ReportRecipient under "New User": as a
+// message in ReportArea when MSGTYPE begins with E, as netmail to the
+// board's own address when it begins with N. Every failure is shown under a
+// fresh header for two seconds; the run goes on in every case.
+void PostSysopReport(Module& m);
+
+// Fills m.BoardAddress from the first 8 bytes of HostSystemDir + "AKA.PRO"
+// and logs the address the netmail goes to. False, without logging, when
+// the file is missing, unreadable or shorter than one address.
+bool ReadBoardAddress(Module& m);
+
+}  // namespace nuvarion
