@@ -39,6 +39,8 @@ class BoardHost : public host::HostServices {
   // Why the run ended early ("" when the module ended by itself).
   const std::string& gone_reason() const { return gone_reason_; }
   bool completed_questionnaire() const { return completed_; }
+  // Sends what is left of the output once the module has returned.
+  void Finish();
 
   // host::HostServices
   void Print(std::string_view text) override;
@@ -69,6 +71,7 @@ class BoardHost : public host::HostServices {
   // The caller is gone: log why and end the module as on a lost carrier.
   [[noreturn]] void CallerLost(const CallerGone& gone);
   void BoardLog(const std::string& text);
+  void FlushOutput();
 
   const BoardConfig& config_;
   CallerIo& io_;

@@ -45,6 +45,9 @@ class CallerIo {
   // True when the caller is on a terminal or a connection that a transfer
   // program (sz) or a companion module can use as its standard streams.
   virtual bool IsInteractive() const = 0;
+  // Sends whatever output is still buffered. The board calls it before it
+  // waits (a pause, a menu function) and at the end of the run.
+  virtual void Flush() {}
   // Gives the terminal back in its normal state while another program runs
   // on it, and takes it again afterwards.
   virtual void Suspend() {}

@@ -61,15 +61,25 @@ std::string CleanAnswer(std::string_view typed, int max_length, int mode) {
 LineIo::LineIo(int in_fd, int out_fd, Options options)
     : in_fd_(in_fd), out_fd_(out_fd), options_(options) {}
 
+// Output is collected and written in large pieces: the copy spinner alone
+// sends two bytes for every character of the report.
 void LineIo::Send(std::string_view bytes) {
+  pending_output_.append(bytes);
+  if (pending_output_.size() >= 8192) Flush();
+}
+
+void LineIo::Flush() {
+  std::string_view bytes = pending_output_;
   while (!bytes.empty()) {
     ssize_t n = ::write(out_fd_, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
+      pending_output_.clear();
       throw CallerGone{"connection lost while writing"};
     }
     bytes.remove_prefix(static_cast<size_t>(n));
   }
+  pending_output_.clear();
 }
 
 void LineIo::Write(std::string_view bytes) {
@@ -101,6 +111,7 @@ void LineIo::WriteScreen(std::string_view cp437) {
 }
 
 std::string LineIo::ReadLine() {
+  Flush();
   for (;;) {
     size_t nl = buffer_.find('\n');
     if (nl != std::string::npos) {

@@ -23,6 +23,7 @@ class LineIo : public CallerIo {
   std::string ReadField(int max_length, int mode) override;
   bool AskYesNo(bool default_yes) override;
   bool IsInteractive() const override { return false; }
+  void Flush() override;
 
  private:
   std::string ReadLine();
@@ -31,6 +32,7 @@ class LineIo : public CallerIo {
   int in_fd_, out_fd_;
   Options options_;
   std::string buffer_;  // read ahead, not yet consumed
+  std::string pending_output_;
   bool eof_ = false;
 };
 

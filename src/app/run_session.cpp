@@ -1,0 +1,150 @@
+#include "app/run_session.h"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "board/board_config.h"
+#include "board/board_host.h"
+#include "board/line_io.h"
+#include "board/node_lock.h"
+#include "board/system_log.h"
+#include "board/user_base.h"
+#include "host/host.h"
+#include "run/run_module.h"
+
+namespace nuvarion::app {
+namespace {
+
+// Paths the module composes into fixed-size texts (the PEX directory, the
+// node activity file) must fit; a board directory of this length always does.
+constexpr size_t kBoardDirMax = 64;
+
+host::DateRecord Today() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  ::localtime_r(&now, &tm);
+  host::DateRecord d;
+  d.day = static_cast<uint8_t>(tm.tm_mday);
+  d.month = static_cast<uint8_t>(tm.tm_mon + 1);
+  d.year = static_cast<uint8_t>(tm.tm_year);
+  return d;
+}
+
+// Restores the working directory however the run ends.
+class WorkingDirectory {
+ public:
+  WorkingDirectory() {
+    char buf[PATH_MAX];
+    if (::getcwd(buf, sizeof buf) != nullptr) saved_ = buf;
+  }
+  ~WorkingDirectory() {
+    if (!saved_.empty() && ::chdir(saved_.c_str()) != 0) {
+      // Nothing sensible is left to do; the process is about to end.
+    }
+  }
+
+ private:
+  std::string saved_;
+};
+
+}  // namespace
+
+int RunSession(const SessionOptions& opt, std::string& error) {
+  char real[PATH_MAX];
+  if (::realpath(opt.board_dir.c_str(), real) == nullptr) {
+    error = "cannot open board directory " + opt.board_dir + ": " +
+            std::strerror(errno);
+    return 2;
+  }
+  std::string dir = std::string(real) + "/";
+  if (dir.size() > kBoardDirMax) {
+    error = "the board directory path " + dir + " is too long (at most " +
+            std::to_string(kBoardDirMax) + " characters)";
+    return 2;
+  }
+  board::BoardConfig config;
+  if (!board::LoadBoardConfig(dir, config, error)) return 2;
+
+  board::NodeLock node_lock;
+  if (!node_lock.Acquire(dir, config.nodes, opt.node, error)) return 2;
+  const int node = node_lock.node();
+
+  const std::string work_dir = dir + "node" + std::to_string(node) + "/";
+  if (::mkdir(work_dir.c_str(), 0755) != 0 && errno != EEXIST) {
+    error = "cannot create " + work_dir + ": " + std::strerror(errno);
+    return 2;
+  }
+
+  board::SystemLog log(config.log_path, node);
+  board::UserBase users(dir);
+  host::UserRecord user;
+  if (!users.Find(opt.user, user, error)) {
+    if (!error.empty()) return 2;
+    user = host::UserRecord();
+    user.SetName(opt.user);
+    user.SetLevel(10);
+    user.SetLong(host::UserRecord::kFirstCallOffset,
+                 static_cast<uint32_t>(std::time(nullptr)));
+    log.Write("board: new caller " + opt.user);
+  }
+  if (opt.language_given) user.SetLanguage(opt.language);
+  user.SetLong(host::UserRecord::kLastCallOffset,
+               static_cast<uint32_t>(std::time(nullptr)));
+  user.SetLong(host::UserRecord::kCallsOffset,
+               user.Long(host::UserRecord::kCallsOffset) + 1);
+
+  host::ConfigRecord host_config;
+  host_config.SetSysopName(config.sysop_name);
+  host_config.SetNodes(static_cast<int16_t>(config.nodes));
+  host_config.SetPexDir(config.pex_dir);
+  const host::DateRecord today = opt.today_given ? opt.today : Today();
+
+  ::signal(SIGPIPE, SIG_IGN);
+  board::LineIo::Options io_options;
+  io_options.raw = opt.raw;
+  io_options.cp437 = opt.cp437;
+  io_options.idle_seconds = config.idle_seconds;
+  board::LineIo io(STDIN_FILENO, STDOUT_FILENO, io_options);
+
+  board::BoardHost::Options host_options;
+  host_options.fast = opt.fast;
+  board::BoardHost services(config, io, log, users, user, work_dir,
+                            host_options);
+  host::HostRecords records;
+  records.user = &user;
+  records.config = &host_config;
+  records.date = &today;
+  records.node = static_cast<int16_t>(node);
+  records.work_dir = work_dir;
+  records.system_dir = dir;
+
+  {
+    WorkingDirectory restore;
+    if (::chdir(work_dir.c_str()) != 0) {
+      error = "cannot enter " + work_dir + ": " + std::strerror(errno);
+      return 2;
+    }
+    host::HostBinding binding(services, records);
+    RunModule(0, nullptr);
+  }
+  services.Finish();
+
+  std::string save_error;
+  if (!users.Save(user, save_error)) {
+    log.Write("board: cannot save the record of " + user.Name() + ": " +
+              save_error);
+  }
+  log.Write("board: session of " + user.Name() + " ended" +
+            (services.gone_reason().empty() ? "" : " (" + services.gone_reason() + ")"));
+  return 0;
+}
+
+}  // namespace nuvarion::app

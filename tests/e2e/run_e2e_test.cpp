@@ -1,0 +1,96 @@
+// `nuvarion run` end to end on a demo board: the wiring between the board
+// and the module.
+#include <gtest/gtest.h>
+
+#include "tests/support/board_fixture.h"
+
+namespace nuvarion::testing {
+namespace {
+
+// Answers for the demo questionnaire: nine main questions, no to the
+// follow-up gate, yes to both offers (the default), then nothing more.
+const char kAnswers[] =
+    "Ann Caller\nMain Street 1\n12345 Springfield\nOregon\nusa\n"
+    "+1 555 0100\n1990\nA friend\nRetro computing\n"
+    "n\n\n\n";
+
+TEST(RunCommand, BoardThatCannotStartExitsTwoWithOneLine) {
+  TempDir empty;
+  struct Case { std::vector<std::string> args; const char* says; } cases[] = {
+      {{"run", "--board", empty.path(), "--user", "X"}, "board.ini"},
+      {{"run", "--board", empty.path() + "nope", "--user", "X"}, "board directory"},
+      {{"run", "--user", "X"}, "--board"},
+      {{"run", "--board", empty.path()}, "--user"},
+      {{"run", "--board", empty.path(), "--user", "X", "--bogus"}, "--bogus"},
+      {{"run", "--board", empty.path(), "--user", "X", "--today", "2026-02-30"}, "--today"},
+      {{"run", "--board", empty.path(), "--user", "X", "--node", "0"}, "--node"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {NuvarionBinary()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    ProcessResult r = RunProcess(argv, "");
+    EXPECT_EQ(r.exit_code, 2) << c.says;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
+TEST(RunCommand, WholeRunLeavesRecordLogAndNoTemporaryFiles) {
+  TestBoard board;
+  ProcessResult r = board.Run("Ann Caller", kAnswers, {"--today", "2026-01-31"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  // Raw output is the module's bytes only: the header as the module draws it.
+  EXPECT_EQ(r.out.find("\x0C\x03Nuvarion 2.20\xE1" "1\x07\n"), 0u) << Visible(r.out.substr(0, 60));
+  EXPECT_FALSE(board.files().Exists("node1/NUVARION.TMP"));
+  EXPECT_FALSE(board.files().Exists("userdoes.1"));
+
+  ProcessResult show = board.Nuvarion({"user", "show", "--board", board.dir(), "ann caller"});
+  ASSERT_EQ(show.exit_code, 0) << show.err;
+  EXPECT_NE(show.out.find("Level            20\n"), std::string::npos) << show.out;
+  EXPECT_NE(show.out.find("City             12345 Springfield\n"), std::string::npos);
+  // EXPDATE=3 from 31 January: the end of April.
+  EXPECT_NE(show.out.find("Expires          2026-04-30\n"), std::string::npos) << show.out;
+
+  ProcessResult dump = board.Nuvarion({"user", "dump", "--board", board.dir(), "Ann Caller"});
+  ASSERT_EQ(dump.out.size(), 1024u);
+  EXPECT_EQ(dump.out.substr(4, 10), "Ann Caller");
+
+  const std::string log = board.Log();
+  EXPECT_NE(log.find("node 1  NUVARION: No language file defined for \n"), std::string::npos) << log;
+  EXPECT_NE(log.find("node 1  NUVARION: Using default -> " + board.dir() + "NUVARION\n"),
+            std::string::npos);
+}
+
+TEST(RunCommand, EndOfInputIsAHangUpThatKeepsTheRecord) {
+  TestBoard board;
+  // Three answers, then the caller is gone.
+  ProcessResult r = board.Run("Bob Caller", "Bob\nStreet 2\n12345 Town\n", {"--node", "2"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::string log = board.Log();
+  EXPECT_NE(log.find("node 2  board: caller hung up"), std::string::npos) << log;
+  EXPECT_NE(log.find("session of Bob Caller ended (caller hung up"), std::string::npos);
+  ProcessResult show = board.Nuvarion({"user", "show", "--board", board.dir(), "Bob Caller"});
+  EXPECT_EQ(show.exit_code, 0) << show.err;
+  EXPECT_NE(show.out.find("Level            10\n"), std::string::npos);
+  // The node is free again and the next caller can take it.
+  ProcessResult again = board.Run("Cy Caller", kAnswers, {"--node", "2"});
+  EXPECT_EQ(again.exit_code, 0) << again.err;
+}
+
+TEST(RunCommand, LanguageOfANewCallerChoosesTheLanguageFile) {
+  TestBoard board;
+  ProcessResult r = board.Run("Dora Anruferin", "Dora\nWeg 1\n10115 Berlin\nde\n030 1234\n\n\n",
+                              {"--language", "Deutsch"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("Ihr wirklicher Name"), std::string::npos);
+  EXPECT_EQ(board.Log().find("No language file defined"), std::string::npos);
+}
+
+TEST(UserCommand, UnknownCallerAndBadUsage) {
+  TestBoard board;
+  EXPECT_EQ(board.Nuvarion({"user", "show", "--board", board.dir(), "Nobody"}).exit_code, 1);
+  EXPECT_EQ(board.Nuvarion({"user", "list", "--board", board.dir(), "Nobody"}).exit_code, 2);
+}
+
+}  // namespace
+}  // namespace nuvarion::testing
