@@ -1,0 +1,52 @@
+#include "board/bad_mail.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace nuvarion::board {
+
+bool KeepBadMail(const std::string& dir_in, const std::string& contents,
+                 std::string& path, std::string& error) {
+  std::string dir = dir_in;
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  if (::mkdir(dir.c_str(), 0775) != 0 && errno != EEXIST) {
+    error = "cannot make " + dir + ": " + std::strerror(errno);
+    return false;
+  }
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  ::localtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  // Time, process and a counter: O_EXCL settles any remaining clash.
+  for (int n = 1; n < 1000; ++n) {
+    path = dir + stamp + "-" + std::to_string(::getpid()) + "-" +
+           std::to_string(n) + ".msg";
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0664);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) break;
+    size_t done = 0;
+    while (done < contents.size()) {
+      ssize_t w = ::write(fd, contents.data() + done, contents.size() - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) break;
+      done += static_cast<size_t>(w);
+    }
+    bool ok = done == contents.size() && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok) return true;
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    ::unlink(path.c_str());
+    return false;
+  }
+  error = "cannot create a file in " + dir + ": " + std::strerror(errno);
+  return false;
+}
+
+}  // namespace nuvarion::board
