@@ -30,14 +30,9 @@ DateRecord AddMonths(const DateRecord& today, int months) {
   // borrows of any size come out of one division.
   long total = long{today.year} * 12 + (long{today.month} - 1) + months;
   long year = total >= 0 ? total / 12 : (total - 11) / 12;
-  int month = static_cast<int>(total - year * 12) + 1;
-  if (year < 0) {
-    year = 0;
-    month = 1;
-  } else if (year > 255) {
-    year = 255;
-    month = 12;
-  }
+  const int month = static_cast<int>(total - year * 12) + 1;
+  if (year < 0) return DateRecord{1, 1, 0};
+  if (year > 255) return DateRecord{31, 12, 255};
   DateRecord out;
   out.year = static_cast<uint8_t>(year);
   out.month = static_cast<uint8_t>(month);

@@ -17,7 +17,7 @@ void UpgradeLevel(Module& m);
 // `today` moved by `months` (either direction, any number of years), with
 // the day pulled back to the last day of a shorter target month. The year
 // byte counts years since 1900; a result outside what the byte can hold
-// stops at its first or last year.
+// stops at its first or last day (1 Jan 1900, 31 Dec 2155).
 host::DateRecord AddMonths(const host::DateRecord& today, int months);
 
 }  // namespace nuvarion

@@ -18,11 +18,13 @@ struct Subcommand {
 // One line per subcommand.
 constexpr Subcommand kSubcommands[] = {
     {"init", InitCommand, "init DIR"},
+    {"check", CheckCommand, "check --board DIR [--json]"},
     {"run", RunCommand,
      "run --board DIR --user NAME [--node N|auto] [--language NAME] "
      "[--today YYYY-MM-DD] [--raw] [--fast] [--cp437] [--telnet] [--logon]"},
     {"user", UserCommand, "user dump|show --board DIR NAME"},
     {"demo", DemoCommand, "demo [DIR]"},
+    {"who", WhoCommand, "who --board DIR"},
 };
 
 void Usage(std::FILE* out) {

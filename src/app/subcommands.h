@@ -9,5 +9,7 @@ int InitCommand(int argc, char** argv);
 int RunCommand(int argc, char** argv);
 int UserCommand(int argc, char** argv);
 int DemoCommand(int argc, char** argv);
+int CheckCommand(int argc, char** argv);
+int WhoCommand(int argc, char** argv);
 
 }  // namespace nuvarion::app

@@ -1,0 +1,62 @@
+#include "app/who_command.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/subcommands.h"
+#include "board/cp437.h"
+#include "platform/text_file.h"
+
+namespace nuvarion::app {
+
+namespace {
+
+// A note is one short line; more than this is not a note.
+constexpr size_t kNoteMax = 160;
+
+std::string Printable(std::string note) {
+  while (!note.empty() && (note.back() == ' ' || note.back() == '\r' ||
+                           note.back() == '\n' || note.back() == '\0')) {
+    note.pop_back();
+  }
+  for (char& c : note) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return board::Cp437ToUtf8(note);
+}
+
+}  // namespace
+
+std::string NodeActivityListing(const board::BoardConfig& config) {
+  std::string out;
+  for (int node = 1; node <= config.nodes; ++node) {
+    const std::string path = config.dir + "userdoes." + std::to_string(node);
+    uint8_t buf[kNoteMax];
+    const long got = platform::ReadBinaryPrefix(path, buf, sizeof buf);
+    if (got < 0) continue;
+    out += "Node " + std::to_string(node) + ": " +
+           Printable(std::string(reinterpret_cast<const char*>(buf),
+                                 static_cast<size_t>(got))) +
+           "\n";
+  }
+  return out;
+}
+
+int WhoCommand(int argc, char** argv) {
+  if (argc != 3 || std::strcmp(argv[1], "--board") != 0) {
+    std::fprintf(stderr, "usage: nuvarion who --board DIR\n");
+    return 2;
+  }
+  board::BoardConfig config;
+  std::string error;
+  if (!board::LoadBoardConfig(argv[2], config, error)) {
+    std::fprintf(stderr, "nuvarion who: %s\n", error.c_str());
+    return 2;
+  }
+  std::fputs(NodeActivityListing(config).c_str(), stdout);
+  return 0;
+}
+
+}  // namespace nuvarion::app

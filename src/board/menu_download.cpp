@@ -1,0 +1,166 @@
+// Menu function 32: sends a file to the caller with ZMODEM through lrzsz's
+// sz, run directly (never through a shell) on the caller's own streams.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "board/menu.h"
+#include "platform/dos_path.h"
+
+namespace nuvarion::board {
+namespace {
+
+constexpr std::string_view kFileOption = "/F=";
+constexpr std::string_view kTextOption = " /T";
+
+// "/F=<file> /T /I": the file is everything between "/F=" and the last
+// " /T", so a name with blanks in it arrives whole.
+bool ParseParameter(std::string_view parameter, std::string& file) {
+  if (parameter.substr(0, kFileOption.size()) != kFileOption) return false;
+  std::string_view rest = parameter.substr(kFileOption.size());
+  const size_t end = rest.rfind(kTextOption);
+  file = std::string(rest.substr(0, end));
+  return !file.empty();
+}
+
+bool HasWildcard(std::string_view name) {
+  return name.find_first_of("*?") != std::string_view::npos;
+}
+
+// The ordinary files the name or pattern denotes, sorted; none when
+// nothing matches. Names beginning with a dot never match a pattern.
+std::vector<std::string> ResolveFiles(const std::string& file) {
+  std::vector<std::string> out;
+  const std::string posix = platform::ToPosix(file);
+  const size_t slash = posix.rfind('/');
+  const std::string pattern =
+      slash == std::string::npos ? posix : posix.substr(slash + 1);
+  if (!HasWildcard(pattern)) {
+    if (platform::FileExists(file)) out.push_back(platform::ResolveExisting(file));
+    return out;
+  }
+  const std::string dir =
+      slash == std::string::npos
+          ? "."
+          : (slash == 0 ? "/" : platform::ResolveExisting(posix.substr(0, slash)));
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return out;
+  while (dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.' || !platform::WildcardMatch(pattern, e->d_name)) continue;
+    const std::string path = (dir == "/" ? "" : dir) + "/" + e->d_name;
+    if (platform::FileExists(path)) out.push_back(path);
+  }
+  ::closedir(d);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string Join(const std::vector<std::string>& paths) {
+  std::string out;
+  for (const std::string& p : paths) out += (out.empty() ? "" : " ") + p;
+  return out;
+}
+
+// In the child, between fork and exec: only async-signal-safe calls. The
+// caller's streams stay on 0, 1 and 2; the board's own files are closed.
+[[noreturn]] void ExecSz(const std::vector<char*>& argv,
+                         const struct sigaction& old_int,
+                         const struct sigaction& old_quit, int report_fd) {
+  ::sigaction(SIGINT, &old_int, nullptr);
+  ::sigaction(SIGQUIT, &old_quit, nullptr);
+  if (report_fd > 3) ::close_range(3, static_cast<unsigned>(report_fd) - 1, 0);
+  ::close_range(static_cast<unsigned>(report_fd) + 1, ~0U, 0);
+  ::execvp(argv[0], argv.data());
+  const int error = errno;
+  ssize_t ignored = ::write(report_fd, &error, sizeof error);
+  (void)ignored;
+  ::_exit(127);
+}
+
+}  // namespace
+
+void MenuDownload(MenuContext& ctx, std::string_view parameter) {
+  std::string file;
+  if (!ParseParameter(parameter, file)) {
+    ctx.log("Download: no file named in \"" + std::string(parameter) + "\"");
+    return;
+  }
+  std::vector<std::string> paths = ResolveFiles(file);
+  if (paths.empty()) {
+    ctx.log("Download: " + file + " not found");
+    return;
+  }
+  if (!ctx.io.IsInteractive()) {
+    ctx.log("Download: offered " + file + " (" + Join(paths) +
+            "), not sent: caller not on a terminal");
+    return;
+  }
+
+  // "--" ends sz's options: a file whose name begins with '-' stays a file.
+  std::vector<std::string> words = {"sz", "-q", "--"};
+  words.insert(words.end(), paths.begin(), paths.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    ctx.log("Download: sz cannot be started: " + std::string(std::strerror(errno)));
+    return;
+  }
+  ctx.io.Suspend();
+  // As system() does: a Ctrl-C during the transfer is sz's to handle.
+  struct sigaction ignore {}, old_int {}, old_quit {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGINT, &ignore, &old_int);
+  ::sigaction(SIGQUIT, &ignore, &old_quit);
+
+  const pid_t pid = ::fork();
+  if (pid == 0) ExecSz(argv, old_int, old_quit, report[1]);
+  const int fork_error = errno;
+  ::close(report[1]);
+  int exec_error = 0;
+  int status = 0;
+  if (pid > 0) {
+    ssize_t got;
+    do {
+      got = ::read(report[0], &exec_error, sizeof exec_error);
+    } while (got < 0 && errno == EINTR);
+    if (got != sizeof exec_error) exec_error = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  ::close(report[0]);
+  ::sigaction(SIGINT, &old_int, nullptr);
+  ::sigaction(SIGQUIT, &old_quit, nullptr);
+  ctx.io.Resume();
+
+  if (pid < 0) {
+    ctx.log("Download: sz cannot be started: " + std::string(std::strerror(fork_error)));
+  } else if (exec_error == ENOENT) {
+    ctx.log("Download: " + file + " not sent: sz (lrzsz) is not installed");
+  } else if (exec_error != 0) {
+    ctx.log("Download: " + file + " not sent: sz cannot be run: " +
+            std::strerror(exec_error));
+  } else if (WIFSIGNALED(status)) {
+    ctx.log("Download: sending " + Join(paths) + " stopped: sz ended by signal " +
+            std::to_string(WTERMSIG(status)));
+  } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+    ctx.log("Download: sending " + Join(paths) + " failed: sz ended with code " +
+            std::to_string(WEXITSTATUS(status)));
+  } else {
+    ctx.log("Download: sent " + Join(paths) + " with ZMODEM");
+  }
+}
+
+}  // namespace nuvarion::board

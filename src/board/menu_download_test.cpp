@@ -1,0 +1,198 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "board/menu.h"
+#include "tests/support/scripted_host.h"
+
+namespace nuvarion::board {
+namespace {
+
+using nuvarion::testing::TempDir;
+
+class FakeIo : public CallerIo {
+ public:
+  explicit FakeIo(bool interactive) : interactive_(interactive) {}
+  void Write(std::string_view) override {}
+  void WriteScreen(std::string_view) override {}
+  std::string ReadField(int, int) override { return ""; }
+  bool AskYesNo(bool d) override { return d; }
+  bool IsInteractive() const override { return interactive_; }
+  void Suspend() override { ++suspended; }
+  void Resume() override { ++resumed; }
+  int suspended = 0, resumed = 0;
+
+ private:
+  bool interactive_;
+};
+
+struct Download {
+  explicit Download(bool interactive) : io(interactive) {}
+  void Run(std::string_view parameter) {
+    MenuContext ctx{config, io, [this](const std::string& l) { logs.push_back(l); }, true};
+    MenuDownload(ctx, parameter);
+  }
+  BoardConfig config;
+  FakeIo io;
+  std::vector<std::string> logs;
+};
+
+TEST(MenuDownload, WithoutATerminalTheOfferIsLoggedAndNothingRuns) {
+  TempDir dir;
+  dir.Write("text/RULES.TXT", "r");
+  dir.Write("text/RULES 2.TXT", "r");
+  dir.Write("text/.RULES.TXT", "hidden");
+  Download d(false);
+  d.Run("/F=" + dir.path() + "text\\rules.txt /T /I");
+  d.Run("/F=" + dir.path() + "TEXT/RULES 2.TXT /T /I");
+  d.Run("/F=" + dir.path() + "text/R*.TXT /T /I");
+  const std::string text = dir.path() + "text/";
+  EXPECT_EQ(d.logs, (std::vector<std::string>{
+                        "Download: offered " + dir.path() + "text\\rules.txt (" + text +
+                            "RULES.TXT), not sent: caller not on a terminal",
+                        "Download: offered " + dir.path() + "TEXT/RULES 2.TXT (" + text +
+                            "RULES 2.TXT), not sent: caller not on a terminal",
+                        "Download: offered " + dir.path() + "text/R*.TXT (" + text +
+                            "RULES 2.TXT " + text +
+                            "RULES.TXT), not sent: caller not on a terminal"}));
+  EXPECT_EQ(d.io.suspended, 0);
+}
+
+TEST(MenuDownload, MissingFileOrMalformedParameterIsLogged) {
+  TempDir dir;
+  dir.Write("sub/file", "x");
+  Download d(true);
+  d.Run("/F=" + dir.path() + "NONE.TXT /T /I");
+  d.Run("/F=" + dir.path() + "sub /T /I");  // a directory is no file
+  d.Run("/F=" + dir.path() + "*.none /T /I");
+  d.Run("RULES.TXT");
+  EXPECT_EQ(d.logs, (std::vector<std::string>{
+                        "Download: " + dir.path() + "NONE.TXT not found",
+                        "Download: " + dir.path() + "sub not found",
+                        "Download: " + dir.path() + "*.none not found",
+                        "Download: no file named in \"RULES.TXT\""}));
+  EXPECT_EQ(d.io.suspended, 0);
+}
+
+TEST(MenuDownload, MissingSzIsLoggedAndTheTerminalGivenBack) {
+  TempDir dir;
+  dir.Write("RULES.TXT", "r");
+  const char* old = std::getenv("PATH");
+  const std::string saved = old ? old : "";
+  ::setenv("PATH", dir.path().c_str(), 1);  // holds no sz
+  Download d(true);
+  d.Run("/F=" + dir.path() + "RULES.TXT /T /I");
+  ::setenv("PATH", saved.c_str(), 1);
+  EXPECT_EQ(d.logs, (std::vector<std::string>{"Download: " + dir.path() +
+                                              "RULES.TXT not sent: sz (lrzsz) is not installed"}));
+  EXPECT_EQ(d.io.suspended, 1);
+  EXPECT_EQ(d.io.resumed, 1);
+}
+
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string candidate = dirs.substr(start, end - start) + "/" + program;
+    if (::access(candidate.c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// Waits for a child, killing it when it hangs (a stuck transfer must not
+// stall the suite). Returns its wait status, or -1 when it had to be killed.
+int WaitOrKill(pid_t pid, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return status;
+}
+
+// The board and rz each get one end of a socket pair as standard input and
+// output, as a caller's connection would be.
+TEST(MenuDownload, RzReceivesTheFileByteForByteOverZmodem) {
+  if (!OnPath("sz") || !OnPath("rz")) {
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true") FAIL() << "lrzsz (sz, rz) is not installed";
+    GTEST_SKIP() << "lrzsz (sz, rz) is not installed";
+  }
+  TempDir dir;
+  std::string bytes(300000, '\0');
+  std::mt19937 random(7);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    // Every byte value, and long runs of the ones ZMODEM must escape.
+    bytes[i] = i < 256 ? static_cast<char>(i)
+                       : (i % 5000 < 200 ? "\x18\x11\x13\r\x90"[i % 5]
+                                         : static_cast<char>(random()));
+  }
+  const std::string name = "-rules.txt";  // would be an option without "--"
+  dir.Write("files/" + name, bytes);
+  dir.Write("recv/.keep", "");
+  const std::string log_path = dir.path() + "board.log";
+
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  const pid_t board = ::fork();
+  ASSERT_GE(board, 0);
+  if (board == 0) {
+    ::dup2(pair[0], 0);
+    ::dup2(pair[0], 1);
+    ::close(pair[0]);
+    ::close(pair[1]);
+    Download d(true);
+    d.Run("/F=" + dir.path() + "files/" + name + " /T /I");
+    std::ofstream log(log_path);
+    for (const std::string& l : d.logs) log << l << "\n";
+    log.close();
+    ::_exit(d.io.suspended == 1 && d.io.resumed == 1 ? 0 : 3);
+  }
+  const pid_t receiver = ::fork();
+  ASSERT_GE(receiver, 0);
+  if (receiver == 0) {
+    if (::chdir((dir.path() + "recv").c_str()) != 0) ::_exit(126);
+    ::dup2(pair[1], 0);
+    ::dup2(pair[1], 1);
+    ::close(pair[0]);
+    ::close(pair[1]);
+    int null_fd = ::open("/dev/null", O_WRONLY);
+    ::dup2(null_fd, 2);
+    ::execlp("rz", "rz", "-q", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(pair[0]);
+  ::close(pair[1]);
+  const int board_status = WaitOrKill(board, std::chrono::seconds(120));
+  const int rz_status = WaitOrKill(receiver, std::chrono::seconds(10));
+  EXPECT_TRUE(WIFEXITED(board_status) && WEXITSTATUS(board_status) == 0) << board_status;
+  EXPECT_TRUE(WIFEXITED(rz_status) && WEXITSTATUS(rz_status) == 0) << rz_status;
+  EXPECT_EQ(dir.Read(log_path.substr(dir.path().size())),
+            "Download: sent " + dir.path() + "files/" + name + " with ZMODEM\n");
+  ASSERT_TRUE(dir.Exists("recv/" + name));
+  const std::string received = dir.Read("recv/" + name);
+  EXPECT_EQ(received.size(), bytes.size());
+  EXPECT_TRUE(received == bytes);
+}
+
+}  // namespace
+}  // namespace nuvarion::board
