@@ -1,0 +1,177 @@
+// Checks of the files a configuration names: screens, download offers, the
+// welcome template and the host files it needs.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "platform/decimal.h"
+#include "platform/dos_path.h"
+#include "platform/text_file.h"
+#include "sysop/check_context.h"
+#include "sysop/template_scan.h"
+
+namespace nuvarion::sysop {
+namespace {
+
+constexpr size_t kLimitsRecordSize = 28;
+constexpr const char* kScreenExtensions[] = {"", ".ANS", ".AVT", ".ASC"};
+
+bool HasDriveLetter(std::string_view name) {
+  return name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) &&
+         name[1] == ':';
+}
+
+// " (D: means nothing here: names are taken from node1/)" where it helps.
+std::string DriveHint(std::string_view name) {
+  return HasDriveLetter(name)
+             ? " (a drive letter means nothing on this board; name the file "
+               "relative to node1/ or by its full path)"
+             : "";
+}
+
+void CheckScreen(CheckContext& ctx, const ConfigFile& f, const char* key,
+                 const char* which) {
+  const std::optional<std::string> name = f.Value(key);
+  if (!name) return;
+  const int line = f.Line(key);
+  const std::string k = key;
+  if (name->empty()) {
+    ctx.Add(Severity::kWarning, f.shown, line, k,
+            k + " is empty, so no " + which + " screen is shown.");
+    return;
+  }
+  if (name->find_first_of(std::string_view("/\\\0", 3)) != std::string::npos ||
+      *name == "." || *name == "..") {
+    ctx.Add(Severity::kWarning, f.shown, line, k,
+            k + " " + Quoted(*name) + " holds a path, which the board refuses: "
+                "screens are named without a directory and taken from " +
+                ctx.Shown(ctx.board().text_dir) + ".");
+    return;
+  }
+  for (const char* ext : kScreenExtensions) {
+    if (platform::FileExists(ctx.board().text_dir + *name + ext)) return;
+  }
+  ctx.Add(Severity::kWarning, f.shown, line, k,
+          k + " screen " + Utf8(*name) + " is not in " +
+              ctx.Shown(ctx.board().text_dir) + " (looked for " + Utf8(*name) +
+              " with no extension, .ANS, .AVT and .ASC), so no " + which +
+              " screen is shown.");
+}
+
+void CheckOffer(CheckContext& ctx, const ConfigFile& f, const char* key,
+                const char* what) {
+  const std::optional<std::string> name = f.Value(key);
+  if (!name) return;
+  const std::string path = ctx.FromNodeDir(*name);
+  if (!name->empty() && platform::FindFirst(path)) return;
+  const bool wild = name->find_first_of("*?") != std::string::npos;
+  ctx.Add(Severity::kWarning, f.shown, f.Line(key), key,
+          std::string(key) + " " + Utf8(*name) + ": " +
+              (wild ? "no file matches " : "no such file as ") +
+              Utf8(ctx.Shown(path)) + DriveHint(*name) + ", so " + what +
+              " never offered.");
+}
+
+bool LimitsHasLevel(const std::string& bytes, int level) {
+  for (size_t at = 0; at + kLimitsRecordSize <= bytes.size(); at += kLimitsRecordSize) {
+    const int rec = static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8);
+    if (rec == (level & 0xFFFF)) return true;
+  }
+  return false;
+}
+
+void CheckTemplate(CheckContext& ctx, const std::string& shown,
+                   const std::string& bytes) {
+  const TemplateScan scan = ScanTemplate(bytes);
+  for (const TemplateSlip& slip : scan.slips) {
+    std::string text;
+    switch (slip.kind) {
+      case TemplateSlip::kNotACode: {
+        const char up = static_cast<char>(std::toupper(static_cast<unsigned char>(slip.byte)));
+        const bool lower_code = up != slip.byte && std::strchr("NSLXETK", up) != nullptr;
+        text = Quoted(std::string("~") + slip.byte) +
+               " is not a template code, so both characters are left out" +
+               (lower_code ? std::string(". Codes are upper case: write ~") + up + "."
+                           : std::string(". Codes are ~N ~S ~L ~X ~E ~T ~K, and ~~ "
+                                         "for a tilde."));
+        break;
+      }
+      case TemplateSlip::kBeforeLineEnd:
+        text = "A tilde at the end of a line is no code: it and the line end are "
+               "left out, so the next line joins this one.";
+        break;
+      case TemplateSlip::kAtEnd:
+        text = "The template ends with a tilde, which is left out.";
+        break;
+    }
+    ctx.Add(Severity::kWarning, shown, slip.line, "", text);
+  }
+  if (scan.first_limits_line == 0) return;
+  std::string limits;
+  if (!platform::ReadBinaryFile(ctx.dir() + "LIMITS.PRO", limits)) {
+    ctx.Add(Severity::kWarning, shown, scan.first_limits_line, "",
+            "The template uses ~T or ~K, but LIMITS.PRO cannot be read, so "
+            "\"--\" is written in their place.");
+  } else if (ctx.new_level && !LimitsHasLevel(limits, *ctx.new_level)) {
+    ctx.Add(Severity::kWarning, shown, scan.first_limits_line, "",
+            "The template uses ~T or ~K, but LIMITS.PRO has no record for level " +
+                std::to_string(*ctx.new_level) +
+                " (TOLEVEL), so \"--\" is written in their place.");
+  }
+}
+
+}  // namespace
+
+void CheckScreensAndOffers(CheckContext& ctx, const ConfigFile& f) {
+  CheckScreen(ctx, f, "ANSI1", "opening");
+  CheckScreen(ctx, f, "ANSI2", "closing");
+  CheckOffer(ctx, f, "RULESFILE", "the rules are");
+  CheckOffer(ctx, f, "INFOFILE", "the information file is");
+}
+
+void CheckWelcome(CheckContext& ctx, const ConfigFile& f,
+                  std::vector<std::string>& templates_seen) {
+  const std::optional<std::string> file = f.Value("WelcomeMsgFile");
+  const std::optional<std::string> area = f.Value("WelcomeMsgArea");
+  if (!file && !area) return;
+  if (!file || !area) {
+    const char* set = file ? "WelcomeMsgFile" : "WelcomeMsgArea";
+    const char* unset = file ? "WelcomeMsgArea" : "WelcomeMsgFile";
+    ctx.Add(Severity::kWarning, f.shown, f.Line(set), set,
+            std::string(set) + " is set but " + unset +
+                " is not, so no welcome message is sent.");
+    return;
+  }
+  const int number = platform::DecimalValue(*area);
+  const bool area_ok = ctx.IsArea(number);
+  if (!area_ok) {
+    ctx.Add(Severity::kWarning, f.shown, f.Line("WelcomeMsgArea"), "WelcomeMsgArea",
+            "WelcomeMsgArea " + Quoted(*area) +
+                " is not a message area of this board (board.ini has " +
+                ctx.AreaList() + "), so no welcome message is sent.");
+  }
+  const std::string path = ctx.FromNodeDir(*file);
+  std::string bytes;
+  if (!platform::FileExists(path) || !platform::ReadBinaryFile(path, bytes)) {
+    // The composer looks for the template only once it has found the area;
+    // without it the run ends there, before the closing screen.
+    ctx.Add(area_ok ? Severity::kError : Severity::kWarning, f.shown,
+            f.Line("WelcomeMsgFile"), "WelcomeMsgFile",
+            "WelcomeMsgFile " + Utf8(*file) + ": no such file as " +
+                Utf8(ctx.Shown(path)) + DriveHint(*file) +
+                (area_ok ? ", so every run ends at the welcome message, before "
+                           "the closing screen."
+                         : "."));
+    return;
+  }
+  const std::string shown = ctx.Shown(path);
+  if (std::find(templates_seen.begin(), templates_seen.end(), path) !=
+      templates_seen.end())
+    return;
+  templates_seen.push_back(path);
+  ctx.NoteFileRead(shown);
+  CheckTemplate(ctx, shown, bytes);
+}
+
+}  // namespace nuvarion::sysop

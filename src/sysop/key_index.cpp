@@ -1,0 +1,153 @@
+#include "sysop/key_index.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+namespace nuvarion::sysop {
+namespace {
+
+constexpr KeySpec kKeys[] = {
+    {"ANSI1", false, 9, KeyHome::kActive},
+    {"MSGAREA", false, 5, KeyHome::kActive},
+    {"MSGTO", false, 46, KeyHome::kActive},
+    {"length", true, 3, KeyHome::kActive},
+    {"inputmode", true, 3, KeyHome::kActive},
+    {"question", true, 46, KeyHome::kActive},
+    {"ForceAnswer", true, 4, KeyHome::kActive},
+    {"BOOLQUESTION", false, 46, KeyHome::kActive},
+    {"KALMIR", false, 5, KeyHome::kActive},
+    {"binputmode", true, 3, KeyHome::kActive},
+    {"blength", true, 3, KeyHome::kActive},
+    {"bquestion", true, 46, KeyHome::kActive},
+    {"bForceAnswer", true, 46, KeyHome::kActive},
+    {"DPHONE", false, 2, KeyHome::kActive},
+    {"FPHONE", false, 2, KeyHome::kActive},
+    {"COMPANY", false, 2, KeyHome::kActive},
+    {"COMMENT", false, 2, KeyHome::kActive},
+    {"MSGTYPE", false, 9, KeyHome::kActive},
+    {"RULESFILE", false, 46, KeyHome::kActive},
+    {"RULESASK", false, 46, KeyHome::kActive},
+    {"INFOFILE", false, 46, KeyHome::kActive},
+    {"INFOASK", false, 46, KeyHome::kActive},
+    {"ADDRESS1", false, 2, KeyHome::kActive},
+    {"ADDRESS2", false, 2, KeyHome::kActive},
+    {"ADDRESS3", false, 2, KeyHome::kActive},
+    {"CITY", false, 2, KeyHome::kActive},
+    {"STATE", false, 2, KeyHome::kActive},
+    {"COUNTRY", false, 2, KeyHome::kActive},
+    {"VPHONE", false, 2, KeyHome::kActive},
+    {"TOLEVEL", false, 5, KeyHome::kMain},
+    {"EXPLEVEL", false, 5, KeyHome::kMain},
+    {"EXPDATE", false, 2, KeyHome::kMain},
+    {"WelcomeMsgFile", false, 81, KeyHome::kActive},
+    {"WelcomeMsgArea", false, 81, KeyHome::kActive},
+    {"ANSI2", false, 9, KeyHome::kActive},
+};
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool AllDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+  });
+}
+
+// Every key name the module can read, numbered keys spelt out.
+const std::vector<std::string>& AllNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> v;
+    for (const KeySpec& k : kKeys) {
+      if (!k.numbered) {
+        v.push_back(k.name);
+        continue;
+      }
+      for (int n = kFirstQuestion; n <= kLastQuestion; ++n)
+        v.push_back(k.name + std::to_string(n));
+    }
+    return v;
+  }();
+  return names;
+}
+
+// Edits (insert, delete, replace, swap of neighbours) between two names.
+int Distance(const std::string& a, const std::string& b) {
+  const size_t n = a.size(), m = b.size();
+  std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1));
+  for (size_t i = 0; i <= n; ++i) d[i][0] = static_cast<int>(i);
+  for (size_t j = 0; j <= m; ++j) d[0][j] = static_cast<int>(j);
+  for (size_t i = 1; i <= n; ++i) {
+    for (size_t j = 1; j <= m; ++j) {
+      const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[n][m];
+}
+
+}  // namespace
+
+const KeySpec* FindKey(std::string_view key, int* number) {
+  if (number != nullptr) *number = 0;
+  for (const KeySpec& k : kKeys) {
+    const std::string_view name = k.name;
+    if (!k.numbered) {
+      if (key == name) return &k;
+      continue;
+    }
+    if (key.size() != name.size() + 1 || key.substr(0, name.size()) != name)
+      continue;
+    const char digit = key.back();
+    if (digit < '0' + kFirstQuestion || digit > '0' + kLastQuestion) continue;
+    if (number != nullptr) *number = digit - '0';
+    return &k;
+  }
+  return nullptr;
+}
+
+KeyGuess GuessKey(std::string_view key) {
+  KeyGuess guess;
+  if (FindKey(key) != nullptr) {
+    guess.kind = KeyGuess::kExact;
+    guess.known = std::string(key);
+    return guess;
+  }
+  const std::string lower = Lower(key);
+  for (const std::string& name : AllNames()) {
+    if (Lower(name) == lower) {
+      guess.kind = KeyGuess::kLetterCase;
+      guess.known = name;
+      return guess;
+    }
+  }
+  // question10, length0, inputmode01: the module only forms 1 to 9.
+  for (const KeySpec& k : kKeys) {
+    if (!k.numbered) continue;
+    const std::string stem = Lower(k.name);
+    if (lower.size() > stem.size() && lower.compare(0, stem.size(), stem) == 0 &&
+        AllDigits(std::string_view(lower).substr(stem.size()))) {
+      guess.kind = KeyGuess::kBadNumber;
+      guess.known = k.name;
+      return guess;
+    }
+  }
+  int best = 3;
+  for (const std::string& name : AllNames()) {
+    const int allowed = name.size() >= 6 ? 2 : 1;
+    const int d = Distance(lower, Lower(name));
+    if (d <= allowed && d < best) {
+      best = d;
+      guess.kind = KeyGuess::kTypo;
+      guess.known = name;
+    }
+  }
+  return guess;
+}
+
+}  // namespace nuvarion::sysop

@@ -1,0 +1,113 @@
+#include "sysop/problems.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace nuvarion::sysop {
+namespace {
+
+const char* SeverityName(Severity s) {
+  return s == Severity::kError ? "error" : "warning";
+}
+
+int Count(const std::vector<Problem>& problems, Severity s) {
+  return static_cast<int>(std::count_if(
+      problems.begin(), problems.end(),
+      [s](const Problem& p) { return p.severity == s; }));
+}
+
+std::string Plural(int n, const char* word) {
+  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+std::string JoinFiles(const std::vector<std::string>& files) {
+  std::string out;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (i > 0) out += i + 1 == files.size() ? " and " : ", ";
+    out += files[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+void SortWorstFirst(std::vector<Problem>& problems,
+                    const std::vector<std::string>& files) {
+  auto rank = [&](const std::string& file) {
+    return std::find(files.begin(), files.end(), file) - files.begin();
+  };
+  std::stable_sort(problems.begin(), problems.end(),
+                   [&](const Problem& a, const Problem& b) {
+                     if (a.severity != b.severity) return a.severity < b.severity;
+                     if (a.file != b.file) return rank(a.file) < rank(b.file);
+                     return a.line < b.line;
+                   });
+}
+
+std::string FormatText(const std::vector<Problem>& problems,
+                       const std::vector<std::string>& files_read) {
+  std::string out;
+  for (const Problem& p : problems) {
+    out += SeverityName(p.severity);
+    out += p.severity == Severity::kError ? "    " : "  ";
+    out += p.file;
+    if (p.line > 0) out += " line " + std::to_string(p.line);
+    out += ": " + p.text + "\n";
+  }
+  if (problems.empty()) {
+    out += "No problems found in " + JoinFiles(files_read) + ".\n";
+  } else {
+    out += Plural(Count(problems, Severity::kError), "error") + ", " +
+           Plural(Count(problems, Severity::kWarning), "warning") + " in " +
+           JoinFiles(files_read) + ".\n";
+  }
+  return out;
+}
+
+std::string JsonString(const std::string& utf8) {
+  std::string out = "\"";
+  for (char c : utf8) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (u < 0x20 || u == 0x7F) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", u);
+          out += buf;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string FormatJson(const std::vector<Problem>& problems,
+                       const std::vector<std::string>& files_read) {
+  std::string out = "{\"files\":[";
+  for (size_t i = 0; i < files_read.size(); ++i) {
+    if (i > 0) out += ",";
+    out += JsonString(files_read[i]);
+  }
+  out += "],\"errors\":" + std::to_string(Count(problems, Severity::kError)) +
+         ",\"warnings\":" + std::to_string(Count(problems, Severity::kWarning)) +
+         ",\"problems\":[";
+  for (size_t i = 0; i < problems.size(); ++i) {
+    const Problem& p = problems[i];
+    if (i > 0) out += ",";
+    out += "{\"severity\":\"";
+    out += SeverityName(p.severity);
+    out += "\",\"file\":" + JsonString(p.file) +
+           ",\"line\":" + std::to_string(p.line) +
+           ",\"key\":" + JsonString(p.key) + ",\"text\":" + JsonString(p.text) +
+           "}";
+  }
+  return out + "]}\n";
+}
+
+}  // namespace nuvarion::sysop

@@ -1,0 +1,39 @@
+#include "sysop/template_scan.h"
+
+#include <cstring>
+
+namespace nuvarion::sysop {
+
+TemplateScan ScanTemplate(std::string_view bytes) {
+  const size_t eof = bytes.find('\x1A');
+  if (eof != std::string_view::npos) bytes = bytes.substr(0, eof);
+  TemplateScan scan;
+  int line = 1;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\n') {
+      ++line;
+      continue;
+    }
+    if (c != '~') continue;
+    if (i + 1 == bytes.size()) {
+      scan.slips.push_back({TemplateSlip::kAtEnd, line, 0});
+      break;
+    }
+    const char code = bytes[++i];
+    const bool crlf = code == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
+    if (code == '\n' || crlf) {
+      scan.slips.push_back({TemplateSlip::kBeforeLineEnd, line, 0});
+      if (crlf) ++i;
+      ++line;
+      continue;
+    }
+    if ((code == 'T' || code == 'K') && scan.first_limits_line == 0)
+      scan.first_limits_line = line;
+    if (code == '\0' || std::strchr("NSLXETK~", code) == nullptr)
+      scan.slips.push_back({TemplateSlip::kNotACode, line, code});
+  }
+  return scan;
+}
+
+}  // namespace nuvarion::sysop
