@@ -1,0 +1,58 @@
+// Turns the bytes a caller's terminal sends into keys: printable code page
+// 437 characters, the editing keys and Enter. Escape sequences of cursor and
+// function keys are recognised whole and never show up as characters.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "board/terminal/utf8.h"
+
+namespace nuvarion::board {
+
+enum class KeyKind {
+  kChar,       // `ch` holds a printable code page 437 character
+  kEnter,
+  kBackspace,
+  kDelete,
+  kLeft,
+  kRight,
+  kHome,
+  kEnd,
+  kRefused,    // a character that has no code page 437 form: beep
+};
+
+struct Key {
+  KeyKind kind = KeyKind::kChar;
+  uint8_t ch = 0;
+  bool operator==(const Key&) const = default;
+};
+
+class KeyDecoder {
+ public:
+  // `cp437_terminal`: the terminal sends code page 437 bytes, not UTF-8.
+  explicit KeyDecoder(bool cp437_terminal) : cp437_(cp437_terminal) {}
+
+  // Feeds one byte; appends the keys it completes. Bytes that are no key
+  // (other control bytes, up and down, function keys) give nothing.
+  void Feed(uint8_t byte, std::vector<Key>& keys);
+
+  // Forgets a half-received sequence or character.
+  void Reset();
+
+ private:
+  enum class State { kNormal, kEsc, kCsi, kSs3 };
+  void Normal(uint8_t byte, std::vector<Key>& keys);
+  void Text(uint8_t byte, std::vector<Key>& keys);
+  void EndCsi(uint8_t final_byte, std::vector<Key>& keys);
+
+  bool cp437_;
+  State state_ = State::kNormal;
+  bool after_cr_ = false;
+  int param_ = -1;       // first numeric parameter of a CSI sequence
+  bool in_first_ = true;  // still reading the first parameter
+  int length_ = 0;       // bytes of the sequence so far
+  Utf8Decoder utf8_;
+};
+
+}  // namespace nuvarion::board

@@ -1,0 +1,134 @@
+#include "board/terminal/keys.h"
+
+#include <gtest/gtest.h>
+
+#include "board/terminal/utf8.h"
+#include "tests/support/scripted_host.h"
+
+namespace nuvarion::board {
+namespace {
+
+using testing::Visible;
+
+// Decodes `bytes` and writes the keys as a compact text: characters as
+// themselves (code page 437 bytes), other keys in angle brackets.
+std::string Keys(const std::string& bytes, bool cp437 = false) {
+  KeyDecoder d(cp437);
+  std::vector<Key> keys;
+  for (char c : bytes) d.Feed(static_cast<uint8_t>(c), keys);
+  std::string out;
+  for (const Key& k : keys) {
+    switch (k.kind) {
+      case KeyKind::kChar: out += static_cast<char>(k.ch); break;
+      case KeyKind::kEnter: out += "<enter>"; break;
+      case KeyKind::kBackspace: out += "<bs>"; break;
+      case KeyKind::kDelete: out += "<del>"; break;
+      case KeyKind::kLeft: out += "<left>"; break;
+      case KeyKind::kRight: out += "<right>"; break;
+      case KeyKind::kHome: out += "<home>"; break;
+      case KeyKind::kEnd: out += "<end>"; break;
+      case KeyKind::kRefused: out += "<beep>"; break;
+    }
+  }
+  return out;
+}
+
+TEST(Utf8DecoderTest, DecodesAndRejects) {
+  struct Case {
+    std::string bytes;
+    std::string results;  // per byte: . more, c code point, x invalid, r retry
+    char32_t last;        // code point of the last 'c'
+  } cases[] = {
+      {"A", "c", U'A'},
+      {"\xC3\x9F", ".c", U'ß'},
+      {"\xE2\x94\x80", "..c", U'─'},
+      {"\xF0\x9F\x98\x80", "...c", 0x1F600},
+      {"\xC0\xAF", "xx", 0},          // C0 never starts a sequence
+      {"\xE0\x80\xAF", "..x", 0},     // overlong
+      {"\xED\xA0\x80", "..x", 0},     // surrogate
+      {"\xF4\x90\x80\x80", "...x", 0},  // above U+10FFFF
+      {"\x80", "x", 0},               // stray continuation
+      {"\xF8", "x", 0},
+      {"\xC3" "A", ".r", 0},          // cut short by a letter: retry it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Visible(c.bytes));
+    Utf8Decoder d;
+    std::string got;
+    char32_t last = 0;
+    for (char b : c.bytes) {
+      auto r = d.Feed(static_cast<uint8_t>(b));
+      if (r == Utf8Decoder::Result::kCodePoint) last = d.code_point();
+      got += r == Utf8Decoder::Result::kNeedMore    ? '.'
+             : r == Utf8Decoder::Result::kCodePoint ? 'c'
+             : d.retry()                            ? 'r'
+                                                    : 'x';
+    }
+    EXPECT_EQ(got, c.results);
+    EXPECT_EQ(last, c.last);
+  }
+}
+
+TEST(KeyDecoderTest, TurnsBytesIntoKeys) {
+  struct Case {
+    std::string bytes;
+    std::string keys;
+  } cases[] = {
+      {"ab 1~", "ab 1~"},
+      {"\r", "<enter>"},
+      {"\r\n", "<enter>"},
+      {std::string("\r\0", 2), "<enter>"},
+      {"\n", "<enter>"},
+      {"\r\r", "<enter><enter>"},
+      {"\x7f\x08", "<bs><bs>"},
+      // Cursor and editing keys in their xterm, VT and rxvt forms.
+      {"\x1b[D\x1b[C\x1b[H\x1b[F", "<left><right><home><end>"},
+      {"\x1bOD\x1bOC\x1bOH\x1bOF", "<left><right><home><end>"},
+      {"\x1b[1~\x1b[7~\x1b[4~\x1b[8~\x1b[3~", "<home><home><end><end><del>"},
+      {"\x1b[1;5C", "<right>"},  // Ctrl-Right
+      // Keys that mean nothing in a field leave no trace.
+      {"\x1b[A\x1b[B\x1bOP\x1b[15~\x1b[2~\x1b[5~", ""},
+      {"\t\x01\x03\x1a", ""},
+      // ESC alone, or with a letter (Alt), drops only the ESC.
+      {"\x1bx", "x"},
+      {"\x1b\x1b[D", "<left>"},
+      // A sequence broken by a control byte: the byte still counts.
+      {"\x1b[1\r", "<enter>"},
+      // A runaway sequence is dropped, what follows is typed.
+      {"\x1b[" + std::string(40, '1') + "Dz", "1111111111111111111111111Dz"},
+      // UTF-8 to code page 437; what has no form there is refused.
+      {"Stra\xC3\x9F" "e", "Stra\xE1" "e"},
+      {"\xE2\x94\x80", "\xC4"},
+      {"\xE2\x82\xAC", "<beep>"},       // euro sign
+      {"\xF0\x9F\x98\x80", "<beep>"},   // emoji
+      {"\xC2\xA0", "<beep>"},           // no-break space
+      {"\xC2\x85", "<beep>"},           // C1 control
+      {"\xC3" "a", "<beep>a"},
+      {"\xC3\x1b[D", "<beep><left>"},
+      {"\xFF", "<beep>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Visible(c.bytes));
+    EXPECT_EQ(Visible(Keys(c.bytes)), Visible(c.keys));
+  }
+}
+
+TEST(KeyDecoderTest, Cp437TerminalSendsBytesAsTheyAre) {
+  EXPECT_EQ(Visible(Keys("Stra\xE1" "e\xC4", true)),
+            Visible("Stra\xE1" "e\xC4"));
+  EXPECT_EQ(Keys("\xFF", true), "<beep>");
+  EXPECT_EQ(Keys("\x1b[D", true), "<left>");
+}
+
+TEST(KeyDecoderTest, ASequenceSplitAcrossReadsIsOneKey) {
+  KeyDecoder d(false);
+  std::vector<Key> keys;
+  for (char c : std::string("\x1b[3")) d.Feed(static_cast<uint8_t>(c), keys);
+  EXPECT_TRUE(keys.empty());
+  d.Feed('~', keys);
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].kind, KeyKind::kDelete);
+}
+
+}  // namespace
+}  // namespace nuvarion::board

@@ -1,0 +1,60 @@
+// The telnet protocol (RFC 854, 857, 858) as the board speaks it on a
+// caller's connection: the board echoes and suppresses go-ahead, the caller's
+// side is asked to suppress go-ahead too, everything else is refused.
+//
+// TelnetDecoder is pure: bytes from the line go in, the caller's data bytes
+// and the board's protocol answers come out. It keeps no buffer of its own
+// beyond a few state bytes, whatever it is fed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace nuvarion::board {
+
+namespace telnet {
+inline constexpr uint8_t kSe = 240, kSb = 250, kWill = 251, kWont = 252,
+                         kDo = 253, kDont = 254, kIac = 255;
+inline constexpr uint8_t kOptEcho = 1, kOptSga = 3;
+}  // namespace telnet
+
+class TelnetDecoder {
+ public:
+  TelnetDecoder();
+
+  // What the board sends when the connection opens: WILL ECHO, WILL SGA,
+  // DO SGA. The decoder then takes the caller's agreement as an answer, not
+  // as a new request.
+  std::string Greeting();
+
+  // Feeds bytes from the line. Appends the caller's data to `data`: IAC IAC
+  // becomes one 0xFF byte; commands, negotiations and subnegotiations are
+  // removed; CR LF and CR NUL become a single CR. Appends to `reply` the
+  // answers the board owes the other side.
+  void Feed(std::string_view in, std::string& data, std::string& reply);
+
+  // Whether an option is on for the board's side or the caller's side.
+  bool local_enabled(uint8_t option) const { return local_[option].on; }
+  bool remote_enabled(uint8_t option) const { return remote_[option].on; }
+
+ private:
+  enum class State { kData, kIac, kVerb, kSub, kSubIac };
+  struct Option {
+    bool on = false;
+    bool asked = false;  // we asked and wait for the answer
+  };
+  void Negotiate(uint8_t verb, uint8_t option, std::string& reply);
+
+  State state_ = State::kData;
+  uint8_t verb_ = 0;
+  bool after_cr_ = false;
+  Option local_[256];
+  Option remote_[256];
+};
+
+// Prepares the board's output for a telnet line: 0xFF is doubled and a CR
+// that does not start a CR LF pair is sent as CR NUL.
+std::string TelnetEscape(std::string_view out);
+
+}  // namespace nuvarion::board

@@ -1,0 +1,104 @@
+#include "board/terminal/telnet.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/scripted_host.h"
+
+namespace nuvarion::board {
+namespace {
+
+using testing::Visible;
+
+std::string Cmd(uint8_t verb, uint8_t option) {
+  return {static_cast<char>(telnet::kIac), static_cast<char>(verb),
+          static_cast<char>(option)};
+}
+const std::string kIac(1, '\xFF');
+
+TEST(TelnetTest, GreetingOffersEchoAndSuppressGoAhead) {
+  TelnetDecoder d;
+  EXPECT_EQ(Visible(d.Greeting()),
+            Visible(Cmd(telnet::kWill, 1) + Cmd(telnet::kWill, 3) +
+                    Cmd(telnet::kDo, 3)));
+}
+
+TEST(TelnetTest, DecodesDataAndAnswersNegotiation) {
+  using namespace telnet;
+  struct Case {
+    std::string in;
+    std::string data;
+    std::string reply;
+  } cases[] = {
+      {"hello", "hello", ""},
+      {kIac + kIac, "\xFF", ""},
+      {"a" + kIac + kIac + "b", "a\xFF" "b", ""},
+      {"\r\n", "\r", ""},
+      {std::string("\r\0", 2), "\r", ""},
+      {"\r\r\n", "\r\r", ""},
+      {"\rx", "\rx", ""},
+      {std::string("\n\0", 2), std::string("\n\0", 2), ""},
+      // Our own offers agreed to: no answer, no loop.
+      {Cmd(kDo, kOptEcho) + Cmd(kDo, kOptSga) + Cmd(kWill, kOptSga), "", ""},
+      // Refused offers are accepted silently.
+      {Cmd(kDont, kOptEcho) + Cmd(kWont, kOptSga), "", ""},
+      // Anything else is refused, once per request.
+      {Cmd(kWill, 24) + Cmd(kWill, 31) + Cmd(kDo, 0),
+       "", Cmd(kDont, 24) + Cmd(kDont, 31) + Cmd(kWont, 0)},
+      {Cmd(kWont, 24) + Cmd(kDont, 0), "", ""},
+      {Cmd(kWill, kOptEcho), "", Cmd(kDont, kOptEcho)},
+      // Subnegotiation vanishes whole, an IAC IAC inside it included.
+      {"a" + kIac + "\xFA\x18\x00" "xterm" + kIac + kIac + kIac + "\xF0" "b",
+       "ab", ""},
+      // Commands (NOP, AYT, IP, GA, a stray SE, an unknown byte) vanish.
+      {"a" + kIac + "\xF1" + kIac + "\xF6" + kIac + "\xF4" + kIac + "\xF9" +
+           kIac + "\xF0" + kIac + "\x41" "b",
+       "ab", ""},
+      // CR, then a command, then LF: still one Enter.
+      {"\r" + kIac + "\xF1\n", "\r", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Visible(c.in));
+    TelnetDecoder d;
+    d.Greeting();
+    std::string data, reply;
+    d.Feed(c.in, data, reply);
+    EXPECT_EQ(Visible(data), Visible(c.data));
+    EXPECT_EQ(Visible(reply), Visible(c.reply));
+  }
+}
+
+TEST(TelnetTest, ByteAtATimeGivesTheSameAsAllAtOnce) {
+  const std::string in = "ab\r\n" + Cmd(telnet::kWill, 24) + kIac +
+                         "\xFA\x18\x01" + kIac + "\xF0" "c" + kIac + kIac +
+                         std::string("\r\0d", 3);
+  TelnetDecoder whole, split;
+  std::string data1, reply1, data2, reply2;
+  whole.Feed(in, data1, reply1);
+  for (char c : in) split.Feed(std::string_view(&c, 1), data2, reply2);
+  EXPECT_EQ(Visible(data1), Visible("ab\rc\xFF\rd"));
+  EXPECT_EQ(data1, data2);
+  EXPECT_EQ(reply1, reply2);
+}
+
+TEST(TelnetTest, OptionStateFollowsTheOtherSide) {
+  using namespace telnet;
+  TelnetDecoder d;
+  d.Greeting();
+  std::string data, reply;
+  d.Feed(Cmd(kDo, kOptEcho) + Cmd(kWill, kOptSga), data, reply);
+  EXPECT_TRUE(d.local_enabled(kOptEcho));
+  EXPECT_TRUE(d.remote_enabled(kOptSga));
+  // Turned off later: acknowledged once, and a repeat is not answered.
+  d.Feed(Cmd(kDont, kOptEcho) + Cmd(kDont, kOptEcho), data, reply);
+  EXPECT_FALSE(d.local_enabled(kOptEcho));
+  EXPECT_EQ(Visible(reply), Visible(Cmd(kWont, kOptEcho)));
+}
+
+TEST(TelnetTest, EscapesOutput) {
+  EXPECT_EQ(Visible(TelnetEscape("a\xFF" "b")), Visible("a\xFF\xFF" "b"));
+  EXPECT_EQ(Visible(TelnetEscape("a\r\nb\rc\r")),
+            Visible(std::string("a\r\nb\r\0c\r\0", 9)));
+}
+
+}  // namespace
+}  // namespace nuvarion::board

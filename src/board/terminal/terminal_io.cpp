@@ -1,0 +1,211 @@
+#include "board/terminal/terminal_io.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "board/ansi_output.h"
+#include "board/cp437.h"
+#include "board/terminal/line_editor.h"
+
+namespace nuvarion::board {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string SignalReason(int sig) {
+  switch (sig) {
+    case SIGHUP: return "caller hung up (SIGHUP)";
+    case SIGINT: return "session interrupted (SIGINT)";
+    case SIGTERM: return "session ended by SIGTERM";
+    default: return "session ended by signal " + std::to_string(sig);
+  }
+}
+
+std::string IdleReason(std::chrono::milliseconds idle) {
+  const auto ms = idle.count();
+  return "inactivity limit reached (" +
+         (ms % 1000 == 0 ? std::to_string(ms / 1000) + " seconds"
+                         : std::to_string(ms) + " ms") +
+         " without input)";
+}
+
+}  // namespace
+
+TerminalIo::TerminalIo(int in_fd, int out_fd, Options options)
+    : in_fd_(in_fd),
+      out_fd_(out_fd),
+      options_(options),
+      guard_(options.telnet ? -1 : in_fd),
+      decoder_(options.cp437) {
+  if (options_.telnet) {
+    const std::string greeting = telnet_.Greeting();
+    SendRaw(greeting);
+  }
+}
+
+TerminalIo::~TerminalIo() {
+  // Leave the caller's terminal in its normal colours; best effort, never
+  // waiting on a line that does not take it.
+  if (gone_) return;
+  pollfd p{out_fd_, POLLOUT, 0};
+  if (::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT)) {
+    [[maybe_unused]] ssize_t n = ::write(out_fd_, "\x1b[0m", 4);
+  }
+}
+
+void TerminalIo::Gone(std::string reason) {
+  gone_ = true;
+  throw CallerGone{std::move(reason)};
+}
+
+void TerminalIo::Wait(int fd, short events, bool idle_applies) {
+  const bool limited = idle_applies && options_.idle.count() > 0;
+  const auto deadline = Clock::now() + options_.idle;
+  for (;;) {
+    if (int sig = TerminalGuard::signal()) Gone(SignalReason(sig));
+    int timeout = -1;
+    if (limited) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(
+          deadline - Clock::now());
+      timeout = static_cast<int>(std::max<long long>(left.count(), 0));
+    }
+    pollfd p[2] = {{fd, events, 0}, {guard_.wake_fd(), POLLIN, 0}};
+    int r = ::poll(p, 2, timeout);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      Gone(std::string("connection lost: ") + std::strerror(errno));
+    }
+    if (int sig = TerminalGuard::signal()) Gone(SignalReason(sig));
+    if (r == 0) Gone(IdleReason(options_.idle));
+    if (p[0].revents != 0) return;  // ready, or an error the call will report
+  }
+}
+
+void TerminalIo::SendRaw(std::string_view bytes) {
+  while (!bytes.empty()) {
+    Wait(out_fd_, POLLOUT, true);
+    ssize_t n = ::write(out_fd_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      Gone("connection lost while writing");
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void TerminalIo::Send(std::string_view bytes) {
+  if (options_.telnet) {
+    SendRaw(TelnetEscape(bytes));
+  } else {
+    SendRaw(bytes);
+  }
+}
+
+void TerminalIo::Echo(const std::string& cp437) {
+  if (cp437.empty()) return;
+  Send(options_.cp437 ? cp437 : Cp437ToUtf8(cp437));
+}
+
+void TerminalIo::ReadMore() {
+  Wait(in_fd_, POLLIN, true);
+  char buf[4096];
+  ssize_t n = ::read(in_fd_, buf, sizeof buf);
+  if (n < 0) {
+    if (errno == EINTR || errno == EAGAIN) return;
+    // A terminal whose line has hung up reports EIO.
+    if (errno == EIO) Gone("caller hung up");
+    Gone(std::string("connection lost: ") + std::strerror(errno));
+  }
+  if (n == 0) Gone("caller hung up");
+  std::string_view in(buf, static_cast<size_t>(n));
+  std::string data, reply;
+  if (options_.telnet) {
+    telnet_.Feed(in, data, reply);
+    if (!reply.empty()) SendRaw(reply);
+    in = data;
+  }
+  std::vector<Key> keys;
+  for (char c : in) decoder_.Feed(static_cast<uint8_t>(c), keys);
+  keys_.insert(keys_.end(), keys.begin(), keys.end());
+}
+
+Key TerminalIo::NextKey() {
+  if (int sig = TerminalGuard::signal()) Gone(SignalReason(sig));
+  while (keys_.empty()) ReadMore();
+  Key k = keys_.front();
+  keys_.pop_front();
+  return k;
+}
+
+void TerminalIo::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const size_t wait = bytes.find(kCodeWaitEnter);
+    std::string out;
+    TranslateForAnsi(bytes.substr(0, wait), options_.cp437, out);
+    Send(out);
+    if (wait == std::string_view::npos) break;
+    while (NextKey().kind != KeyKind::kEnter) {
+    }
+    bytes.remove_prefix(wait + 1);
+  }
+}
+
+void TerminalIo::WriteScreen(std::string_view cp437) {
+  // Output processing is off in raw mode: a screen saved with bare line
+  // feeds still needs its carriage returns.
+  std::string text;
+  text.reserve(cp437.size() + 64);
+  for (size_t i = 0; i < cp437.size(); ++i) {
+    if (cp437[i] == '\n' && (i == 0 || cp437[i - 1] != '\r')) text += '\r';
+    text += cp437[i];
+  }
+  Send(options_.cp437 ? text : Cp437ToUtf8(text));
+}
+
+std::string TerminalIo::ReadField(int max_length, int mode) {
+  LineEditor editor(max_length, mode);
+  for (;;) {
+    // Keys that arrived together (a paste) are echoed together.
+    std::string echo;
+    bool done = editor.Apply(NextKey(), echo);
+    while (!done && !keys_.empty()) done = editor.Apply(NextKey(), echo);
+    Echo(echo);
+    if (done) break;
+  }
+  Send("\r\n");
+  return editor.text();
+}
+
+bool TerminalIo::AskYesNo(bool default_yes) {
+  bool yes = default_yes;
+  for (;;) {
+    const Key k = NextKey();
+    if (k.kind == KeyKind::kEnter) break;
+    if (k.kind == KeyKind::kChar && (k.ch == 'y' || k.ch == 'Y' ||
+                                     k.ch == 'n' || k.ch == 'N')) {
+      yes = k.ch == 'y' || k.ch == 'Y';
+      // Many callers press Enter after the letter out of habit; when it came
+      // with the letter it belongs to this answer, not to the next field.
+      if (!keys_.empty() && keys_.front().kind == KeyKind::kEnter)
+        keys_.pop_front();
+      break;
+    }
+    Echo("\a");
+  }
+  Send(yes ? "Yes\r\n" : "No\r\n");
+  return yes;
+}
+
+void TerminalIo::Suspend() { guard_.Suspend(); }
+
+void TerminalIo::Resume() {
+  guard_.Resume();
+  decoder_.Reset();
+}
+
+}  // namespace nuvarion::board

@@ -1,0 +1,67 @@
+// The caller's I/O on a terminal or a telnet connection: output translated
+// for ANSI terminals (ansi_output.h), input read key by key in raw mode and
+// edited in place (line_editor.h), yes/no as single keys.
+//
+// The session ends with CallerGone when the caller hangs up (end of input,
+// a closed connection), when nothing is typed for the inactivity limit, and
+// when SIGINT, SIGTERM or SIGHUP arrives; the terminal is given back in its
+// own settings however the session ends (terminal_guard.h).
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "board/caller_io.h"
+#include "board/terminal/keys.h"
+#include "board/terminal/telnet.h"
+#include "board/terminal/terminal_guard.h"
+
+namespace nuvarion::board {
+
+class TerminalIo : public CallerIo {
+ public:
+  struct Options {
+    bool cp437 = false;   // the terminal speaks code page 437, not UTF-8
+    bool telnet = false;  // the line speaks telnet
+    std::chrono::milliseconds idle{0};  // inactivity limit; 0: none
+  };
+  // `in_fd` and `out_fd` stay open and owned by the caller. A terminal on
+  // `in_fd` is put into raw mode (not for telnet); for telnet the opening
+  // negotiation is sent at once.
+  TerminalIo(int in_fd, int out_fd, Options options);
+  ~TerminalIo() override;
+
+  void Write(std::string_view bytes) override;
+  void WriteScreen(std::string_view cp437) override;
+  std::string ReadField(int max_length, int mode) override;
+  bool AskYesNo(bool default_yes) override;
+  bool IsInteractive() const override { return true; }
+  void Suspend() override;
+  void Resume() override;
+
+ private:
+  // The next key, waiting for it as long as the inactivity limit allows.
+  Key NextKey();
+  void ReadMore();
+  // Waits until `fd` is ready for `events`; throws CallerGone on a signal
+  // or at the inactivity limit.
+  void Wait(int fd, short events, bool idle_applies);
+  // Sends bytes meant for the terminal (telnet-escaped when needed).
+  void Send(std::string_view bytes);
+  void SendRaw(std::string_view bytes);
+  // Sends code page 437 text with 0x07 and 0x08 as the terminal needs it.
+  void Echo(const std::string& cp437);
+  [[noreturn]] void Gone(std::string reason);
+
+  int in_fd_, out_fd_;
+  Options options_;
+  TerminalGuard guard_;
+  TelnetDecoder telnet_;
+  KeyDecoder decoder_;
+  std::deque<Key> keys_;
+  bool gone_ = false;
+};
+
+}  // namespace nuvarion::board
