@@ -1,0 +1,289 @@
+#include "sysop/config_check.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "app/demo_board.h"
+#include "tests/support/scripted_host.h"
+
+namespace nuvarion::sysop {
+namespace {
+
+using testing::TempDir;
+
+// One change to a file of the demo board: `from` replaced by `to`, or `to`
+// appended as a line when `from` is empty. A `to` of nullptr deletes the file.
+struct Edit {
+  const char* file;
+  const char* from;
+  const char* to;
+};
+
+struct Case {
+  const char* name;
+  std::vector<Edit> edits;
+  // What the check must find: nothing when `key` and `text` are both "".
+  Severity severity;
+  const char* file;
+  const char* at;    // text of the line reported; "" for line 0
+  const char* key;
+  const char* text;  // a part of the problem's text
+  bool alone = true; // no other problem
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+constexpr Severity E = Severity::kError;
+constexpr Severity W = Severity::kWarning;
+
+class DemoBoard {
+ public:
+  DemoBoard() {
+    std::string error;
+    EXPECT_TRUE(app::LayOutDemoBoard(dir_.path(), error)) << error;
+  }
+  const std::string& dir() const { return dir_.path(); }
+
+  void Apply(const Edit& e) const {
+    if (e.to == nullptr) {
+      std::remove((dir() + e.file).c_str());
+      return;
+    }
+    std::string text = dir_.Read(e.file);
+    if (e.from[0] == '\0') {
+      text += std::string(e.to) + "\r\n";
+    } else {
+      const size_t at = text.find(e.from);
+      ASSERT_NE(at, std::string::npos) << e.from << " not in " << e.file;
+      text.replace(at, std::string_view(e.from).size(), e.to);
+    }
+    dir_.Write(e.file, text);
+  }
+
+  // The 1-based number of the first line of `file` holding `part`.
+  int LineOf(const std::string& file, const std::string& part) const {
+    const std::string text = dir_.Read(file);
+    const size_t at = text.find(part);
+    if (at == std::string::npos) return -1;
+    int line = 1;
+    for (size_t i = 0; i < at; ++i) line += text[i] == '\n';
+    return line;
+  }
+
+  CheckReport Check() const {
+    CheckReport report;
+    std::string error;
+    EXPECT_TRUE(CheckBoardConfig(dir(), report, error)) << error;
+    return report;
+  }
+
+ private:
+  TempDir dir_;
+};
+
+std::string Describe(const std::vector<Problem>& problems) {
+  std::string out;
+  for (const Problem& p : problems)
+    out += "  " + p.file + ":" + std::to_string(p.line) + " [" + p.key + "] " + p.text + "\n";
+  return out;
+}
+
+const Case kCases[] = {
+    // Keys the module never finds.
+    {"LetterCase", {{"NUVARION.INI", "question1=", "Question1="}}, W, "NUVARION.INI",
+     "Question1=", "Question1", "letter case included. Write question1."},
+    {"MixedCaseKey", {{"NUVARION.INI", "RULESASK=", "RulesAsk="}}, W, "NUVARION.INI",
+     "RulesAsk=", "RulesAsk", "Write RULESASK."},
+    {"LowerCaseInLanguageFile", {{"NUVDEU.INI", "WelcomeMsgArea=", "welcomemsgarea="}},
+     W, "NUVDEU.INI", "WelcomeMsgFile=", "WelcomeMsgFile", "WelcomeMsgArea is not", false},
+    {"NearTypo", {{"NUVARION.INI", "CITY=3", "CTIY=3"}}, W, "NUVARION.INI", "CTIY=",
+     "CTIY", "Did you mean CITY?"},
+    {"NumberedTypo", {{"NUVARION.INI", "bquestion3=", "bqeustion3="}}, W, "NUVARION.INI",
+     "bqeustion3=", "bqeustion3", "Did you mean bquestion3?", false},
+    {"QuestionTen", {{"NUVARION.INI", "", "question10=Ten"}}, W, "NUVARION.INI",
+     "question10=", "question10", "numbered 1 to 9"},
+    {"UnknownKey", {{"NUVARION.INI", "", "COLOUR=blue"}}, W, "NUVARION.INI", "COLOUR=",
+     "COLOUR", "is not a key the questionnaire reads."},
+    {"SetTwice", {{"NUVARION.INI", "", "MSGTO=Somebody Else"}}, W, "NUVARION.INI",
+     "MSGTO=Somebody", "MSGTO", "only the first value (line"},
+    {"LanguageFileMissing", {{"NUVARION.INI", "..\\NUVDEU", "..\\NUVESP"}}, W,
+     "NUVARION.INI", "Deutsch=", "Deutsch", "NUVESP.INI does not exist"},
+    {"LanguageWithExtension", {{"NUVARION.INI", "..\\NUVDEU", "..\\NUVDEU.INI"}}, W,
+     "NUVARION.INI", "Deutsch=", "Deutsch", "adds .INI itself"},
+    // The report's address.
+    {"MsgAreaMissing", {{"NUVARION.INI", "MSGAREA=1\r\n", ""}}, E, "NUVARION.INI", "",
+     "MSGAREA", "MSGAREA is not set"},
+    {"MsgAreaText", {{"NUVARION.INI", "MSGAREA=1", "MSGAREA=one"}}, E, "NUVARION.INI",
+     "MSGAREA=", "MSGAREA", "\"one\" is not a number"},
+    {"MsgAreaZero", {{"NUVARION.INI", "MSGAREA=1", "MSGAREA=0"}}, E, "NUVARION.INI",
+     "MSGAREA=", "MSGAREA", "MSGAREA is 0"},
+    {"MsgAreaNotOnBoard", {{"NUVDEU.INI", "MSGAREA=1", "MSGAREA=7"}}, E, "NUVDEU.INI",
+     "MSGAREA=", "MSGAREA", "7 is not a message area of this board (board.ini has 1, 2, 3 and 4)"},
+    {"MsgToMissing", {{"NUVDEU.INI", "MSGTO=Alex Sysop\r\n", ""}}, E, "NUVDEU.INI", "",
+     "MSGTO", "MSGTO is not set"},
+    {"MsgTypeLocal", {{"NUVARION.INI", "MSGTYPE=E", "MSGTYPE=Local"}}, E, "NUVARION.INI",
+     "MSGTYPE=", "MSGTYPE", "\"Local\" is neither E"},
+    {"MsgTypeMissing", {{"NUVARION.INI", "MSGTYPE=E\r\n", ""}}, E, "NUVARION.INI", "",
+     "MSGTYPE", "never posted"},
+    {"NetmailWithoutAka",
+     {{"NUVARION.INI", "MSGTYPE=E", "MSGTYPE=N"}, {"AKA.PRO", "", nullptr}}, E,
+     "NUVARION.INI", "MSGTYPE=", "MSGTYPE", "AKA.PRO cannot be read"},
+    {"NetmailShortAka",
+     {{"NUVARION.INI", "MSGTYPE=E", "MSGTYPE=netmail"}, {"AKA.PRO", "", nullptr},
+      {"AKA.PRO", "", "1234"}},
+     E, "NUVARION.INI", "MSGTYPE=", "MSGTYPE", "holds no complete address"},
+    {"NetmailWithAka", {{"NUVARION.INI", "MSGTYPE=E", "MSGTYPE=Netmail"}}, E, "", "", "", ""},
+    // Numbers and texts of the question sets.
+    {"LengthTooLong", {{"NUVARION.INI", "length5=20", "length5=30"}}, W, "NUVARION.INI",
+     "length5=", "length5", "outside 1 to 25"},
+    {"LengthZero", {{"NUVARION.INI", "blength2=15", "blength2=0"}}, W, "NUVARION.INI",
+     "blength2=", "blength2", "outside 1 to 25", false},
+    {"ModeFive", {{"NUVARION.INI", "inputmode6=4", "inputmode6=5"}}, W, "NUVARION.INI",
+     "inputmode6=", "inputmode6", "mode 0 (any text) is used"},
+    {"ModeText", {{"NUVDEU.INI", "inputmode1=2", "inputmode1=abc"}}, W, "NUVDEU.INI",
+     "inputmode1=", "inputmode1", "\"abc\""},
+    {"ForceNeitherYNorN", {{"NUVARION.INI", "ForceAnswer3=Y", "ForceAnswer3=1"}}, W,
+     "NUVARION.INI", "ForceAnswer3=", "ForceAnswer3", "question3 is never asked"},
+    {"ForceYes", {{"NUVARION.INI", "bForceAnswer1=Y", "bForceAnswer1=yes please"}}, W, "",
+     "", "", ""},
+    {"QuestionCut",
+     {{"NUVARION.INI", "question8=Where did you hear of this board?",
+       "question8=Where did you hear of this board, and from whom?"}},
+     W, "NUVARION.INI", "question8=", "question8",
+     "only the first 46 are read: \"Where did you hear of this board, and from who\""},
+    {"LengthWithoutQuestion", {{"NUVARION.INI", "question9=What do you like to talk about?\r\n", ""}},
+     W, "NUVARION.INI", "length9=", "length9", "question9 is not set", false},
+    {"FollowUpWithoutGate", {{"NUVARION.INI", "BOOLQUESTION=", ";BOOLQUESTION="}}, W,
+     "NUVARION.INI", "bquestion1=", "BOOLQUESTION", "never asked"},
+    {"KalmirHidesFollowUp", {{"NUVARION.INI", ";KALMIR=yes", "KALMIR=yes"}}, W,
+     "NUVARION.INI", "KALMIR=", "KALMIR", "hands the caller to Kalmir"},
+    // Profile keys.
+    {"ProfileNoQuestion", {{"NUVARION.INI", "CITY=3", "CITY=0"}}, W, "NUVARION.INI",
+     "CITY=", "CITY", "names no question"},
+    {"ProfileUnsetQuestion", {{"NUVARION.INI", "DPHONE=2", "DPHONE=7"}}, W, "NUVARION.INI",
+     "DPHONE=", "DPHONE", "bquestion7 is not set"},
+    {"PhoneTooLong", {{"NUVDEU.INI", "VPHONE=5", "VPHONE=2"}}, W, "NUVDEU.INI", "VPHONE=",
+     "VPHONE", "may be 25 characters long"},
+    // Level keys.
+    {"ExpDateThirteen", {{"NUVARION.INI", "EXPDATE=3", "EXPDATE=13"}}, W, "NUVARION.INI",
+     "EXPDATE=", "EXPDATE", "outside 0 to 12"},
+    {"ExpDateTwelve", {{"NUVARION.INI", "EXPDATE=3", "EXPDATE=12"}}, W, "", "", "", ""},
+    {"ToLevelText", {{"NUVARION.INI", "TOLEVEL=20", "TOLEVEL=high"}}, W, "NUVARION.INI",
+     "TOLEVEL=", "TOLEVEL", "security level 0"},
+    {"LevelInLanguageFile", {{"NUVDEU.INI", "", "EXPLEVEL=10"}}, W, "NUVDEU.INI",
+     "EXPLEVEL=", "EXPLEVEL", "no effect in a language file"},
+    // Files named and missing.
+    {"RulesMissing", {{"NUVARION.INI", "RULES.TXT", "REGELN.TXT"}}, W, "NUVARION.INI",
+     "RULESFILE=", "RULESFILE", "no such file as text/REGELN.TXT"},
+    {"InfoPattern", {{"NUVDEU.INI", "..\\text\\INFO.TXT", "..\\TEXT\\*.txt"}}, W, "", "",
+     "", ""},
+    {"InfoDrive", {{"NUVDEU.INI", "..\\text\\INFO.TXT", "C:\\PB\\INFO.TXT"}}, W,
+     "NUVDEU.INI", "INFOFILE=", "INFOFILE", "drive letter"},
+    {"ScreenMissing", {{"NUVARION.INI", "ANSI2=NUVEND", "ANSI2=GOODBYE"}}, W,
+     "NUVARION.INI", "ANSI2=", "ANSI2", ".ANS, .AVT and .ASC"},
+    {"ScreenWithPath", {{"NUVDEU.INI", "ANSI1=NUVSTART", "ANSI1=..\\X"}}, W, "NUVDEU.INI",
+     "ANSI1=", "ANSI1", "holds a path"},
+    {"ScreenLowerCase", {{"NUVDEU.INI", "ANSI1=NUVSTART", "ANSI1=nuvstart"}}, W, "", "",
+     "", ""},
+    {"TemplateMissing", {{"NUVDEU.INI", "WELCOME.TXT", "WILLKOMMEN.TXT"}}, E, "NUVDEU.INI",
+     "WelcomeMsgFile=", "WelcomeMsgFile", "every run ends at the welcome message"},
+    {"WelcomeAreaNotOnBoard", {{"NUVARION.INI", "WelcomeMsgArea=2", "WelcomeMsgArea=12"}},
+     W, "NUVARION.INI", "WelcomeMsgArea=", "WelcomeMsgArea", "no welcome message is sent"},
+    {"LimitsMissing", {{"LIMITS.PRO", "", nullptr}}, W, "text/WELCOME.TXT", "~T", "",
+     "LIMITS.PRO cannot be read"},
+    {"LimitsWithoutLevel", {{"NUVARION.INI", "TOLEVEL=20", "TOLEVEL=25"}}, W,
+     "text/WELCOME.TXT", "~T", "", "no record for level 25"},
+    // Template codes.
+    {"LowerCaseCode", {{"text/WELCOME.TXT", "Hello ~N", "Hello ~n"}}, W, "text/WELCOME.TXT",
+     "Hello", "", "\"~n\" is not a template code, so both characters are left out. "
+     "Codes are upper case: write ~N."},
+    {"TildeAtLineEnd", {{"text/WELCOME.TXT", "Hello ~N,", "Hello ~N~"}}, W,
+     "text/WELCOME.TXT", "Hello", "", "the next line joins this one"},
+    {"TildeAtEnd", {{"text/WELCOME.TXT", "\r\n~S\r\n", "\r\n~S ~"}}, W, "text/WELCOME.TXT", "~S ~", "",
+     "ends with a tilde"},
+    {"TildeAfterCtrlZ", {{"text/WELCOME.TXT", "", "\x1A~q~"}}, W, "", "", "", ""},
+};
+
+class CheckCaseTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CheckCaseTest, FindsTheProblem) {
+  const Case& c = GetParam();
+  DemoBoard board;
+  for (const Edit& e : c.edits) board.Apply(e);
+  const CheckReport report = board.Check();
+  const std::string all = Describe(report.problems);
+  if (c.key[0] == '\0' && c.text[0] == '\0') {
+    EXPECT_TRUE(report.problems.empty()) << all;
+    return;
+  }
+  const int line = c.at[0] == '\0' ? 0 : board.LineOf(c.file, c.at);
+  const Problem* found = nullptr;
+  for (const Problem& p : report.problems) {
+    if (p.file == c.file && p.key == c.key && p.text.find(c.text) != std::string::npos)
+      found = &p;
+  }
+  ASSERT_NE(found, nullptr) << "wanted " << c.file << " [" << c.key << "] " << c.text
+                            << "\ngot:\n" << all;
+  EXPECT_EQ(found->severity, c.severity) << all;
+  EXPECT_EQ(found->line, line) << all;
+  if (c.alone) {
+    EXPECT_EQ(report.problems.size(), 1u) << all;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Board, CheckCaseTest, ::testing::ValuesIn(kCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(CheckBoardConfigTest, ErrorsComeFirstThenFilesInReadingOrderByLine) {
+  DemoBoard board;
+  board.Apply({"NUVDEU.INI", "ANSI1=NUVSTART", "ANSI1=NONE"});
+  board.Apply({"NUVARION.INI", "EXPDATE=3", "EXPDATE=40"});
+  board.Apply({"NUVARION.INI", "ANSI1=NUVSTART", "ANSI1=NONE"});
+  board.Apply({"NUVDEU.INI", "MSGAREA=1", "MSGAREA=9"});
+  const CheckReport report = board.Check();
+  std::vector<std::string> order;
+  for (const Problem& p : report.problems) order.push_back(p.file + " " + p.key);
+  EXPECT_EQ(order, (std::vector<std::string>{"NUVDEU.INI MSGAREA", "NUVARION.INI ANSI1",
+                                             "NUVARION.INI EXPDATE", "NUVDEU.INI ANSI1"}));
+  EXPECT_EQ(report.files, (std::vector<std::string>{"board.ini", "NUVARION.INI",
+                                                    "NUVDEU.INI", "text/WELCOME.TXT"}));
+}
+
+TEST(CheckBoardConfigTest, ValuesAreShownInUtf8) {
+  DemoBoard board;
+  // "Frage ü" in code page 437, cut at 46 characters.
+  board.Apply({"NUVDEU.INI", "inputmode1=2", "inputmode1=\x81"});
+  const CheckReport report = board.Check();
+  ASSERT_EQ(report.problems.size(), 1u) << Describe(report.problems);
+  EXPECT_NE(report.problems[0].text.find("\"\xC3\xBC\""), std::string::npos)
+      << report.problems[0].text;
+}
+
+TEST(CheckBoardConfigTest, BoardThatCannotBeRead) {
+  struct Broken {
+    const char* name;
+    std::vector<Edit> edits;
+    const char* reason;
+  };
+  const Broken cases[] = {
+      {"no board.ini", {{"board.ini", "", nullptr}}, "board.ini"},
+      {"board.ini refused", {{"board.ini", "Nodes = 4", "Nodes = many"}}, "Nodes"},
+      {"no NUVARION.INI", {{"NUVARION.INI", "", nullptr}}, "NUVARION.INI"},
+  };
+  for (const Broken& b : cases) {
+    SCOPED_TRACE(b.name);
+    DemoBoard board;
+    for (const Edit& e : b.edits) board.Apply(e);
+    CheckReport report;
+    std::string error;
+    EXPECT_FALSE(CheckBoardConfig(board.dir(), report, error));
+    EXPECT_NE(error.find(b.reason), std::string::npos) << error;
+  }
+  CheckReport report;
+  std::string error;
+  EXPECT_FALSE(CheckBoardConfig("/nonexistent/board", report, error));
+}
+
+}  // namespace
+}  // namespace nuvarion::sysop

@@ -1,0 +1,40 @@
+#include "sysop/problems.h"
+
+#include <gtest/gtest.h>
+
+namespace nuvarion::sysop {
+namespace {
+
+const std::vector<std::string> kFiles = {"board.ini", "NUVARION.INI", "NUVDEU.INI"};
+
+TEST(ProblemsTest, TextListsEachProblemWithFileAndLineThenCounts) {
+  std::vector<Problem> problems = {
+      {Severity::kWarning, "NUVDEU.INI", 3, "ANSI1", "ANSI1 screen X is missing."},
+      {Severity::kWarning, "NUVARION.INI", 40, "length1", "length1 is 30."},
+      {Severity::kError, "NUVDEU.INI", 0, "MSGTO", "MSGTO is not set."},
+      {Severity::kWarning, "NUVARION.INI", 7, "CTIY", "\"CTIY\" is not a key."},
+  };
+  SortWorstFirst(problems, kFiles);
+  EXPECT_EQ(FormatText(problems, kFiles),
+            "error    NUVDEU.INI: MSGTO is not set.\n"
+            "warning  NUVARION.INI line 7: \"CTIY\" is not a key.\n"
+            "warning  NUVARION.INI line 40: length1 is 30.\n"
+            "warning  NUVDEU.INI line 3: ANSI1 screen X is missing.\n"
+            "1 error, 3 warnings in board.ini, NUVARION.INI and NUVDEU.INI.\n");
+  EXPECT_EQ(FormatText({}, kFiles),
+            "No problems found in board.ini, NUVARION.INI and NUVDEU.INI.\n");
+}
+
+TEST(ProblemsTest, JsonEscapesWhatCameFromTheFiles) {
+  const std::vector<Problem> problems = {
+      {Severity::kError, "NUVARION.INI", 12, "MSGTYPE",
+       "MSGTYPE \"L\\\x01\" f\xC3\xBCr\tx."},
+  };
+  EXPECT_EQ(FormatJson(problems, {"NUVARION.INI"}),
+            "{\"files\":[\"NUVARION.INI\"],\"errors\":1,\"warnings\":0,\"problems\":["
+            "{\"severity\":\"error\",\"file\":\"NUVARION.INI\",\"line\":12,"
+            "\"key\":\"MSGTYPE\",\"text\":\"MSGTYPE \\\"L\\\\\\u0001\\\" f\xC3\xBCr\\tx.\"}]}\n");
+}
+
+}  // namespace
+}  // namespace nuvarion::sysop
