@@ -19,12 +19,15 @@ struct Subcommand {
 constexpr Subcommand kSubcommands[] = {
     {"init", InitCommand, "init DIR"},
     {"check", CheckCommand, "check --board DIR [--json]"},
+    {"answers", AnswersCommand,
+     "answers --board DIR [--area N] [--since YYYY-MM-DD] [--format csv|json]"},
     {"run", RunCommand,
      "run --board DIR --user NAME [--node N|auto] [--language NAME] "
      "[--today YYYY-MM-DD] [--raw] [--fast] [--cp437] [--telnet] [--logon]"},
     {"user", UserCommand, "user dump|show --board DIR NAME"},
     {"demo", DemoCommand, "demo [DIR]"},
     {"who", WhoCommand, "who --board DIR"},
+    {"msg", MsgCommand, "msg list|read --board DIR AREA [NUMBER]"},
 };
 
 void Usage(std::FILE* out) {

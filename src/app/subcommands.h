@@ -10,6 +10,8 @@ int RunCommand(int argc, char** argv);
 int UserCommand(int argc, char** argv);
 int DemoCommand(int argc, char** argv);
 int CheckCommand(int argc, char** argv);
+int AnswersCommand(int argc, char** argv);
 int WhoCommand(int argc, char** argv);
+int MsgCommand(int argc, char** argv);
 
 }  // namespace nuvarion::app

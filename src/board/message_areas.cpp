@@ -13,7 +13,6 @@
 namespace nuvarion::board {
 namespace {
 
-constexpr char kPid[] = "Nuvarion 2.20\xE1" "1";
 constexpr char kCharset[] = "CHRS: CP437 2";
 constexpr char kSerialFile[] = "msgid.dat";
 
@@ -211,7 +210,6 @@ long MessageAreas::Store(const Draft& d, const std::string& body,
   m.subfields.push_back(Field(jam::subfield::kSubject, d.subject));
   m.subfields.push_back(
       Field(jam::subfield::kMsgId, origin + " " + serial_hex));
-  m.subfields.push_back(Field(jam::subfield::kPid, kPid));
   m.subfields.push_back(Field(jam::subfield::kFtsKludge, kCharset));
   m.subfields.push_back(Field(jam::subfield::kTzUtcInfo, tzutc));
   m.text = JamText(body);

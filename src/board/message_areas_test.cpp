@@ -80,14 +80,13 @@ TEST_F(MessageAreasTest, PostWritesEveryField) {
   EXPECT_NEAR(static_cast<double>(m.header.date_written),
               static_cast<double>(now + tm.tm_gmtoff), 60.0);
 
-  ASSERT_EQ(m.subfields.size(), 8u);
+  ASSERT_EQ(m.subfields.size(), 7u);
   const std::pair<uint16_t, std::string> expected[] = {
       {jam::subfield::kOAddress, "2:280/1"},
       {jam::subfield::kSenderName, title},
       {jam::subfield::kReceiverName, "Sysop"},
       {jam::subfield::kSubject, "New User"},
       {jam::subfield::kMsgId, ""},
-      {jam::subfield::kPid, title},
       {jam::subfield::kFtsKludge, "CHRS: CP437 2"},
       {jam::subfield::kTzUtcInfo, ""},
   };

@@ -1,0 +1,22 @@
+// `nuvarion msg list --board DIR AREA` and `nuvarion msg read --board DIR
+// AREA NUMBER`: the sysop's view of a message area, as UTF-8.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "board/board_config.h"
+
+namespace nuvarion::app {
+
+// One line per message of the area: number, date, sender, receiver,
+// subject. Results as for subcommands (0, 1 reported failure).
+int ListMessages(const board::AreaConfig& area, std::FILE* out,
+                 std::FILE* err);
+
+// The message with that number: its header lines, kludges as "@" lines,
+// then the text.
+int ReadMessage(const board::AreaConfig& area, long number, std::FILE* out,
+                std::FILE* err);
+
+}  // namespace nuvarion::app

@@ -1,0 +1,94 @@
+#include "board/message_text.h"
+
+#include <strings.h>
+
+#include "board/cp437.h"
+
+namespace nuvarion::board {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// The next code point of `bytes` from `i` on; invalid UTF-8 gives U+FFFD.
+char32_t NextUtf8(std::string_view bytes, size_t& i) {
+  const uint8_t lead = static_cast<uint8_t>(bytes[i++]);
+  if (lead < 0x80) return lead;
+  int more = lead >= 0xF0 && lead < 0xF5 ? 3 : lead >= 0xE0 ? 2
+             : lead >= 0xC2 && lead < 0xE0 ? 1 : -1;
+  if (more < 0 || lead >= 0xF5) return kReplacement;
+  char32_t cp = lead & (0x3F >> more);
+  for (int k = 0; k < more; ++k) {
+    if (i >= bytes.size() || (static_cast<uint8_t>(bytes[i]) & 0xC0) != 0x80)
+      return kReplacement;
+    cp = (cp << 6) | (static_cast<uint8_t>(bytes[i++]) & 0x3F);
+  }
+  const char32_t min[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < min[more] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+    return kReplacement;
+  return cp;
+}
+
+std::string Decode(std::string_view bytes, Charset charset, bool multiline) {
+  std::string out;
+  out.reserve(bytes.size());
+  char32_t previous = 0;
+  for (size_t i = 0; i < bytes.size(); ) {
+    char32_t cp;
+    if (charset == Charset::kUtf8) {
+      cp = NextUtf8(bytes, i);
+    } else {
+      const uint8_t b = static_cast<uint8_t>(bytes[i++]);
+      cp = charset == Charset::kCp437 ? Cp437ToUnicode(b) : b;
+    }
+    const char32_t before = previous;
+    previous = cp;
+    if (multiline && (cp == '\r' || cp == '\n')) {
+      if (cp == '\r' || before != '\r') out += '\n';  // CR LF is one end
+    } else if (multiline && cp == '\t') {
+      out += '\t';
+    } else if (cp < 0x20 || cp == 0x7F) {
+      out += '^';
+      out += static_cast<char>(cp == 0x7F ? '?' : cp + 0x40);
+    } else if (cp >= 0x80 && cp < 0xA0) {
+      AppendUtf8(out, kReplacement);  // C1 controls: never to a terminal
+    } else {
+      AppendUtf8(out, cp);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Charset MessageCharset(const jam::Message& m) {
+  for (const jam::Subfield& s : m.subfields) {
+    if (s.id != jam::subfield::kFtsKludge) continue;
+    std::string_view v = s.data;
+    size_t colon = v.find(':');
+    if (colon == std::string_view::npos) continue;
+    std::string_view key = v.substr(0, colon);
+    if (!SameNoCase(key, "CHRS") && !SameNoCase(key, "CHARSET")) continue;
+    std::string_view id = v.substr(colon + 1);
+    while (!id.empty() && id.front() == ' ') id.remove_prefix(1);
+    id = id.substr(0, id.find(' '));
+    if (SameNoCase(id, "UTF-8") || SameNoCase(id, "UTF8")) return Charset::kUtf8;
+    if (SameNoCase(id, "LATIN-1") || SameNoCase(id, "ISO-8859-1"))
+      return Charset::kLatin1;
+    return Charset::kCp437;  // CP437, IBMPC and anything unknown
+  }
+  return Charset::kCp437;
+}
+
+std::string FieldToUtf8(std::string_view bytes, Charset charset) {
+  return Decode(bytes, charset, false);
+}
+
+std::string TextToUtf8(std::string_view bytes, Charset charset) {
+  return Decode(bytes, charset, true);
+}
+
+}  // namespace nuvarion::board
