@@ -1,0 +1,156 @@
+#include "sysop/answers_export.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include "board/cp437.h"
+#include "board/jam/jam_base.h"
+#include "sysop/problems.h"
+#include "sysop/report_body.h"
+
+namespace nuvarion::sysop {
+namespace {
+
+constexpr std::string_view kReportSubject = "New User";
+
+bool HasLetter(const std::string& s) {
+  return std::any_of(s.begin(), s.end(),
+                     [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+}
+
+// What the callers typed goes into a spreadsheet: a cell that a spreadsheet
+// would run as a formula gets a leading apostrophe. Telephone numbers such
+// as +49 30 1234 hold no letters and stay as they are.
+std::string Neutralised(const std::string& cell) {
+  if (cell.empty()) return cell;
+  const char c = cell[0];
+  const bool formula = c == '=' || c == '@' || c == '\t' || c == '\r' ||
+                       ((c == '+' || c == '-') && HasLetter(cell));
+  return formula ? "'" + cell : cell;
+}
+
+std::string CsvField(const std::string& raw) {
+  const std::string cell = Neutralised(raw);
+  if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
+  std::string out = "\"";
+  for (char c : cell) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string FormatStamp(uint32_t stamp) {
+  const std::time_t t = static_cast<std::time_t>(stamp);
+  std::tm tm{};
+  ::gmtime_r(&t, &tm);  // JAM dates are local time already
+  char buf[80];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900,
+                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return buf;
+}
+
+bool BaseExists(const std::string& base) {
+  struct stat st;
+  return ::stat((base + ".jhr").c_str(), &st) == 0 || errno != ENOENT;
+}
+
+bool ExportArea(const board::AreaConfig& area, const AnswerFilter& filter,
+                const std::function<void(const AnswerRow&)>& sink,
+                std::vector<std::string>& notes) {
+  const std::string where = "area " + std::to_string(area.number);
+  if (!BaseExists(area.base)) return true;  // nothing posted there yet
+  board::jam::BaseReader reader;
+  std::string error;
+  if (!reader.Open(area.base, error)) {
+    notes.push_back(where + ": " + error);
+    return false;
+  }
+  bool ok = true;
+  for (size_t i = 0; i < reader.size(); ++i) {
+    board::jam::Message m;
+    const auto slot = reader.Read(i, m, error);
+    const std::string which = where + " message " + std::to_string(reader.NumberAt(i));
+    if (slot == board::jam::BaseReader::Slot::kEmpty) continue;
+    if (slot == board::jam::BaseReader::Slot::kDamaged) {
+      notes.push_back(which + ": " + error);
+      ok = false;
+      continue;
+    }
+    if (m.header.attribute & board::jam::attribute::kDeleted) continue;
+    const std::string* subject = m.Find(board::jam::subfield::kSubject);
+    if (subject == nullptr || *subject != kReportSubject) continue;
+    if (filter.since && m.header.date_written < *filter.since) continue;
+    NewUserReport report;
+    if (!ParseReportBody(m.text, report)) {
+      notes.push_back(which + ": subject \"New User\" but not a new-user report; "
+                      "left out");
+      continue;
+    }
+    AnswerRow row;
+    row.caller = board::Cp437ToUtf8(report.caller);
+    row.date = FormatStamp(m.header.date_written);
+    for (const ReportLine& line : report.lines) {
+      row.question = board::Cp437ToUtf8(line.question);
+      row.answer = board::Cp437ToUtf8(line.answer);
+      sink(row);
+    }
+  }
+  return ok;
+}
+
+}  // namespace
+
+std::string AnswerHeader(AnswerFormat format) {
+  return format == AnswerFormat::kCsv ? "caller,date,question,answer\r\n" : "";
+}
+
+std::string FormatAnswer(const AnswerRow& row, AnswerFormat format) {
+  if (format == AnswerFormat::kCsv) {
+    return CsvField(row.caller) + "," + CsvField(row.date) + "," +
+           CsvField(row.question) + "," + CsvField(row.answer) + "\r\n";
+  }
+  return "{\"caller\":" + JsonString(row.caller) + ",\"date\":" + JsonString(row.date) +
+         ",\"question\":" + JsonString(row.question) +
+         ",\"answer\":" + JsonString(row.answer) + "}\n";
+}
+
+bool ParseDay(const std::string& text, uint32_t& stamp) {
+  int y = 0, m = 0, d = 0;
+  char tail = 0;
+  if (text.size() != 10 ||
+      std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3)
+    return false;
+  std::tm tm{};
+  tm.tm_year = y - 1900;
+  tm.tm_mon = m - 1;
+  tm.tm_mday = d;
+  const std::time_t t = ::timegm(&tm);
+  // timegm moves 2026-02-30 on to March: such a day does not exist.
+  if (y < 1970 || tm.tm_mon != m - 1 || tm.tm_mday != d || t < 0 ||
+      t > static_cast<std::time_t>(UINT32_MAX))
+    return false;
+  stamp = static_cast<uint32_t>(t);
+  return true;
+}
+
+bool ExportAnswers(const board::BoardConfig& board, const AnswerFilter& filter,
+                   const std::function<void(const AnswerRow&)>& sink,
+                   std::vector<std::string>& notes) {
+  std::vector<const board::AreaConfig*> areas;
+  for (const board::AreaConfig& a : board.areas) {
+    if (filter.area == 0 || a.number == filter.area) areas.push_back(&a);
+  }
+  std::sort(areas.begin(), areas.end(),
+            [](const auto* a, const auto* b) { return a->number < b->number; });
+  bool ok = true;
+  for (const board::AreaConfig* a : areas) ok = ExportArea(*a, filter, sink, notes) && ok;
+  return ok;
+}
+
+}  // namespace nuvarion::sysop

@@ -1,0 +1,46 @@
+// `nuvarion answers`: every question and answer of the new-user reports in
+// the board's message areas, as CSV (RFC 4180) or JSON Lines, in UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board/board_config.h"
+
+namespace nuvarion::sysop {
+
+struct AnswerRow {  // UTF-8
+  std::string caller;
+  std::string date;  // "YYYY-MM-DD HH:MM:SS", the board's local time
+  std::string question;
+  std::string answer;
+};
+
+enum class AnswerFormat { kCsv, kJsonLines };
+
+// The CSV header line ("" for JSON Lines).
+std::string AnswerHeader(AnswerFormat format);
+// One row with its line end (CR LF for CSV, LF for JSON Lines).
+std::string FormatAnswer(const AnswerRow& row, AnswerFormat format);
+
+struct AnswerFilter {
+  int area = 0;                  // 0: every area
+  std::optional<uint32_t> since; // first second of the day, local time
+};
+
+// "YYYY-MM-DD" as the first second of that day in a JAM date (local time
+// counted as seconds since 1970). False when it is no valid date.
+bool ParseDay(const std::string& text, uint32_t& stamp);
+
+// Reads the reports in area order, message order within an area, and hands
+// each row to `sink`. Messages that are not readable reports are named in
+// `notes`. False when an area or a message could not be read at all (the
+// other rows are still delivered).
+bool ExportAnswers(const board::BoardConfig& board, const AnswerFilter& filter,
+                   const std::function<void(const AnswerRow&)>& sink,
+                   std::vector<std::string>& notes);
+
+}  // namespace nuvarion::sysop

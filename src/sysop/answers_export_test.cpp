@@ -1,0 +1,170 @@
+#include "sysop/answers_export.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ctime>
+
+#include "app/demo_board.h"
+#include "board/message_areas.h"
+#include "tests/support/scripted_host.h"
+
+namespace nuvarion::sysop {
+namespace {
+
+using testing::TempDir;
+
+TEST(FormatAnswerTest, CsvQuotesAsRfc4180AndDisarmsFormulas) {
+  const struct {
+    const char* answer;
+    const char* field;
+  } rows[] = {
+      {"plain", "plain"},
+      {"", ""},
+      {"a, b", "\"a, b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"two\r\nlines", "\"two\r\nlines\""},
+      {"+49 30 1234", "+49 30 1234"},
+      {"-5", "-5"},
+      {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"+cmd|' /C calc'!A0", "'+cmd|' /C calc'!A0"},
+      {"M\xC3\xBCller", "M\xC3\xBCller"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.answer);
+    const AnswerRow row{"Ann Caller", "2026-12-22 13:20:49", "Q", r.answer};
+    EXPECT_EQ(FormatAnswer(row, AnswerFormat::kCsv),
+              std::string("Ann Caller,2026-12-22 13:20:49,Q,") + r.field + "\r\n");
+  }
+  EXPECT_EQ(AnswerHeader(AnswerFormat::kCsv), "caller,date,question,answer\r\n");
+}
+
+TEST(FormatAnswerTest, JsonLinesKeepTheTextAsTyped) {
+  const AnswerRow row{"Ann \"A\" Caller", "2026-12-22 13:20:49", "City?", "=1+1\\"};
+  EXPECT_EQ(FormatAnswer(row, AnswerFormat::kJsonLines),
+            "{\"caller\":\"Ann \\\"A\\\" Caller\",\"date\":\"2026-12-22 13:20:49\","
+            "\"question\":\"City?\",\"answer\":\"=1+1\\\\\"}\n");
+  EXPECT_EQ(AnswerHeader(AnswerFormat::kJsonLines), "");
+}
+
+TEST(ParseDayTest, TakesRealDaysOnly) {
+  uint32_t stamp = 0;
+  ASSERT_TRUE(ParseDay("2026-12-22", stamp));
+  EXPECT_EQ(stamp, 1797897600u);
+  ASSERT_TRUE(ParseDay("2024-02-29", stamp));
+  for (const char* bad : {"2026-02-30", "2025-02-29", "2026-13-01", "2026-1-01",
+                          "2026-01-01x", "22.12.2026", "", "1969-12-31"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(ParseDay(bad, stamp));
+  }
+}
+
+// A demo board whose message bases receive posts straight through the
+// board's message areas, as the questionnaire's host makes them.
+class ExportTest : public ::testing::Test {
+ protected:
+  ExportTest() {
+    std::string error;
+    EXPECT_TRUE(app::LayOutDemoBoard(dir_.path(), error)) << error;
+    EXPECT_TRUE(board::LoadBoardConfig(dir_.path(), config_, error)) << error;
+  }
+
+  void Post(int area, const std::string& subject, const std::string& body) {
+    std::string dos;
+    for (char c : body) {
+      if (c == '\n') dos += '\r';
+      dos += c;
+    }
+    dir_.Write("node1/MSGTMP", dos);
+    board::MessageAreas areas(config_, [](const std::string& line) {
+      ADD_FAILURE() << line;
+    });
+    EXPECT_GT(areas.PostMessage("Nuvarion 2.20\xE1" "1", "Alex Sysop", subject, area, 1,
+                                dir_.path() + "node1/"),
+              0);
+  }
+
+  static std::string Report(const std::string& caller,
+                            const std::vector<std::pair<std::string, std::string>>& qa) {
+    std::string body = " \n > NewUser information about " + caller + "\n\n";
+    for (const auto& [q, a] : qa) {
+      char line[128];
+      std::snprintf(line, sizeof line, "%-48s : %-25s\n", q.c_str(), a.c_str());
+      body += line;
+    }
+    return body + "\n > Written by Nuvarion 2.20\xE1" "1\n";
+  }
+
+  std::string Export(const AnswerFilter& filter, bool expect_ok = true) {
+    std::string out;
+    notes_.clear();
+    EXPECT_EQ(ExportAnswers(config_, filter,
+                            [&](const AnswerRow& r) {
+                              out += r.caller + "|" + r.question + "|" + r.answer + "\n";
+                              dates_.push_back(r.date);
+                            },
+                            notes_),
+              expect_ok);
+    return out;
+  }
+
+  static std::string Today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    ::localtime_r(&now, &tm);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+    return buf;
+  }
+
+  TempDir dir_;
+  board::BoardConfig config_;
+  std::vector<std::string> notes_;
+  std::vector<std::string> dates_;
+};
+
+TEST_F(ExportTest, EveryReportOfEveryAreaInAreaAndMessageOrder) {
+  Post(4, "New User", Report("Cy Third", {{"Country", "Norway"}}));
+  Post(1, "New User", Report("Ann Caller", {{"Your real name", "Ann"}, {"City", "K\x94ln"}}));
+  Post(2, "Welcome", "Hello Ann Caller,\nwelcome!\n");
+  Post(1, "New User", "Please let me in.\n");
+  Post(1, "New User", Report("Bo Second", {{"Your real name", ""}}));
+
+  EXPECT_EQ(Export({}),
+            "Ann Caller|Your real name|Ann\n"
+            "Ann Caller|City|K\xC3\xB6ln\n"
+            "Bo Second|Your real name|\n"
+            "Cy Third|Country|Norway\n");
+  ASSERT_EQ(notes_.size(), 1u);
+  EXPECT_EQ(notes_[0], "area 1 message 2: subject \"New User\" but not a new-user "
+                       "report; left out");
+  EXPECT_EQ(dates_[0].substr(0, 10), Today());
+  EXPECT_EQ(dates_[0].size(), 19u);
+
+  AnswerFilter only4;
+  only4.area = 4;
+  EXPECT_EQ(Export(only4), "Cy Third|Country|Norway\n");
+}
+
+TEST_F(ExportTest, SinceKeepsReportsFromThatDayOn) {
+  Post(1, "New User", Report("Ann Caller", {{"City", "Bonn"}}));
+  AnswerFilter filter;
+  ASSERT_TRUE(ParseDay(Today(), filter.since.emplace()));
+  EXPECT_EQ(Export(filter), "Ann Caller|City|Bonn\n");
+  *filter.since += 24 * 60 * 60;
+  EXPECT_EQ(Export(filter), "");
+}
+
+TEST_F(ExportTest, AreasWithoutABaseAreEmptyAndABrokenBaseIsAFailure) {
+  EXPECT_EQ(Export({}), "");  // nothing posted yet: no base files at all
+  EXPECT_TRUE(notes_.empty());
+  Post(2, "New User", Report("Ann Caller", {{"City", "Bonn"}}));
+  dir_.Write("msgbase/sysop.jhr", "not a JAM base");
+  EXPECT_EQ(Export({}, false), "Ann Caller|City|Bonn\n");
+  ASSERT_EQ(notes_.size(), 1u);
+  EXPECT_NE(notes_[0].find("area 1: "), std::string::npos) << notes_[0];
+}
+
+}  // namespace
+}  // namespace nuvarion::sysop
