@@ -1,0 +1,140 @@
+#include <cstdio>
+#include <ctime>
+
+#include <gtest/gtest.h>
+
+#include "board/jam/jam_base.h"
+#include "board/message_areas.h"
+#include "tests/support/board_fixture.h"
+
+namespace nuvarion::testing {
+namespace {
+
+namespace jam = board::jam;
+
+class MsgCommandTest : public ::testing::Test {
+ protected:
+  MsgCommandTest() {
+    std::string error;
+    EXPECT_TRUE(board::LoadBoardConfig(board_.dir(), config_, error)) << error;
+  }
+
+  void Post(const std::string& from, const std::string& subject, int area) {
+    board_.files().Write("node1/MSGTMP", "Nuvarion 2.20\xE1" "1\r\n\xC4\xC4 done\r\n");
+    board::MessageAreas areas(config_, [](const std::string& l) { ADD_FAILURE() << l; });
+    ASSERT_GT(areas.PostMessage(from, "Sysop", subject, area, 1,
+                                board_.dir() + "node1/"), 0);
+  }
+
+  jam::Message Stored(int area, size_t index) {
+    jam::BaseReader reader;
+    std::string error;
+    jam::Message m;
+    EXPECT_TRUE(reader.Open(config_.FindArea(area)->base, error)) << error;
+    EXPECT_EQ(reader.Read(index, m, error), jam::BaseReader::Slot::kMessage);
+    return m;
+  }
+
+  // JAM's local stamp, shown as it is: "YYYY-MM-DD HH:MM[:SS]".
+  static std::string Date(uint32_t stamp, bool seconds) {
+    std::time_t t = stamp;
+    std::tm tm{};
+    ::gmtime_r(&t, &tm);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d", tm.tm_year + 1900,
+                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min);
+    std::string s = buf;
+    if (seconds) {
+      std::snprintf(buf, sizeof buf, ":%02d", tm.tm_sec);
+      s += buf;
+    }
+    return s;
+  }
+
+  TestBoard board_;
+  board::BoardConfig config_;
+};
+
+TEST_F(MsgCommandTest, ListsAndReadsInUtf8) {
+  Post("Nuvarion 2.20\xE1" "1", "New User", 1);
+  Post("A caller with a rather long name", "Second", 1);
+  ProcessResult list = board_.Nuvarion({"msg", "list", "--board", board_.dir(), "1"});
+  ASSERT_EQ(list.exit_code, 0) << list.err;
+  const jam::Message first = Stored(1, 0);
+  const jam::Message second = Stored(1, 1);
+  EXPECT_EQ(list.out,
+            "Area 1: Sysop reports (local)\n"
+            "     #  Date              From                  To                    Subject\n"
+            "     1  " + Date(first.header.date_written, false) +
+            "  Nuvarion 2.20ß1       Sysop                 New User\n"
+            "     2  " + Date(second.header.date_written, false) +
+            "  A caller with a rath  Sysop                 Second\n");
+
+  ProcessResult read = board_.Nuvarion({"msg", "read", "--board", board_.dir(), "1", "1"});
+  ASSERT_EQ(read.exit_code, 0) << read.err;
+  EXPECT_EQ(read.out,
+            "Area 1: Sysop reports (local), message 1\n"
+            "From:    Nuvarion 2.20ß1 (2:280/1)\n"
+            "To:      Sysop\n"
+            "Subject: New User\n"
+            "Date:    " + Date(first.header.date_written, true) + "\n"
+            "Flags:   private local\n"
+            "@MSGID: " + *first.Find(jam::subfield::kMsgId) + "\n"
+            "@CHRS: CP437 2\n"
+            "@TZUTC: " + *first.Find(jam::subfield::kTzUtcInfo) + "\n"
+            "\n"
+            "Nuvarion 2.20ß1\n── done\n");
+}
+
+// Messages from the network can hold anything: the sysop's terminal sees
+// control bytes as ^X, never as commands, and UTF-8 texts stay UTF-8.
+TEST_F(MsgCommandTest, ForeignTextCannotDriveTheTerminal) {
+  jam::Message m;
+  m.subfields = {{jam::subfield::kSenderName, "Eve\x1B[2J"},
+                 {jam::subfield::kSubject, "Gr\xC3\xBC\xC3\x9F" "e\r\n"},
+                 {jam::subfield::kFtsKludge, "CHRS: UTF-8 4"}};
+  m.text = "Line\r\x1B]0;owned\x07\rbad \xC2\x9B" "31m \xFF\r";
+  uint32_t n = 0;
+  std::string error;
+  ASSERT_TRUE(jam::AppendMessage(config_.FindArea(4)->base, m, n, error)) << error;
+  ProcessResult read = board_.Nuvarion({"msg", "read", "--board", board_.dir(), "4", "1"});
+  ASSERT_EQ(read.exit_code, 0) << read.err;
+  EXPECT_NE(read.out.find("From:    Eve^[[2J\n"), std::string::npos) << read.out;
+  EXPECT_NE(read.out.find("Subject: Grüße^M^J\n"), std::string::npos) << read.out;
+  EXPECT_NE(read.out.find("\nLine\n^[]0;owned^G\nbad \xEF\xBF\xBD" "31m \xEF\xBF\xBD\n"),
+            std::string::npos)
+      << Visible(read.out);
+}
+
+TEST_F(MsgCommandTest, Errors) {
+  Post("Me", "One", 1);
+  const struct {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err;  // the start of standard error
+  } cases[] = {
+      {{"msg"}, 2, "usage: nuvarion msg list"},
+      {{"msg", "list", "1"}, 2, "usage: nuvarion msg list"},
+      {{"msg", "read", "--board", board_.dir(), "1"}, 2, "usage:"},
+      {{"msg", "list", "--board", board_.dir(), "x"}, 2, "usage:"},
+      {{"msg", "list", "--board", board_.dir() + "nope", "1"}, 2,
+       "nuvarion msg: cannot read " + board_.dir() + "nope/board.ini\n"},
+      {{"msg", "list", "--board", board_.dir(), "9"}, 2,
+       "nuvarion msg: the board has no area 9\n"},
+      {{"msg", "read", "--board", board_.dir(), "1", "2"}, 1,
+       "nuvarion msg: area 1 has no message 2\n"},
+      {{"msg", "read", "--board", board_.dir(), "2", "1"}, 1,
+       "nuvarion msg: area 2 has no message 1\n"},
+  };
+  for (const auto& c : cases) {
+    ProcessResult r = board_.Nuvarion(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.args.back() << r.err;
+    EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+  }
+  ProcessResult empty = board_.Nuvarion({"msg", "list", "--board", board_.dir(), "2"});
+  EXPECT_EQ(empty.exit_code, 0);
+  EXPECT_EQ(empty.out, "Area 2: Welcome (local)\nNo messages yet.\n");
+}
+
+}  // namespace
+}  // namespace nuvarion::testing
