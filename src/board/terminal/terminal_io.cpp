@@ -42,19 +42,17 @@ TerminalIo::TerminalIo(int in_fd, int out_fd, Options options)
       options_(options),
       guard_(options.telnet ? -1 : in_fd),
       decoder_(options.cp437) {
-  if (options_.telnet) {
-    const std::string greeting = telnet_.Greeting();
-    SendRaw(greeting);
-  }
+  if (options_.telnet) pending_ = telnet_.Greeting();
 }
 
 TerminalIo::~TerminalIo() {
   // Leave the caller's terminal in its normal colours; best effort, never
   // waiting on a line that does not take it.
   if (gone_) return;
+  pending_ += "\x1b[0m";
   pollfd p{out_fd_, POLLOUT, 0};
   if (::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT)) {
-    [[maybe_unused]] ssize_t n = ::write(out_fd_, "\x1b[0m", 4);
+    [[maybe_unused]] ssize_t n = ::write(out_fd_, pending_.data(), pending_.size());
   }
 }
 
@@ -86,6 +84,12 @@ void TerminalIo::Wait(int fd, short events, bool idle_applies) {
   }
 }
 
+void TerminalIo::Flush() {
+  std::string out;
+  out.swap(pending_);
+  SendRaw(out);
+}
+
 void TerminalIo::SendRaw(std::string_view bytes) {
   while (!bytes.empty()) {
     Wait(out_fd_, POLLOUT, true);
@@ -98,12 +102,15 @@ void TerminalIo::SendRaw(std::string_view bytes) {
   }
 }
 
+// The copy spinner alone sends two bytes for every character of the
+// report: collected, they go out in a few writes instead of thousands.
 void TerminalIo::Send(std::string_view bytes) {
   if (options_.telnet) {
-    SendRaw(TelnetEscape(bytes));
+    pending_ += TelnetEscape(bytes);
   } else {
-    SendRaw(bytes);
+    pending_.append(bytes);
   }
+  if (pending_.size() >= 8192) Flush();
 }
 
 void TerminalIo::Echo(const std::string& cp437) {
@@ -112,6 +119,7 @@ void TerminalIo::Echo(const std::string& cp437) {
 }
 
 void TerminalIo::ReadMore() {
+  Flush();
   Wait(in_fd_, POLLIN, true);
   char buf[4096];
   ssize_t n = ::read(in_fd_, buf, sizeof buf);
@@ -126,7 +134,7 @@ void TerminalIo::ReadMore() {
   std::string data, reply;
   if (options_.telnet) {
     telnet_.Feed(in, data, reply);
-    if (!reply.empty()) SendRaw(reply);
+    pending_ += reply;
     in = data;
   }
   std::vector<Key> keys;
@@ -178,6 +186,7 @@ std::string TerminalIo::ReadField(int max_length, int mode) {
     if (done) break;
   }
   Send("\r\n");
+  Flush();
   return editor.text();
 }
 
@@ -198,10 +207,14 @@ bool TerminalIo::AskYesNo(bool default_yes) {
     Echo("\a");
   }
   Send(yes ? "Yes\r\n" : "No\r\n");
+  Flush();
   return yes;
 }
 
-void TerminalIo::Suspend() { guard_.Suspend(); }
+void TerminalIo::Suspend() {
+  Flush();
+  guard_.Suspend();
+}
 
 void TerminalIo::Resume() {
   guard_.Resume();

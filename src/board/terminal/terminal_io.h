@@ -38,6 +38,7 @@ class TerminalIo : public CallerIo {
   std::string ReadField(int max_length, int mode) override;
   bool AskYesNo(bool default_yes) override;
   bool IsInteractive() const override { return true; }
+  void Flush() override;
   void Suspend() override;
   void Resume() override;
 
@@ -48,7 +49,8 @@ class TerminalIo : public CallerIo {
   // Waits until `fd` is ready for `events`; throws CallerGone on a signal
   // or at the inactivity limit.
   void Wait(int fd, short events, bool idle_applies);
-  // Sends bytes meant for the terminal (telnet-escaped when needed).
+  // Queues bytes meant for the terminal (telnet-escaped when needed);
+  // they go out before the next wait for input, or when enough collected.
   void Send(std::string_view bytes);
   void SendRaw(std::string_view bytes);
   // Sends code page 437 text with 0x07 and 0x08 as the terminal needs it.
@@ -61,6 +63,7 @@ class TerminalIo : public CallerIo {
   TelnetDecoder telnet_;
   KeyDecoder decoder_;
   std::deque<Key> keys_;
+  std::string pending_;  // output not yet written
   bool gone_ = false;
 };
 
