@@ -252,7 +252,7 @@ TEST(CheckBoardConfigTest, ErrorsComeFirstThenFilesInReadingOrderByLine) {
 
 TEST(CheckBoardConfigTest, ValuesAreShownInUtf8) {
   DemoBoard board;
-  // "Frage ü" in code page 437, cut at 46 characters.
+  // ü is 0x81 in code page 437.
   board.Apply({"NUVDEU.INI", "inputmode1=2", "inputmode1=\x81"});
   const CheckReport report = board.Check();
   ASSERT_EQ(report.problems.size(), 1u) << Describe(report.problems);

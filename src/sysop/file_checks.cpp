@@ -22,7 +22,7 @@ bool HasDriveLetter(std::string_view name) {
          name[1] == ':';
 }
 
-// " (D: means nothing here: names are taken from node1/)" where it helps.
+// Said after a missing file whose name begins with a DOS drive letter.
 std::string DriveHint(std::string_view name) {
   return HasDriveLetter(name)
              ? " (a drive letter means nothing on this board; name the file "
