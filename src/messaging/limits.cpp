@@ -1,7 +1,10 @@
 #include "messaging/limits.h"
 
-#include <cstdio>
-#include <memory>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "host/host.h"
@@ -20,25 +23,63 @@ constexpr size_t kLevelOffset = 0;
 constexpr size_t kLimitTOffset = 2;
 constexpr size_t kLimitKOffset = 4;
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
+// Read in large blocks of whole records: a welcome text may hold a ~T or ~K
+// on every line, and each one scans the file from the start.
+constexpr size_t kBlockRecords = 2048;
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
 };
+
+// The name as written is the usual case and costs one system call; the
+// letter-case match is tried only when it does not exist.
+int OpenLimitsFile() {
+  const std::string name = HostSystemDir() + "LIMITS.PRO";
+  int fd = ::open(platform::ToPosix(name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(platform::ResolveExisting(name).c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  return fd;
+}
 
 }  // namespace
 
 bool FindLevelLimits(Module& m) {
-  const std::string path =
-      platform::ResolveExisting(HostSystemDir() + "LIMITS.PRO");
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return false;
+  Fd file(OpenLimitsFile());
+  if (file.get() < 0) return false;
+  // The level word, little-endian, compared byte by byte in the scan.
   const uint16_t level = static_cast<uint16_t>(CurrentUser().Level());
-  uint8_t* record = m.LimitsRecord.data();
-  // A short read (the end, a trailing fragment, an error) ends the search.
-  while (std::fread(record, 1, kLimitsRecordSize, file.get()) ==
-         kLimitsRecordSize) {
-    if (GetU16(record, kLevelOffset) == level) return true;
+  const uint8_t low = static_cast<uint8_t>(level & 0xFF);
+  const uint8_t high = static_cast<uint8_t>(level >> 8);
+  uint8_t block[kBlockRecords * kLimitsRecordSize];
+  size_t have = 0;  // bytes in block; after a scan, a record's fragment at most
+  for (;;) {
+    const ssize_t n = ::read(file.get(), block + have, sizeof block - have);
+    if (n < 0 && errno == EINTR) continue;
+    // The end, an error or a trailing fragment ends the search.
+    if (n <= 0) return false;
+    have += static_cast<size_t>(n);
+    const size_t whole = have - have % kLimitsRecordSize;
+    for (size_t at = 0; at < whole; at += kLimitsRecordSize) {
+      const uint8_t* record = block + at + kLevelOffset;
+      if (record[0] == low && record[1] == high) {
+        std::memcpy(m.LimitsRecord.data(), block + at, kLimitsRecordSize);
+        return true;
+      }
+    }
+    std::memmove(block, block + whole, have - whole);
+    have -= whole;
   }
-  return false;
 }
 
 int16_t LimitT(const Module& m) {

@@ -53,6 +53,13 @@ TEST_P(FindLevelLimitsTest, FindsTheFirstWholeRecordOfTheCallersLevel) {
 
 const std::string kTwo = Record(10, 30, 500) + Record(20, 60, -2);
 
+// Records of other levels, enough to fill several read blocks.
+std::string Others(int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += Record(static_cast<uint16_t>(1000 + i % 7), 1, 1);
+  return out;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, FindLevelLimitsTest,
     ::testing::Values(
@@ -69,8 +76,27 @@ INSTANTIATE_TEST_SUITE_P(
                    Record(5, 1, 2) + Record(20, 7, 8) + Record(20, 9, 9), 20,
                    true, 7, 8},
         LimitsCase{"NegativeLevelMatchesItsWord", Record(0xFFFF, 3, 4), -1,
-                   true, 3, 4}),
+                   true, 3, 4},
+        // A level word whose low byte matches another level's: the whole
+        // word counts.
+        LimitsCase{"LowByteAloneNoMatch", Record(0x010A, 5, 5), 10, false, 0, 0},
+        LimitsCase{"MatchFarIntoALargeFile", Others(9999) + Record(20, 61, 62),
+                   20, true, 61, 62},
+        LimitsCase{"LargeFileEndingInAFragment",
+                   Others(5000) + Record(20, 1, 1).substr(0, 20), 20, false, 0, 0}),
     [](const auto& p) { return std::string(p.param.name); });
+
+TEST(FindLevelLimits, FindsTheFileWhateverTheLetterCaseOfItsName) {
+  TempDir sys;
+  sys.Write("limits.pro", Record(10, 30, 500));
+  ScriptedHost host;
+  host.records.system_dir = sys.path();
+  host.user.SetLevel(10);
+  auto bound = host.Bind();
+  Module m;
+  ASSERT_TRUE(FindLevelLimits(m));
+  EXPECT_EQ(LimitK(m), 500);
+}
 
 TEST(FindLevelLimits, ReadsTheFileAndTheLevelAfreshOnEveryCall) {
   TempDir sys;
