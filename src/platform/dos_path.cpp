@@ -86,14 +86,16 @@ std::string Resolve(const std::string& posix, bool keep_last) {
 bool MatchFrom(std::string_view p, std::string_view n) {
   size_t pi = 0, ni = 0, star = std::string_view::npos, mark = 0;
   while (ni < n.size()) {
-    if (pi < p.size() && (p[pi] == '?' ||
-                          std::tolower(static_cast<unsigned char>(p[pi])) ==
-                              std::tolower(static_cast<unsigned char>(n[ni])))) {
-      ++pi;
-      ++ni;
-    } else if (pi < p.size() && p[pi] == '*') {
+    // A star is a wildcard even where the name holds a star of its own.
+    if (pi < p.size() && p[pi] == '*') {
       star = pi++;
       mark = ni;
+    } else if (pi < p.size() &&
+               (p[pi] == '?' ||
+                std::tolower(static_cast<unsigned char>(p[pi])) ==
+                    std::tolower(static_cast<unsigned char>(n[ni])))) {
+      ++pi;
+      ++ni;
     } else if (star != std::string_view::npos) {
       pi = star + 1;
       ni = ++mark;

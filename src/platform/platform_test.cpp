@@ -66,6 +66,8 @@ TEST(WildcardMatch, DosPatterns) {
       {"RULES", "rules", true},    {"RULES", "rules.txt", false},
       {"*", "x", true},            {"a*b*c", "aXbYc", true},
       {"a*b*c", "aXbY", false},    {"", "", true},
+      // A star in the name is a character like any other.
+      {"*", "*notes", true},       {"*.txt", "*x.txt", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
