@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 
-.PHONY: all build test test-plain test-asan demo bench clean
+.PHONY: all build test test-plain test-asan test-fuzz demo bench clean
 
 all: build
 
@@ -13,7 +13,7 @@ build:
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-test: test-plain test-asan
+test: test-plain test-asan test-fuzz
 
 test-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -23,6 +23,10 @@ test-asan:
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# libFuzzer targets (clang) for a bounded time each; FUZZ_SECONDS tunes it.
+test-fuzz:
+	@$(MAKE) --no-print-directory -C fuzz run OUT=$(CURDIR)/build-fuzz
+
 demo: build
 	@sh scripts/demo.sh $(BUILD)/nuvarion
 
@@ -30,4 +34,4 @@ bench: build
 	@sh bench/compare.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
