@@ -13,7 +13,8 @@
 
 #include "board/board_config.h"
 #include "board/board_host.h"
-#include "board/line_io.h"
+#include "board/terminal/logon.h"
+#include "board/terminal/open_caller_io.h"
 #include "board/node_lock.h"
 #include "board/system_log.h"
 #include "board/user_base.h"
@@ -85,15 +86,50 @@ int RunSession(const SessionOptions& opt, std::string& error) {
 
   board::SystemLog log(config.log_path, node);
   board::UserBase users(dir);
+
+  // A person on the line gets the terminal I/O; scripts and --raw get one
+  // line per input. Made before the caller's record: --logon asks for the
+  // name through it.
+  ::signal(SIGPIPE, SIG_IGN);
+  board::CallerLine line;
+  line.in_fd = STDIN_FILENO;
+  line.out_fd = STDOUT_FILENO;
+  line.raw = opt.raw;
+  line.cp437 = opt.cp437;
+  line.telnet = opt.telnet;
+  line.idle_seconds = config.idle_seconds;
+  std::unique_ptr<board::CallerIo> caller_io = board::OpenCallerIo(line);
+  board::CallerIo& io = *caller_io;
+
+  std::string user_name = opt.user;
+  if (opt.logon) {
+    if (!opt.user.empty()) {
+      error = "--logon asks the caller for a name; it takes no --user";
+      return 2;
+    }
+    std::string reason;
+    try {
+      if (!board::AskNewCallerName(io, users, config.sysop_name, user_name,
+                                   reason)) {
+        io.Flush();
+        log.Write("board: " + reason);
+        return 0;
+      }
+    } catch (const board::CallerGone& gone) {
+      log.Write("board: logon ended: " + gone.reason);
+      return 0;
+    }
+  }
+
   host::UserRecord user;
-  if (!users.Find(opt.user, user, error)) {
+  if (!users.Find(user_name, user, error)) {
     if (!error.empty()) return 2;
     user = host::UserRecord();
-    user.SetName(opt.user);
+    user.SetName(user_name);
     user.SetLevel(10);
     user.SetLong(host::UserRecord::kFirstCallOffset,
                  static_cast<uint32_t>(std::time(nullptr)));
-    log.Write("board: new caller " + opt.user);
+    log.Write("board: new caller " + user_name);
   }
   if (opt.language_given) user.SetLanguage(opt.language);
   user.SetLong(host::UserRecord::kLastCallOffset,
@@ -106,13 +142,6 @@ int RunSession(const SessionOptions& opt, std::string& error) {
   host_config.SetNodes(static_cast<int16_t>(config.nodes));
   host_config.SetPexDir(config.pex_dir);
   const host::DateRecord today = opt.today_given ? opt.today : Today();
-
-  ::signal(SIGPIPE, SIG_IGN);
-  board::LineIo::Options io_options;
-  io_options.raw = opt.raw;
-  io_options.cp437 = opt.cp437;
-  io_options.idle_seconds = config.idle_seconds;
-  board::LineIo io(STDIN_FILENO, STDOUT_FILENO, io_options);
 
   board::BoardHost::Options host_options;
   host_options.fast = opt.fast;

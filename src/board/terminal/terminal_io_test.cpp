@@ -20,7 +20,13 @@ using namespace std::string_literals;
 using testing::Pty;
 using testing::Visible;
 
-TerminalIo::Options Utf8() { return {}; }
+// An inactivity limit on every test's line, so that a fault shows as a
+// failure instead of a test that waits for ever.
+TerminalIo::Options Utf8() {
+  TerminalIo::Options o;
+  o.idle = std::chrono::seconds(20);
+  return o;
+}
 
 TEST(TerminalIoTest, TranslatesTheModulesBytes) {
   struct Case {
@@ -37,7 +43,7 @@ TEST(TerminalIoTest, TranslatesTheModulesBytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(Visible(c.in));
     Pty pty;
-    TerminalIo::Options o;
+    TerminalIo::Options o = Utf8();
     o.cp437 = c.cp437;
     TerminalIo io(pty.slave(), pty.slave(), o);
     io.Write(c.in);
@@ -127,8 +133,8 @@ TEST(TerminalIoTest, CallerGoneWithAReason) {
     Pty pty;
     termios before{};
     ASSERT_EQ(::tcgetattr(pty.slave(), &before), 0);
-    TerminalIo::Options o;
-    o.idle = std::chrono::milliseconds(c.name == std::string("idle") ? 50 : 0);
+    TerminalIo::Options o = Utf8();
+    if (c.name == std::string("idle")) o.idle = std::chrono::milliseconds(50);
     std::string reason;
     {
       TerminalIo io(pty.slave(), pty.slave(), o);
@@ -158,7 +164,7 @@ TEST(TerminalIoTest, CallerGoneWithAReason) {
 TEST(TerminalIoTest, SpeaksTelnet) {
   int s[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, s), 0);
-  TerminalIo::Options o;
+  TerminalIo::Options o = Utf8();
   o.telnet = true;
   o.cp437 = true;
   {
@@ -168,13 +174,9 @@ TEST(TerminalIoTest, SpeaksTelnet) {
         "ab\xFF\xFA\x18\x00xterm\xFF\xF0" "c\r"s;
     ASSERT_EQ(::write(s[1], peer.data(), peer.size()),
               static_cast<ssize_t>(peer.size()));
-    try {
-      EXPECT_EQ(io.ReadField(25, kModeAny), "abc");
-      io.Write("\xFF\n");
-      io.Flush();
-    } catch (const CallerGone& gone) {
-      FAIL() << gone.reason;
-    }
+    EXPECT_EQ(io.ReadField(25, kModeAny), "abc");
+    io.Write("\xFF\n");
+    io.Flush();
   }
   ::shutdown(s[0], SHUT_WR);
   std::string got;
