@@ -1,8 +1,9 @@
 #include "messaging/welcome_template.h"
 
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace nuvarion {
@@ -11,16 +12,37 @@ namespace {
 
 constexpr size_t kChunk = 64 * 1024;
 
+// Collects the expanded text and hands it to the file in large pieces: a
+// template may hold a code every few bytes, and each piece costs a locked
+// stream call and a line-end scan of its own.
 class Expander {
  public:
   Expander(platform::TextFile& out, const ExpansionValues& values,
            const LimitsLookup& limits)
-      : out_(out), values_(values), limits_(limits) {}
+      : out_(out), values_(values), limits_(limits) {
+    pending_.reserve(kChunk);
+  }
+
+  void Text(std::string_view text) {
+    if (pending_.size() + text.size() > kChunk) {
+      Flush();
+      if (text.size() >= kChunk) {
+        out_.Write(text);
+        return;
+      }
+    }
+    pending_.append(text);
+  }
+
+  void Flush() {
+    out_.Write(pending_);
+    pending_.clear();
+  }
 
   void Code(char code) {
     switch (code) {
-      case 'N': out_.Write(values_.caller_name); break;
-      case 'S': out_.Write(values_.sysop_name); break;
+      case 'N': Text(values_.caller_name); break;
+      case 'S': Text(values_.sysop_name); break;
       case 'L': Number(values_.level); break;
       case 'X': Number(values_.exp_level); break;
       case 'E': Date(); break;
@@ -30,11 +52,11 @@ class Expander {
         if (limits_ && limits_(found)) {
           Number(code == 'T' ? found.limit_t : found.limit_k);
         } else {
-          out_.Write("--");
+          Text("--");
         }
         break;
       }
-      case '~': out_.Write("~"); break;
+      case '~': Text("~"); break;
       default: break;  // an unknown pair vanishes whole
     }
   }
@@ -42,8 +64,14 @@ class Expander {
  private:
   void Number(int value) {
     char text[16];
-    const int n = std::snprintf(text, sizeof text, "%d", value);
-    out_.Write(std::string_view(text, static_cast<size_t>(n)));
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    Text(std::string_view(text, static_cast<size_t>(end - text)));
+  }
+
+  // Two digits at least, as "%02u" writes them.
+  static char* TwoDigits(char* at, unsigned value) {
+    if (value < 10) *at++ = '0';
+    return std::to_chars(at, at + 4, value).ptr;
   }
 
   void Date() {
@@ -57,13 +85,18 @@ class Expander {
       default: return;
     }
     char text[16];
-    const int n = std::snprintf(text, sizeof text, "%02u/%02u/%02u", a, b, c);
-    out_.Write(std::string_view(text, static_cast<size_t>(n)));
+    char* end = TwoDigits(text, a);
+    *end++ = '/';
+    end = TwoDigits(end, b);
+    *end++ = '/';
+    end = TwoDigits(end, c);
+    Text(std::string_view(text, static_cast<size_t>(end - text)));
   }
 
   platform::TextFile& out_;
   const ExpansionValues& values_;
   const LimitsLookup& limits_;
+  std::string pending_;
 };
 
 }  // namespace
@@ -87,7 +120,7 @@ void ExpandTemplate(platform::TextFile& in, platform::TextFile& out,
       const void* hit = std::memchr(buf + pos, '~', n - pos);
       const size_t tilde =
           hit ? static_cast<size_t>(static_cast<const char*>(hit) - buf) : n;
-      if (tilde > pos) out.Write(std::string_view(buf + pos, tilde - pos));
+      if (tilde > pos) expander.Text(std::string_view(buf + pos, tilde - pos));
       if (hit == nullptr) break;
       if (tilde + 1 < n) {
         expander.Code(buf[tilde + 1]);
@@ -98,6 +131,7 @@ void ExpandTemplate(platform::TextFile& in, platform::TextFile& out,
       }
     }
   }
+  expander.Flush();
 }
 
 }  // namespace nuvarion
