@@ -12,13 +12,13 @@
 namespace nuvarion::platform {
 namespace {
 
-// fopen() happily opens a directory for reading; a text or data file is
-// never one.
+// fopen() happily opens a directory or a device for reading; a text or data
+// file is never one, and a device such as /dev/zero never ends.
 std::FILE* OpenForReading(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return nullptr;
   struct stat st;
-  if (::fstat(::fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
     std::fclose(f);
     return nullptr;
   }
