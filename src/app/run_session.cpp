@@ -12,10 +12,13 @@
 #include <memory>
 
 #include "board/board_config.h"
+#include "board/answer_transcript.h"
 #include "board/board_host.h"
+#include "board/cp437.h"
 #include "board/terminal/logon.h"
 #include "board/terminal/open_caller_io.h"
 #include "board/node_lock.h"
+#include "board/session_end.h"
 #include "board/system_log.h"
 #include "board/user_base.h"
 #include "host/host.h"
@@ -101,7 +104,13 @@ int RunSession(const SessionOptions& opt, std::string& error) {
   std::unique_ptr<board::CallerIo> caller_io = board::OpenCallerIo(line);
   board::CallerIo& io = *caller_io;
 
-  std::string user_name = opt.user;
+  // Names arrive as UTF-8 from the command line; records hold code page 437.
+  std::string user_name;
+  if (!board::Utf8ToCp437(opt.user, user_name)) {
+    error = "the name '" + opt.user +
+            "' holds a control character or a character the board cannot store";
+    return 2;
+  }
   if (opt.logon) {
     if (!opt.user.empty()) {
       error = "--logon asks the caller for a name; it takes no --user";
@@ -145,7 +154,8 @@ int RunSession(const SessionOptions& opt, std::string& error) {
 
   board::BoardHost::Options host_options;
   host_options.fast = opt.fast;
-  board::BoardHost services(config, io, log, users, user, work_dir,
+  board::TranscriptIo transcript(io);
+  board::BoardHost services(config, transcript, log, users, user, work_dir,
                             host_options);
   host::HostRecords records;
   records.user = &user;
@@ -166,10 +176,23 @@ int RunSession(const SessionOptions& opt, std::string& error) {
   }
   services.Finish();
 
+  board::SessionEnd end;
+  end.node = node;
+  end.work_dir = work_dir;
+  end.caller = user.Name();
+  end.answers_safe = services.report_safe();
+  end.transcript = transcript.Text();
+  board::SettleSession(config, end,
+                       [&log](const std::string& text) { log.Write(text); });
+
   std::string save_error;
   if (!users.Save(user, save_error)) {
+    std::string kept, keep_error;
     log.Write("board: cannot save the record of " + user.Name() + ": " +
-              save_error);
+              save_error +
+              (board::KeepUnsavedRecord(config, user, kept, keep_error)
+                   ? "; the record is kept in " + kept
+                   : "; it cannot be kept either (" + keep_error + ")"));
   }
   log.Write("board: session of " + user.Name() + " ended" +
             (services.gone_reason().empty() ? "" : " (" + services.gone_reason() + ")"));

@@ -12,7 +12,7 @@
 namespace nuvarion::board {
 
 bool KeepBadMail(const std::string& dir_in, const std::string& contents,
-                 std::string& path, std::string& error) {
+                 std::string& path, std::string& error, const char* extension) {
   std::string dir = dir_in;
   if (dir.empty() || dir.back() != '/') dir += '/';
   if (::mkdir(dir.c_str(), 0775) != 0 && errno != EEXIST) {
@@ -27,7 +27,7 @@ bool KeepBadMail(const std::string& dir_in, const std::string& contents,
   // Time, process and a counter: O_EXCL settles any remaining clash.
   for (int n = 1; n < 1000; ++n) {
     path = dir + stamp + "-" + std::to_string(::getpid()) + "-" +
-           std::to_string(n) + ".msg";
+           std::to_string(n) + extension;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0664);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) break;

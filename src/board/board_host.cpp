@@ -111,13 +111,20 @@ int BoardHost::MenuFunction(int number, std::string_view parameter) {
 
 long BoardHost::PostMessage(std::string_view from, std::string_view to,
                             std::string_view subject, int area, int flag) {
-  return areas_->PostMessage(from, to, subject, area, flag, work_dir_);
+  return NotePost(
+      areas_->PostMessage(from, to, subject, area, flag, work_dir_));
 }
 
 long BoardHost::PostNetmail(std::string_view from, std::string_view to,
                             std::string_view subject, int area,
                             const host::NetAddress& address, int, int, int) {
-  return areas_->PostNetmail(from, to, subject, area, address, work_dir_);
+  return NotePost(
+      areas_->PostNetmail(from, to, subject, area, address, work_dir_));
+}
+
+long BoardHost::NotePost(long number) {
+  if (posts_++ == 0) report_safe_ = number >= 0 || areas_->kept() > 0;
+  return number;
 }
 
 int BoardHost::FindMsgArea(int area, host::MsgAreaRecord&) {

@@ -39,6 +39,9 @@ class BoardHost : public host::HostServices {
   // Why the run ended early ("" when the module ended by itself).
   const std::string& gone_reason() const { return gone_reason_; }
   bool completed_questionnaire() const { return completed_; }
+  // The first post of a run is the sysop report: true once it reached a
+  // message base or the bad-mail folder.
+  bool report_safe() const { return report_safe_; }
   // Sends what is left of the output once the module has returned.
   void Finish();
 
@@ -72,6 +75,7 @@ class BoardHost : public host::HostServices {
   [[noreturn]] void CallerLost(const CallerGone& gone);
   void BoardLog(const std::string& text);
   void FlushOutput();
+  long NotePost(long number);
 
   const BoardConfig& config_;
   CallerIo& io_;
@@ -89,6 +93,8 @@ class BoardHost : public host::HostServices {
   std::map<std::string, CachedIni> ini_cache_;
   std::string gone_reason_;
   bool completed_ = false;
+  int posts_ = 0;
+  bool report_safe_ = false;
 };
 
 }  // namespace nuvarion::board

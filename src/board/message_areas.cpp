@@ -154,6 +154,7 @@ long MessageAreas::Post(const Draft& d) {
   header += "Not posted: " + reason + "\n";
   std::string kept, error;
   if (KeepBadMail(config_.bad_dir, BadMailText(header, body), kept, error)) {
+    ++kept_;
     log_(what + " failed: " + reason + "; the message is kept in " + kept);
   } else {
     log_(what + " failed: " + reason + "; it could not be kept either (" +

@@ -37,6 +37,9 @@ class MessageAreas {
                    std::string_view subject, int area,
                    const host::NetAddress& dest, const std::string& work_dir);
 
+  // How many failed posts were kept in the bad-mail folder.
+  int kept() const { return kept_; }
+
   // Benchmarks build large bases without flushing every post.
   void set_append_options(const jam::AppendOptions& o) { append_options_ = o; }
 
@@ -49,6 +52,7 @@ class MessageAreas {
   const BoardConfig& config_;
   std::function<void(const std::string&)> log_;
   jam::AppendOptions append_options_;
+  int kept_ = 0;
 };
 
 }  // namespace nuvarion::board
