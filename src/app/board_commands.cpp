@@ -78,7 +78,9 @@ int UserCommand(int argc, char** argv) {
   }
   board::UserBase users(config.dir);
   UserRecord user;
-  if (!users.Find(rest[1], user, error)) {
+  std::string name;
+  if (!board::Utf8ToCp437(rest[1], name)) name = rest[1];
+  if (!users.Find(name, user, error)) {
     std::fprintf(stderr, "nuvarion user: %s\n",
                  error.empty() ? ("no user named " + rest[1]).c_str() : error.c_str());
     return 1;

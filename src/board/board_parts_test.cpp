@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "board/board_config.h"
+#include "board/cp437.h"
 #include "board/ini_file.h"
 #include "board/line_io.h"
 #include "board/system_log.h"
@@ -190,6 +191,33 @@ TEST(LineIo, RawModeEchoesNothingAndEndOfInputIsAHangUp) {
   EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), "\x07Q : \x06wait\x09" "done");
   ::close(in[0]);
   ::close(out[0]);
+}
+
+}  // namespace
+}  // namespace nuvarion::board
+
+namespace nuvarion::board {
+namespace {
+
+TEST(Utf8ToCp437, NamesFromTheCommandLine) {
+  struct Case { const char* utf8; bool ok; const char* cp437; } cases[] = {
+      {"Ann Caller", true, "Ann Caller"},
+      {"J\xC3\xBCrgen", true, "J\x81rgen"},
+      {"Stra\xC3\x9F" "e", true, "Stra\xE1" "e"},
+      {"tab\there", false, ""},
+      {"esc\x1b[2J", false, ""},
+      {"\xF0\x9F\x98\x80", false, ""},     // no code page 437 form
+      {"\xC3", false, ""},                 // cut short
+      {"\xC0\xAF", false, ""},             // overlong
+      {"\xED\xA0\x80", false, ""},         // surrogate
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(Utf8ToCp437(c.utf8, out), c.ok) << c.utf8;
+    if (c.ok) {
+      EXPECT_EQ(out, c.cp437);
+    }
+  }
 }
 
 }  // namespace

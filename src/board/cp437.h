@@ -18,6 +18,11 @@ std::string Cp437ToUtf8(std::string_view cp437);
 // code points below 0x20 and 0x7F have none either: they are never text).
 uint8_t UnicodeToCp437(char32_t code_point);
 
+// Translates UTF-8 text to code page 437. False when the text is not valid
+// UTF-8, holds a control character or a character without a code page 437
+// form; `out` is then unspecified.
+bool Utf8ToCp437(std::string_view utf8, std::string& out);
+
 // Appends one code point as UTF-8.
 void AppendUtf8(std::string& out, char32_t code_point);
 

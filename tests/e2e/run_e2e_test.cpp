@@ -86,6 +86,19 @@ TEST(RunCommand, LanguageOfANewCallerChoosesTheLanguageFile) {
   EXPECT_EQ(board.Log().find("No language file defined"), std::string::npos);
 }
 
+TEST(RunCommand, NamesFromTheCommandLineAreStoredInCodePage437) {
+  TestBoard board;
+  ProcessResult r = board.Run("J\xC3\xBCrgen", kAnswers);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ProcessResult dump = board.Nuvarion({"user", "dump", "--board", board.dir(), "J\xC3\xBCrgen"});
+  EXPECT_EQ(dump.out.substr(4, 7), std::string("J\x81rgen\0", 7));
+  EXPECT_NE(board.files().Read("node1/MSGTMP").find("about J\x81rgen\r\n"), std::string::npos);
+
+  ProcessResult bad = board.Run("Evil\x1b[2J", kAnswers);
+  EXPECT_EQ(bad.exit_code, 2);
+  EXPECT_NE(bad.err.find("control character"), std::string::npos);
+}
+
 TEST(UserCommand, UnknownCallerAndBadUsage) {
   TestBoard board;
   EXPECT_EQ(board.Nuvarion({"user", "show", "--board", board.dir(), "Nobody"}).exit_code, 1);
