@@ -1,0 +1,75 @@
+// Shared by the fault tests: small edits of a demo board and a look at what
+// it kept.
+#pragma once
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/support/board_fixture.h"
+
+namespace nuvarion::testing {
+
+// Answers for the whole demo questionnaire: nine main questions, no to the
+// follow-up gate, yes to both offers.
+inline constexpr char kDemoAnswers[] =
+    "Ann Caller\nMain Street 1\n12345 Springfield\nOregon\nusa\n"
+    "+1 555 0100\n1990\nA friend\nRetro computing\n"
+    "n\n\n\n";
+// The nine main answers alone.
+inline constexpr char kMainAnswers[] =
+    "Ann Caller\nMain Street 1\n12345 Springfield\nOregon\nusa\n"
+    "+1 555 0100\n1990\nA friend\nRetro computing\n";
+
+// Sets `key=value` in an INI file of the board (value nullptr: removes the
+// key), keeping its CR LF line ends.
+inline void SetIniKey(const TestBoard& board, const std::string& file,
+                      const std::string& key, const char* value) {
+  std::string ini = board.files().Read(file);
+  const std::string start = "\r\n" + key + "=";
+  size_t at = ini.find(start);
+  if (at != std::string::npos) {
+    const size_t end = ini.find("\r\n", at + 2);
+    ini.erase(at, end - at);
+  }
+  if (value != nullptr) ini += key + "=" + value + "\r\n";
+  board.files().Write(file, ini);
+}
+
+// The names of the files in a folder of the board, sorted.
+inline std::vector<std::string> FilesIn(const TestBoard& board,
+                                        const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir((board.dir() + folder).c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      if (e->d_name[0] != '.') names.push_back(e->d_name);
+    }
+    ::closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Everything in the bad-mail folder, one file after the other.
+inline std::string BadMail(const TestBoard& board) {
+  std::string all;
+  for (const std::string& name : FilesIn(board, "badmail"))
+    all += board.files().Read("badmail/" + name);
+  return all;
+}
+
+// A companion module: a shell script in the board's PEX folder.
+inline void WriteModule(const TestBoard& board, const std::string& name,
+                        const std::string& script) {
+  board.files().Write("pex/" + name, "#!/bin/sh\n" + script + "\n");
+  ::chmod((board.dir() + "pex/" + name).c_str(), 0755);
+}
+
+inline std::string UserShow(const TestBoard& board, const std::string& name) {
+  return board.Nuvarion({"user", "show", "--board", board.dir(), name}).out;
+}
+
+}  // namespace nuvarion::testing
