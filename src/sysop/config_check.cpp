@@ -23,10 +23,10 @@ const board::IniEntry* ConfigFile::Entry(std::string_view key) const {
 std::optional<std::string> ConfigFile::Value(std::string_view key) const {
   const board::IniEntry* e = Entry(key);
   if (e == nullptr) return std::nullopt;
-  const KeySpec* spec = FindKey(key);
+  const KeySpec* known = FindKey(key);
   std::string value = e->value;
-  if (spec != nullptr && value.size() > static_cast<size_t>(spec->limit))
-    value.resize(static_cast<size_t>(spec->limit));
+  if (known != nullptr && value.size() > static_cast<size_t>(known->limit))
+    value.resize(static_cast<size_t>(known->limit));
   return value;
 }
 
@@ -178,17 +178,17 @@ void CheckKeyNames(CheckContext& ctx, const ConfigFile& file) {
   // Values the module cuts short. Where only the first character or the
   // presence of a key counts, a longer value loses nothing.
   for (const board::IniEntry* e : seen) {
-    const KeySpec* spec = FindKey(e->key);
-    if (spec == nullptr || e->value.size() <= static_cast<size_t>(spec->limit))
+    const KeySpec* known = FindKey(e->key);
+    if (known == nullptr || e->value.size() <= static_cast<size_t>(known->limit))
       continue;
-    const std::string_view stem = spec->name;
+    const std::string_view stem = known->name;
     if (stem == "ForceAnswer" || stem == "bForceAnswer" || stem == "MSGTYPE" ||
         stem == "KALMIR")
       continue;
     ctx.Add(Severity::kWarning, file.shown, e->line, e->key,
             "The value of " + e->key + " is " + std::to_string(e->value.size()) +
-                " characters long; only the first " + std::to_string(spec->limit) +
-                " are read: " + Quoted(e->value.substr(0, static_cast<size_t>(spec->limit))) +
+                " characters long; only the first " + std::to_string(known->limit) +
+                " are read: " + Quoted(e->value.substr(0, static_cast<size_t>(known->limit))) +
                 ".");
   }
 }
