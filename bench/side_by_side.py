@@ -8,9 +8,12 @@ COMMAND is split like a shell line but never run by a shell; a trailing
 /dev/null for both). Every repetition runs each command once, in an order
 that rotates from one repetition to the next, so that a burst of load on a
 shared machine falls on all of them alike. Prints, per command, the median
-wall time, the median CPU time (user + system), the largest peak resident
-set, and the ratio of its median wall time to that of --base (the first
-command by default). With --json, one JSON object per command as well.
+wall time, the median CPU time (user + system) and the ratio of its median
+wall time to that of --base (the first command by default). --record FILE
+appends one JSON line per command to FILE.
+
+Peak memory is not taken here: a child started from this process inherits
+the interpreter's high-water mark; compare.sh uses /usr/bin/time for it.
 """
 import json
 import os
@@ -31,7 +34,7 @@ def parse(spec):
             stdout = words[-1]
         words = words[:-2]
     return {"name": name, "argv": words, "stdin": stdin, "stdout": stdout,
-            "wall": [], "cpu": [], "rss": 0}
+            "wall": [], "cpu": []}
 
 
 def run_once(cmd):
@@ -48,11 +51,11 @@ def run_once(cmd):
     code = os.waitstatus_to_exitcode(status)
     if code != 0:
         sys.exit(f"{cmd['name']}: {' '.join(cmd['argv'])} ended with {code}")
-    return wall / 1e9, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+    return wall / 1e9, usage.ru_utime + usage.ru_stime
 
 
 def main(args):
-    reps, warmup, base, as_json = 11, 1, None, False
+    reps, warmup, base, record = 11, 1, None, None
     specs = []
     while args:
         a = args.pop(0)
@@ -62,8 +65,8 @@ def main(args):
             warmup = int(args.pop(0))
         elif a == "--base":
             base = args.pop(0)
-        elif a == "--json":
-            as_json = True
+        elif a == "--record":
+            record = args.pop(0)
         else:
             specs.append(a)
     cmds = [parse(s) for s in specs]
@@ -75,22 +78,21 @@ def main(args):
     for r in range(reps):
         k = r % len(cmds)
         for c in cmds[k:] + cmds[:k]:
-            wall, cpu, rss = run_once(c)
+            wall, cpu = run_once(c)
             c["wall"].append(wall)
             c["cpu"].append(cpu)
-            c["rss"] = max(c["rss"], rss)
     ref = next((c for c in cmds if c["name"] == base), cmds[0])
     ref_wall = statistics.median(ref["wall"])
     for c in cmds:
         wall = statistics.median(c["wall"])
         cpu = statistics.median(c["cpu"])
         c["ratio"] = wall / ref_wall
-        print(f"  {c['name']:<28} {wall * 1e3:10.2f} ms wall {cpu * 1e3:10.2f} ms cpu"
-              f" {c['rss']:8d} KiB peak  {c['ratio']:6.2f}x {ref['name']}")
-        if as_json:
-            print("JSON " + json.dumps({"name": c["name"], "wall_ms": wall * 1e3,
-                                        "cpu_ms": cpu * 1e3, "rss_kib": c["rss"],
-                                        "ratio": c["ratio"], "base": ref["name"]}))
+        print(f"  {c['name']:<24} {wall * 1e3:10.2f} ms wall {cpu * 1e3:10.2f} ms cpu"
+              f"  {c['ratio']:6.2f} x {ref['name']}")
+        if record:
+            with open(record, "a") as f:
+                f.write(json.dumps({"name": c["name"], "wall_ms": wall * 1e3,
+                                    "cpu_ms": cpu * 1e3, "reps": reps}) + "\n")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,195 @@
+#!/bin/sh
+# Runs every comparison of docs/performance.md side by side, in one run, and
+# prints the ratios against their limits.
+#
+#   sh bench/compare.sh BUILD_DIR        (make bench does this with build/)
+#
+# REPS (default 11) repetitions per comparison, interleaved; medians are
+# quoted. Scratch files go to TMPDIR (default /tmp), a second board to
+# /dev/shm; both are removed at the end. Needs python3, cat, unix2dos
+# (dos2unix), /usr/bin/time; valgrind and strace where present.
+set -eu
+
+BUILD=$(cd "${1:?usage: sh bench/compare.sh BUILD_DIR}" && pwd)
+HERE=$(cd "$(dirname "$0")" && pwd)
+NUV=$BUILD/nuvarion
+COMPOSE=$BUILD/welcome_bench
+POSTBENCH=$BUILD/jam_post_bench
+REPS=${REPS:-11}
+SBS="python3 $HERE/side_by_side.py --reps $REPS"
+DATA="python3 $HERE/bench_data.py"
+
+for f in "$NUV" "$COMPOSE" "$POSTBENCH"; do
+  [ -x "$f" ] || { echo "missing $f (is Google Benchmark installed?)" >&2; exit 2; }
+done
+for t in python3 cat unix2dos /usr/bin/time; do
+  command -v "$t" >/dev/null || { echo "missing $t" >&2; exit 2; }
+done
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/nuvarion-compare.XXXXXX")
+SHM=""
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then SHM=$(mktemp -d /dev/shm/nuvarion-compare.XXXXXX); fi
+trap 'rm -rf "$WORK" ${SHM:+"$SHM"}' EXIT INT TERM
+RESULTS=$WORK/results.json
+cd "$WORK"
+
+# median wall time of a recorded command, in ms
+ms() { python3 -c 'import json,sys; r=[json.loads(l) for l in open(sys.argv[1])]; print("%.3f" % [x for x in r if x["name"]==sys.argv[2]][-1]["wall_ms"])' "$RESULTS" "$1"; }
+# A / B with two decimals
+div() { python3 -c 'import sys; print("%.2f" % (float(sys.argv[1]) / float(sys.argv[2])))' "$1" "$2"; }
+SUMMARY=$WORK/summary.txt
+verdict() {  # goal text, measured ratio, limit: measured <= limit
+  ok=$(python3 -c 'import sys; print("met" if float(sys.argv[1]) <= float(sys.argv[2]) else "MISSED")' "$2" "$3")
+  printf '%-62s %8s  (limit %s)  %s\n' "$1" "$2" "$3" "$ok" >>"$SUMMARY"
+}
+
+echo "== 1. Welcome composer on 100 MB templates, beside cat and unix2dos"
+$DATA template plain.txt 100000000 0 -
+# Every code except the two limits codes, whose file scan is priced in 4.
+$DATA template codes.txt 100000000 100 NSLXE~
+$DATA template limits_codes.txt 100000000 100 NSLXETK~
+$DATA template small.txt 1000 100 NSLXETK~
+$DATA limits LIMITS.PRO 16 20
+$SBS --record "$RESULTS" \
+  "cat=cat plain.txt > copy.txt" \
+  "compose_plain=$COMPOSE --compose plain.txt ./ 20" \
+  "compose_codes=$COMPOSE --compose codes.txt ./ 20" \
+  "unix2dos=unix2dos -q -n plain.txt u2d.txt"
+cat_ms=$(ms cat); u2d_ms=$(ms unix2dos)
+verdict "1 composer, no codes / cat" "$(div "$(ms compose_plain)" "$cat_ms")" 3
+verdict "1 composer, a code every 100 bytes / cat" "$(div "$(ms compose_codes)" "$cat_ms")" 3
+verdict "1 composer, no codes / unix2dos" "$(div "$(ms compose_plain)" "$u2d_ms")" 0.99
+verdict "1 composer, a code every 100 bytes / unix2dos" "$(div "$(ms compose_codes)" "$u2d_ms")" 0.99
+echo "  with ~T and ~K among the codes (250,000 reads of LIMITS.PRO, nothing cached):"
+$SBS --reps 3 --record "$RESULTS" \
+  "cat=cat plain.txt > copy.txt" \
+  "compose_limits_codes=$COMPOSE --compose limits_codes.txt ./ 20"
+peak() {  # largest peak RSS in KiB of three compositions of $1
+  for _ in 1 2 3; do /usr/bin/time -f %M "$COMPOSE" --compose "$1" ./ 20 2>&1 >/dev/null | tail -1; done | sort -n | tail -1
+}
+small_kib=$(peak small.txt); large_kib=$(peak codes.txt)
+echo "  peak RSS: 1 KB template $small_kib KiB, 100 MB template $large_kib KiB"
+diff_kib=$((large_kib - small_kib)); [ $diff_kib -lt 0 ] && diff_kib=$((-diff_kib))
+verdict "1 peak RSS, 100 MB against 1 KB template (KiB apart)" "$diff_kib" 1024
+rm -f plain.txt codes.txt limits_codes.txt copy.txt u2d.txt MSGTMP
+
+echo "== 2. A whole nuvarion run --raw --fast beside nuvarion --version"
+"$NUV" init "$WORK/board" >/dev/null
+$DATA board "$WORK/board"
+# The companion module the demo board ships is the sysop's program, a
+# shell script of its own start-up cost; the run is timed without it.
+rm -f "$WORK/board/pex/DIALCHEK.PEX"
+printf '%s\n' "Ann Caller" "Main Street 1" "12345 Springfield" Oregon usa \
+  "+1 555 0100" 1990 "A friend" "Retro computing" y Acme "555 0101" \
+  "555 0102" nothing five six seven eight nine "" "" >answers.txt
+cp -a "$WORK/board" "$WORK/board_cg"  # a first call, for the instruction count
+boards="disk=$WORK/board"
+if [ -n "$SHM" ]; then cp -a "$WORK/board" "$SHM/board"; boards="$boards shm=$SHM/board"; fi
+set --
+for b in $boards; do
+  set -- "$@" "run_${b%%=*}=$NUV run --board ${b#*=} --user 'Ann Caller' --raw --fast < answers.txt"
+done
+$SBS --record "$RESULTS" "version=$NUV --version" "$@"
+ver_ms=$(ms version)
+disk_ratio=$(div "$(ms run_disk)" "$ver_ms")
+if [ -n "$SHM" ]; then
+  verdict "2 whole run in /dev/shm / --version" "$(div "$(ms run_shm)" "$ver_ms")" 3
+  # On disk the run waits for its flushes (user record, log, both posts):
+  # the figure is shown, the limit is held against the /dev/shm one.
+  printf '%-62s %8s  (fsync-bound: %s ms more than in /dev/shm)\n' \
+    "2 whole run on disk / --version" "$disk_ratio" \
+    "$(python3 -c 'import sys; print("%.1f" % (float(sys.argv[1]) - float(sys.argv[2])))' "$(ms run_disk)" "$(ms run_shm)")" >>"$SUMMARY"
+else
+  verdict "2 whole run on disk / --version" "$disk_ratio" 3
+fi
+if command -v strace >/dev/null; then
+  strace -f -w -c -e trace=fsync,fdatasync -o fsync.txt \
+    "$NUV" run --board "$WORK/board" --user "Ann Caller" --raw --fast <answers.txt >/dev/null
+  echo "  one run on disk waits $(awk '$NF=="total"{print $2 * 1000}' fsync.txt) ms in fsync/fdatasync (under strace)"
+fi
+if command -v valgrind >/dev/null; then
+  count() { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null </dev/null | awk '/refs:/{gsub(",","",$NF); print $NF}'; }
+  run_ir=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$NUV" run --board "$WORK/board_cg" \
+    --user "Ann Caller" --raw --fast <answers.txt 2>&1 >/dev/null | awk '/refs:/{gsub(",","",$NF); print $NF}')
+  ver_ir=$(count "$NUV" --version)
+  echo "  instructions (callgrind): whole run $run_ir, --version $ver_ir, the run's own $((run_ir - ver_ir))"
+  printf '%-62s %8s  instructions\n' "2 whole run, first call (callgrind)" "$run_ir" >>"$SUMMARY"
+fi
+
+echo "== 3. A post into a base of 100,000 messages beside one into an empty base"
+"$POSTBENCH" --benchmark_repetitions="$REPS" --benchmark_enable_random_interleaving=true \
+  --benchmark_format=json --benchmark_out=post.json --benchmark_out_format=json >/dev/null 2>post.err || {
+  cat post.err >&2; exit 1; }
+python3 - post.json "$SUMMARY" <<'EOF'
+import json, sys
+runs = json.load(open(sys.argv[1]))["benchmarks"]
+med = {r["run_name"]: r["real_time"] for r in runs if r.get("aggregate_name") == "median"}
+with open(sys.argv[2], "a") as out:
+    for name, empty, large in (("whole post", "BM_PostMessage/2", "BM_PostMessage/1"),
+                               ("append unflushed", "BM_AppendUnflushed/4", "BM_AppendUnflushed/3")):
+        ratio = med[large] / med[empty]
+        print(f"  {name:<24} empty {med[empty]:8.1f} us   100,000 messages {med[large]:8.1f} us")
+        out.write("%-62s %8.2f  (limit 1.5)  %s\n" % (f"3 {name}, 100,000 messages / empty",
+                  ratio, "met" if ratio <= 1.5 else "MISSED"))
+EOF
+
+echo "== 4. 1,000 ~T and ~K codes, LIMITS.PRO of 10,000 records, beside cat of the same bytes"
+mkdir -p limits && cd limits
+$DATA limits LIMITS.PRO 10000 20
+$DATA limits LIMITS.1000 10000 20 1000
+$DATA codes TK.TXT 1000
+$SBS --record "$RESULTS" "cat_limits=cat LIMITS.1000" "lookups=$COMPOSE --compose TK.TXT ./ 20"
+verdict "4 1,000 lookups / cat of LIMITS.PRO 1,000 times" "$(div "$(ms lookups)" "$(ms cat_limits)")" 2
+cd .. && rm -rf limits
+
+echo "== 5. 64 runs at once on one board, each on its own node"
+many() {  # board dir; prints runs per second
+  dir=$1
+  sed -i 's/^Nodes *=.*/Nodes = 64/' "$dir/board.ini"
+  rm -f failed.txt
+  start=$(date +%s%N)
+  n=1
+  while [ $n -le 64 ]; do
+    (printf 'Caller %02d\nMain Street %d\n12345 Springfield\nOregon\nusa\n+1 555 0100\n1990\nA friend\nRetro computing\nn\n\n\n' $n $n |
+      "$NUV" run --board "$dir" --user "$(printf 'Caller %02d' $n)" --node $n --raw --fast >/dev/null ||
+      echo "node $n" >>failed.txt) &
+    n=$((n + 1))
+  done
+  wait
+  end=$(date +%s%N)
+  python3 -c 'import sys; print("%.1f" % (64 / ((int(sys.argv[2]) - int(sys.argv[1])) / 1e9)))' "$start" "$end"
+}
+check_many() {  # board dir: every report and welcome of the 64 callers there, numbers unique
+  dir=$1
+  for area in 1 2; do
+    "$NUV" msg list --board "$dir" $area | awk 'NR > 2 { print $1 }' >numbers.$area
+    [ "$(wc -l <numbers.$area)" -eq 64 ] || { echo "area $area holds $(wc -l <numbers.$area) messages, not 64"; return 1; }
+    [ "$(sort -u numbers.$area | wc -l)" -eq 64 ] || { echo "area $area: message numbers repeat"; return 1; }
+  done
+  [ ! -s failed.txt ] || { echo "runs failed: $(cat failed.txt)"; return 1; }
+  : >reports.txt
+  for m in $(cat numbers.1); do "$NUV" msg read --board "$dir" 1 "$m" >>reports.txt; done
+  "$NUV" msg list --board "$dir" 2 >welcomes.txt
+  n=1
+  while [ $n -le 64 ]; do
+    who=$(printf 'Caller %02d' $n)
+    [ "$(grep -c "information about $who\$" reports.txt)" -eq 1 ] || { echo "not one report of $who"; return 1; }
+    [ "$(grep -c "  $who  " welcomes.txt)" -eq 1 ] || { echo "not one welcome for $who"; return 1; }
+    n=$((n + 1))
+  done
+}
+for b in $boards; do
+  name=${b%%=*}; dir=${b#*=}
+  rm -rf "$dir" && "$NUV" init "$dir" >/dev/null && rm -f "$dir/pex/DIALCHEK.PEX"
+  rate=$(many "$dir")
+  if check_many "$dir"; then
+    echo "  $name: $rate runs per second; 64 reports and 64 welcome messages, numbers unique"
+    printf '%-62s %8s  runs/s   %s\n' "5 64 runs at once ($name)" "$rate" "met" >>"$SUMMARY"
+  else
+    printf '%-62s %8s  runs/s   %s\n' "5 64 runs at once ($name)" "$rate" "MISSED" >>"$SUMMARY"
+  fi
+done
+
+echo "== Summary (medians of $REPS interleaved repetitions)"
+cat "$SUMMARY"
+! grep -q MISSED "$SUMMARY"
