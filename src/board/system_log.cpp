@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace nuvarion::board {
@@ -20,10 +22,22 @@ bool SystemLog::Write(std::string_view text) {
   for (char c : text) line += (c == '\n' || c == '\r') ? ' ' : c;
   line += '\n';
   int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  bool ok = fd >= 0 &&
-            ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-  if (fd >= 0 && ::close(fd) != 0) ok = false;
-  if (!ok) std::fprintf(stderr, "nuvarion: cannot write %s: %s", path_.c_str(), line.c_str());
+  bool ok = fd >= 0;
+  if (ok) {
+    const ssize_t n = ::write(fd, line.data(), line.size());
+    if (n >= 0 && n != static_cast<ssize_t>(line.size())) errno = ENOSPC;
+    ok = n == static_cast<ssize_t>(line.size());
+  }
+  int reason = errno;
+  if (fd >= 0 && ::close(fd) != 0 && ok) {
+    ok = false;
+    reason = errno;
+  }
+  // The line is not lost: whoever runs the board sees it, and why.
+  if (!ok) {
+    std::fprintf(stderr, "nuvarion: cannot write %s: %s: %s", path_.c_str(),
+                 std::strerror(reason), line.c_str());
+  }
   return ok;
 }
 
