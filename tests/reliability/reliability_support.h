@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "board/jam/jam_base.h"
 #include "tests/support/board_fixture.h"
 
 namespace nuvarion::testing {
@@ -70,6 +71,23 @@ inline void WriteModule(const TestBoard& board, const std::string& name,
 
 inline std::string UserShow(const TestBoard& board, const std::string& name) {
   return board.Nuvarion({"user", "show", "--board", board.dir(), name}).out;
+}
+
+// Reads every message of a JAM base with the board's own reader. The count
+// of messages, or -1 with `problem` when the base cannot be read whole.
+inline int ReadWholeBase(const std::string& base, std::string& problem) {
+  board::jam::BaseReader reader;
+  if (!reader.Open(base, problem)) return -1;
+  int messages = 0;
+  for (size_t i = 0; i < reader.size(); ++i) {
+    board::jam::Message m;
+    switch (reader.Read(i, m, problem)) {
+      case board::jam::BaseReader::Slot::kMessage: ++messages; break;
+      case board::jam::BaseReader::Slot::kEmpty: break;
+      case board::jam::BaseReader::Slot::kDamaged: return -1;
+    }
+  }
+  return messages;
 }
 
 }  // namespace nuvarion::testing

@@ -1,0 +1,151 @@
+// Every file a run writes, on a full disk (a link to /dev/full) or blocked
+// (a folder where the file should be): no crash, no half-written record or
+// base, a log line that says so, and the caller's answers where the sysop
+// finds them. Tests run as root, so only real means make a file unwritable.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/reliability/reliability_support.h"
+
+namespace nuvarion::testing {
+namespace {
+
+enum class Fault { kFull, kBlocked };
+
+void Break(const TestBoard& board, const std::string& file, Fault fault) {
+  const std::string path = board.dir() + file;
+  ::unlink(path.c_str());
+  if (fault == Fault::kFull) {
+    ASSERT_EQ(::symlink("/dev/full", path.c_str()), 0) << path;
+  } else {
+    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path;
+  }
+}
+
+struct Place {
+  const char* file;  // relative to the board directory
+  Fault fault;
+  // In the system log (or, for the log itself, on stderr); '@' stands for
+  // the board directory.
+  const char* log_says;
+  const char* kept;  // in the bad-mail folder ("": no answers there)
+  int reports;       // whole messages in the sysop area afterwards (-1: unreadable)
+  int welcomes;      // and in the welcome area
+};
+
+// An answer line of the report, and the same answer in the board's
+// transcript.
+constexpr char kAnswerLine[] =
+    "Where did you hear of this board?                : A friend";
+constexpr char kTranscriptLine[] = "Where did you hear of this board? : A friend";
+
+const Place kPlaces[] = {
+    {"node1/MSGTMP", Fault::kFull, "NUVARION: Unable to write @node1/MSGTMP\n", kAnswerLine, 1, 1},
+    {"node1/MSGTMP", Fault::kBlocked, "NUVARION: Unable to open @node1/MSGTMP\n", kAnswerLine, 1,
+     1},
+    {"node1/NUVARION.TMP", Fault::kFull, "NUVARION: Unable to write @node1/NUVARION.TMP\n",
+     kTranscriptLine, 1, 1},
+    // Nothing is asked when the report file cannot even be made.
+    {"node1/NUVARION.TMP", Fault::kBlocked, "NUVARION: Unable to open @node1/NUVARION.TMP\n", "",
+     1, 1},
+    {"userdoes.1", Fault::kFull, "NUVARION: Unable to write @userdoes.1\n", "", 2, 2},
+    {"userdoes.1", Fault::kBlocked, "NUVARION: Unable to write @userdoes.1\n", "", 2, 2},
+    {"msgbase/sysop.jdt", Fault::kFull,
+     "Message to area 1 failed: cannot write @msgbase/sysop.jdt: No space left on device; the "
+     "message is kept in @badmail/", kAnswerLine, 0, 2},
+    {"msgbase/sysop.jdt", Fault::kBlocked,
+     "Message to area 1 failed: cannot open @msgbase/sysop.jdt: Is a directory; the message is "
+     "kept in @badmail/", kAnswerLine, 0, 2},
+    {"msgbase/sysop.jhr", Fault::kBlocked,
+     "Message to area 1 failed: cannot open @msgbase/sysop.jhr: Is a directory; the message is "
+     "kept in @badmail/", kAnswerLine, -1, 2},
+    {"users.dat.tmp", Fault::kBlocked,
+     "board: cannot save the record of Ann Caller: cannot create @users.dat.tmp: Is a "
+     "directory; the record is kept in @badmail/", "", 2, 2},
+    {"system.log", Fault::kFull, "nuvarion: cannot write @system.log: No space left on device: ",
+     "", 2, 2},
+    {"system.log", Fault::kBlocked, "nuvarion: cannot write @system.log: Is a directory: ", "", 2,
+     2},
+};
+
+std::string Expand(const char* text, const std::string& dir) {
+  std::string out;
+  for (const char* c = text; *c != '\0'; ++c) out += *c == '@' ? dir : std::string(1, *c);
+  return out;
+}
+
+TEST(FullDisk, EachFileOnAFullDiskOrBlockedLosesNothing) {
+  for (const Place& p : kPlaces) {
+    SCOPED_TRACE(std::string(p.file) + (p.fault == Fault::kFull ? " full" : " blocked"));
+    TestBoard board;
+    // An earlier caller's record and report, which must survive untouched.
+    ASSERT_EQ(board.Run("Old Timer", kDemoAnswers).exit_code, 0);
+    std::string problem;
+    ASSERT_EQ(ReadWholeBase(board.dir() + "msgbase/sysop", problem), 1) << problem;
+    const std::string users_before = board.files().Read("users.dat");
+    if (std::string(p.file).rfind("msgbase/sysop", 0) == 0) {
+      // The base is made afresh so the broken file is the one it lacks.
+      for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"})
+        ::unlink((board.dir() + "msgbase/sysop" + ext).c_str());
+    }
+    ::mkdir((board.dir() + "node1").c_str(), 0755);
+    Break(board, p.file, p.fault);
+
+    ProcessResult r = board.Run("Ann Caller", kDemoAnswers);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const bool log_broken = std::string(p.file) == "system.log";
+    const std::string said = log_broken ? r.err : board.Log();
+    EXPECT_NE(said.find(Expand(p.log_says, board.dir())), std::string::npos) << said;
+    const std::string bad_mail = BadMail(board);
+    if (*p.kept == '\0') {
+      EXPECT_EQ(bad_mail.find("information about Ann Caller"), std::string::npos) << bad_mail;
+    } else {
+      EXPECT_NE(bad_mail.find(p.kept), std::string::npos) << bad_mail;
+      EXPECT_NE(said.find(" kept in " + board.dir() + "badmail/"), std::string::npos) << said;
+    }
+    // The bases hold whole messages only.
+    EXPECT_EQ(ReadWholeBase(board.dir() + "msgbase/sysop", problem), p.reports) << problem;
+    EXPECT_EQ(ReadWholeBase(board.dir() + "msgbase/welcome", problem), p.welcomes) << problem;
+    // The user base holds whole records, the earlier caller's unchanged.
+    const std::string users = board.files().Read("users.dat");
+    EXPECT_EQ(users.size() % 1024, 0u);
+    EXPECT_EQ(users.substr(0, 1024), users_before.substr(0, 1024));
+  }
+}
+
+// A record users.dat will not take is kept whole beside the bad mail.
+TEST(FullDisk, RecordTheUserBaseRefusesIsKeptForTheSysop) {
+  TestBoard board;
+  ASSERT_EQ(::mkdir((board.dir() + "users.dat.tmp").c_str(), 0755), 0);
+  ProcessResult r = board.Run("Ann Caller", kDemoAnswers);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(board.Log().find("; the record is kept in " + board.dir() + "badmail/"),
+            std::string::npos)
+      << board.Log();
+  std::vector<std::string> kept = FilesIn(board, "badmail");
+  ASSERT_EQ(kept.size(), 1u);
+  ASSERT_EQ(kept[0].substr(kept[0].size() - 4), ".usr");
+  const std::string record = board.files().Read("badmail/" + kept[0]);
+  ASSERT_EQ(record.size(), 1024u);
+  EXPECT_EQ(record.substr(4, 10), "Ann Caller");
+  // Put back by hand, it is the caller's upgraded record.
+  board.files().Write("users.dat", record);
+  EXPECT_NE(UserShow(board, "Ann Caller").find("Level            20\n"), std::string::npos);
+}
+
+// A user base the board cannot read keeps callers out with one clear line.
+TEST(FullDisk, UnreadableUserBaseStopsTheBoardWithOneLine) {
+  for (Fault fault : {Fault::kFull, Fault::kBlocked}) {
+    TestBoard board;
+    Break(board, "users.dat", fault);
+    ProcessResult r = board.Run("Ann Caller", kDemoAnswers);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.err.find("users.dat"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace nuvarion::testing
