@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -70,7 +71,9 @@ void TerminalIo::Wait(int fd, short events, bool idle_applies) {
     if (limited) {
       auto left = std::chrono::ceil<std::chrono::milliseconds>(
           deadline - Clock::now());
-      timeout = static_cast<int>(std::max<long long>(left.count(), 0));
+      // A limit of weeks does not fit poll()'s int; wait in pieces.
+      timeout = static_cast<int>(
+          std::clamp<long long>(left.count(), 0, 24LL * 3600 * 1000));
     }
     pollfd p[2] = {{fd, events, 0}, {guard_.wake_fd(), POLLIN, 0}};
     int r = ::poll(p, 2, timeout);
@@ -79,7 +82,7 @@ void TerminalIo::Wait(int fd, short events, bool idle_applies) {
       Gone(std::string("connection lost: ") + std::strerror(errno));
     }
     if (int sig = TerminalGuard::signal()) Gone(SignalReason(sig));
-    if (r == 0) Gone(IdleReason(options_.idle));
+    if (r == 0 && Clock::now() >= deadline) Gone(IdleReason(options_.idle));
     if (p[0].revents != 0) return;  // ready, or an error the call will report
   }
 }
