@@ -92,7 +92,8 @@ TEST(RunCommand, NamesFromTheCommandLineAreStoredInCodePage437) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   ProcessResult dump = board.Nuvarion({"user", "dump", "--board", board.dir(), "J\xC3\xBCrgen"});
   EXPECT_EQ(dump.out.substr(4, 7), std::string("J\x81rgen\0", 7));
-  EXPECT_NE(board.files().Read("node1/MSGTMP").find("about J\x81rgen\r\n"), std::string::npos);
+  // The welcome message, the last body of the run, greets the caller by name.
+  EXPECT_NE(board.files().Read("node1/MSGTMP").find("Hello J\x81rgen,"), std::string::npos);
 
   ProcessResult bad = board.Run("Evil\x1b[2J", kAnswers);
   EXPECT_EQ(bad.exit_code, 2);
