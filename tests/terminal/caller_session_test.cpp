@@ -42,15 +42,25 @@ void ExpectHeader(const std::string& screen) {
   EXPECT_EQ(lines[i + 2], "");
 }
 
-// The SGR sequences between `before` and `after` on the coloured screen.
-std::string ColourBetween(const std::string& coloured, const std::string& before,
-                          const std::string& after) {
-  size_t a = coloured.find(before);
-  if (a == std::string::npos) return "<" + before + " not found>";
-  a += before.size();
-  size_t b = coloured.find(after, a);
-  if (b == std::string::npos) return "<" + after + " not found>";
-  return coloured.substr(a, b - a);
+// What stands before `text` on its line of the coloured screen (the SGR
+// sequences that tmux puts where the colour changes).
+std::string LineBefore(const std::string& coloured, const std::string& text) {
+  const size_t at = coloured.find(text);
+  if (at == std::string::npos) return "<" + text + " not found>";
+  const size_t start = coloured.rfind('\n', at);
+  return coloured.substr(start == std::string::npos ? 0 : start + 1,
+                         at - (start == std::string::npos ? 0 : start + 1));
+}
+
+// The colour set last before `text`: the last "3Nm" of the SGR sequences.
+char ColourBefore(const std::string& coloured, const std::string& text) {
+  const size_t at = coloured.find(text);
+  for (size_t i = at == std::string::npos ? 0 : at; i >= 3; --i) {
+    if (coloured[i - 1] == 'm' && coloured[i - 3] == '3' &&
+        (coloured[i - 4] == '[' || coloured[i - 4] == ';'))
+      return coloured[i - 2];
+  }
+  return '?';
 }
 
 std::string ReadFile(const std::string& path) {
@@ -125,12 +135,15 @@ TEST(CallerSessionTest, DemoRunOnATerminal) {
   pane.Keys({"BSpace", "BSpace", "Enter"});
   ASSERT_TRUE(pane.WaitFor("Your real name : Test Caller\n"));
 
-  // Colours: the title bright yellow (0x03), the answer cyan (0x06).
+  // Colours: the title bright yellow (0x03), its rule and the question
+  // white (0x07), the answer bright cyan (0x06).
   const std::string coloured = pane.Capture(true);
-  EXPECT_NE(ColourBetween(coloured, "\n", kTitle).find("33m"), std::string::npos)
-      << ColourBetween(coloured, "\n", kTitle);
-  EXPECT_NE(ColourBetween(coloured, "Your real name : ", "Test Caller").find("36m"),
-            std::string::npos);
+  EXPECT_EQ(ColourBefore(coloured, kTitle), '3');
+  EXPECT_NE(LineBefore(coloured, kTitle).find("33m"), std::string::npos);
+  EXPECT_EQ(ColourBefore(coloured, Rule()), '7');
+  EXPECT_EQ(ColourBefore(coloured, "Your real name"), '7');
+  EXPECT_EQ(ColourBefore(coloured, "Test Caller"), '6');
+  EXPECT_NE(LineBefore(coloured, "Test Caller").find("1m"), std::string::npos);
 
   AnswerTheRest(pane);
   ASSERT_TRUE(pane.WaitFor("SESSION-OVER"));
