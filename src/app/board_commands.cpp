@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -113,21 +114,32 @@ int DemoCommand(int argc, char** argv) {
   SessionOptions opt;
   opt.board_dir = dir;
   opt.user = "Demo Caller";
+  // A terminal window speaks no ZMODEM: the offers are shown and logged,
+  // and nothing is sent.
+  opt.send_files = false;
   int rc = RunSession(opt, error);
   if (rc != 0) {
     std::fprintf(stderr, "nuvarion demo: %s\n", error.c_str());
     return rc;
   }
+  // Name this very program in the hints, wherever it was started from.
+  char self[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  const std::string prog = n > 0 ? std::string(self, static_cast<size_t>(n)) : "nuvarion";
+  const char* p = prog.c_str();
+  const char* d = dir.c_str();
   std::printf(
       "\n\nThe demo board is in %s\n"
+      "(Downloads were offered but not sent: a terminal window speaks no "
+      "ZMODEM.)\n"
       "Look at what the run left:\n"
       "  cat %s/system.log\n"
-      "  nuvarion user show --board %s \"Demo Caller\"\n"
-      "  nuvarion msg list --board %s 1     (the report to the sysop)\n"
-      "  nuvarion msg list --board %s 2     (the welcome message)\n"
-      "Run it again: nuvarion run --board %s --user \"Another Caller\"\n",
-      dir.c_str(), dir.c_str(), dir.c_str(), dir.c_str(), dir.c_str(),
-      dir.c_str());
+      "  %s user show --board %s \"Demo Caller\"\n"
+      "  %s msg list --board %s 1     (the report to the sysop)\n"
+      "  %s msg list --board %s 2     (the welcome message)\n"
+      "  %s check --board %s          (the configuration, checked)\n"
+      "Run it again: %s run --board %s --user \"Another Caller\"\n",
+      d, d, p, d, p, d, p, d, p, d, p, d);
   return 0;
 }
 

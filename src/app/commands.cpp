@@ -23,7 +23,8 @@ constexpr Subcommand kSubcommands[] = {
      "answers --board DIR [--area N] [--since YYYY-MM-DD] [--format csv|json]"},
     {"run", RunCommand,
      "run --board DIR --user NAME [--node N|auto] [--language NAME] "
-     "[--today YYYY-MM-DD] [--raw] [--fast] [--cp437] [--telnet] [--logon]"},
+     "[--today YYYY-MM-DD] [--raw] [--fast] [--no-send] [--cp437] [--telnet] "
+     "[--logon]"},
     {"user", UserCommand, "user dump|show --board DIR NAME"},
     {"demo", DemoCommand, "demo [DIR]"},
     {"who", WhoCommand, "who --board DIR"},

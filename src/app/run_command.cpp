@@ -84,6 +84,8 @@ int RunCommand(int argc, char** argv) {
       opt.raw = true;
     } else if (a == "--fast") {
       opt.fast = true;
+    } else if (a == "--no-send") {
+      opt.send_files = false;
     } else if (a == "--cp437") {
       opt.cp437 = true;
     } else if (a == "--telnet") {

@@ -154,6 +154,7 @@ int RunSession(const SessionOptions& opt, std::string& error) {
 
   board::BoardHost::Options host_options;
   host_options.fast = opt.fast;
+  host_options.send_files = opt.send_files;
   board::TranscriptIo transcript(io);
   board::BoardHost services(config, transcript, log, users, user, work_dir,
                             host_options);

@@ -18,6 +18,7 @@ struct SessionOptions {
   bool today_given = false;
   bool raw = false;
   bool fast = false;
+  bool send_files = true;  // false: downloads are offered and logged only
   bool cp437 = false;
   bool telnet = false;
   bool logon = false;

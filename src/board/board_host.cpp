@@ -85,7 +85,7 @@ int BoardHost::AskYesNo(int default_yes) {
 
 int BoardHost::MenuFunction(int number, std::string_view parameter) {
   MenuContext ctx{config_, io_, [this](const std::string& l) { BoardLog(l); },
-                  options_.fast};
+                  options_.fast, options_.send_files};
   try {
     io_.Flush();
     switch (number) {

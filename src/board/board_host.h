@@ -29,6 +29,7 @@ class BoardHost : public host::HostServices {
  public:
   struct Options {
     bool fast = false;  // pauses and delays return at once
+    bool send_files = true;  // menu function 32 sends with ZMODEM
   };
 
   BoardHost(const BoardConfig& config, CallerIo& io, SystemLog& log,

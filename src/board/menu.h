@@ -15,6 +15,9 @@ struct MenuContext {
   CallerIo& io;
   std::function<void(const std::string&)> log;  // one system log line
   bool fast = false;  // --fast: no waiting
+  // False on a console whose terminal speaks no ZMODEM (the demo): a
+  // download is offered and logged, not sent.
+  bool send_files = true;
 };
 
 // 15: shows a screen from the board's text directory: the name as given, or

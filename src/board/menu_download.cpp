@@ -104,6 +104,11 @@ void MenuDownload(MenuContext& ctx, std::string_view parameter) {
             "), not sent: caller not on a terminal");
     return;
   }
+  if (!ctx.send_files) {
+    ctx.log("Download: offered " + file + " (" + Join(paths) +
+            "), not sent: file transfers are off for this session");
+    return;
+  }
 
   // "--" ends sz's options: a file whose name begins with '-' stays a file.
   std::vector<std::string> words = {"sz", "-q", "--"};

@@ -37,13 +37,16 @@ class FakeIo : public CallerIo {
 };
 
 struct Download {
-  explicit Download(bool interactive) : io(interactive) {}
+  explicit Download(bool interactive, bool send = true)
+      : io(interactive), send_files(send) {}
   void Run(std::string_view parameter) {
-    MenuContext ctx{config, io, [this](const std::string& l) { logs.push_back(l); }, true};
+    MenuContext ctx{config, io, [this](const std::string& l) { logs.push_back(l); }, true,
+                    send_files};
     MenuDownload(ctx, parameter);
   }
   BoardConfig config;
   FakeIo io;
+  bool send_files;
   std::vector<std::string> logs;
 };
 
@@ -65,6 +68,17 @@ TEST(MenuDownload, WithoutATerminalTheOfferIsLoggedAndNothingRuns) {
                         "Download: offered " + dir.path() + "text/R*.TXT (" + text +
                             "RULES 2.TXT " + text +
                             "RULES.TXT), not sent: caller not on a terminal"}));
+  EXPECT_EQ(d.io.suspended, 0);
+}
+
+TEST(MenuDownload, WithTransfersOffAConsoleCallerIsOfferedAndNothingRuns) {
+  TempDir dir;
+  dir.Write("RULES.TXT", "r");
+  Download d(true, false);
+  d.Run("/F=" + dir.path() + "RULES.TXT /T /I");
+  EXPECT_EQ(d.logs, (std::vector<std::string>{
+                        "Download: offered " + dir.path() + "RULES.TXT (" + dir.path() +
+                        "RULES.TXT), not sent: file transfers are off for this session"}));
   EXPECT_EQ(d.io.suspended, 0);
 }
 
