@@ -5,7 +5,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 
-.PHONY: all build test test-plain test-asan test-fuzz demo bench clean
+PREFIX ?= /usr/local
+
+.PHONY: all build test test-plain test-asan test-fuzz demo bench install clean
 
 all: build
 
@@ -29,6 +31,9 @@ test-fuzz:
 
 demo: build
 	@sh scripts/demo.sh $(BUILD)/nuvarion
+
+install: build
+	install -D -m 0755 $(BUILD)/nuvarion $(DESTDIR)$(PREFIX)/bin/nuvarion
 
 bench: build
 	@sh bench/compare.sh $(BUILD)
