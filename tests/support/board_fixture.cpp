@@ -35,6 +35,9 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
+  // A blocking write of a long input would wait for the child to read it
+  // while the child waits for us to read its output.
+  ::fcntl(in[1], F_SETFL, O_NONBLOCK);
   ::signal(SIGPIPE, SIG_IGN);
   ProcessResult r;
   size_t written = 0;
@@ -63,6 +66,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
     }
     if (in_fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
       ssize_t w = ::write(in_fd, input.data() + written, input.size() - written);
+      if (w < 0 && (errno == EAGAIN || errno == EINTR)) continue;
       if (w > 0) written += static_cast<size_t>(w);
       if (w < 0 || written == input.size()) {
         ::close(in_fd);
