@@ -116,9 +116,21 @@ void TerminalIo::Send(std::string_view bytes) {
   if (pending_.size() >= 8192) Flush();
 }
 
+// One beep per burst of keys is enough: a paste into a full field must not
+// make the terminal ring a thousand times, nor send a byte for every byte
+// it receives.
 void TerminalIo::Echo(const std::string& cp437) {
-  if (cp437.empty()) return;
-  Send(options_.cp437 ? cp437 : Cp437ToUtf8(cp437));
+  std::string out;
+  out.reserve(cp437.size());
+  for (char c : cp437) {
+    if (c == '\a') {
+      if (beeped_) continue;
+      beeped_ = true;
+    }
+    out += c;
+  }
+  if (out.empty()) return;
+  Send(options_.cp437 ? out : Cp437ToUtf8(out));
 }
 
 void TerminalIo::ReadMore() {
@@ -133,6 +145,7 @@ void TerminalIo::ReadMore() {
     Gone(std::string("connection lost: ") + std::strerror(errno));
   }
   if (n == 0) Gone("caller hung up");
+  beeped_ = false;
   std::string_view in(buf, static_cast<size_t>(n));
   std::string data, reply;
   if (options_.telnet) {

@@ -65,6 +65,7 @@ class TerminalIo : public CallerIo {
   std::deque<Key> keys_;
   std::string pending_;  // output not yet written
   bool gone_ = false;
+  bool beeped_ = false;  // a beep went out since the last read
 };
 
 }  // namespace nuvarion::board

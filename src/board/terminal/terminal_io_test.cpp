@@ -72,10 +72,30 @@ TEST(TerminalIoTest, FieldsAreEditedAndModesApplied) {
   EXPECT_EQ(io.ReadField(4, kModeDigits), "1234");
   pty.Type("\r");
   EXPECT_EQ(io.ReadField(25, kModeAny), "");
-  const std::string screen = pty.ReadUntil("34\a\a\a\r\n\r\n");
+  const std::string screen = pty.ReadUntil("\r\n\r\n");
   // The echo carries the beeps for the euro sign and the refused letters.
   EXPECT_NE(screen.find("\a"), std::string::npos);
   EXPECT_EQ(screen.find("\xE2\x82\xAC"), std::string::npos);
+}
+
+TEST(TerminalIoTest, APasteIntoAFullFieldBeepsOnce) {
+  int s[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, s), 0);
+  {
+    TerminalIo io(s[0], s[0], Utf8());
+    const std::string paste = "abc" + std::string(1000, 'x') + "\r";
+    ASSERT_EQ(::write(s[1], paste.data(), paste.size()),
+              static_cast<ssize_t>(paste.size()));
+    EXPECT_EQ(io.ReadField(3, kModeAny), "abc");
+  }
+  ::shutdown(s[0], SHUT_WR);
+  std::string got;
+  char buf[512];
+  ssize_t n;
+  while ((n = ::read(s[1], buf, sizeof buf)) > 0) got.append(buf, n);
+  EXPECT_EQ(Visible(got), Visible("abc\a\r\n\x1b[0m"));
+  ::close(s[0]);
+  ::close(s[1]);
 }
 
 TEST(TerminalIoTest, YesNoTakesOneKey) {
