@@ -181,7 +181,8 @@ int RunSession(const SessionOptions& opt, std::string& error) {
   end.node = node;
   end.work_dir = work_dir;
   end.caller = user.Name();
-  end.answers_safe = services.report_safe();
+  end.delivered = services.delivered();
+  end.typed = transcript.typed();
   end.transcript = transcript.Text();
   board::SettleSession(config, end,
                        [&log](const std::string& text) { log.Write(text); });

@@ -8,6 +8,7 @@
 #include "board/menu.h"
 #include "board/message_areas.h"
 #include "platform/dos_path.h"
+#include "platform/text_file.h"
 
 namespace nuvarion::board {
 
@@ -111,19 +112,25 @@ int BoardHost::MenuFunction(int number, std::string_view parameter) {
 
 long BoardHost::PostMessage(std::string_view from, std::string_view to,
                             std::string_view subject, int area, int flag) {
+  const int kept = areas_->kept();
   return NotePost(
-      areas_->PostMessage(from, to, subject, area, flag, work_dir_));
+      areas_->PostMessage(from, to, subject, area, flag, work_dir_), kept);
 }
 
 long BoardHost::PostNetmail(std::string_view from, std::string_view to,
                             std::string_view subject, int area,
                             const host::NetAddress& address, int, int, int) {
+  const int kept = areas_->kept();
   return NotePost(
-      areas_->PostNetmail(from, to, subject, area, address, work_dir_));
+      areas_->PostNetmail(from, to, subject, area, address, work_dir_), kept);
 }
 
-long BoardHost::NotePost(long number) {
-  if (posts_++ == 0) report_safe_ = number >= 0 || areas_->kept() > 0;
+long BoardHost::NotePost(long number, int kept_before) {
+  std::string body;
+  if ((number >= 0 || areas_->kept() > kept_before) &&
+      platform::ReadBinaryFile(work_dir_ + "MSGTMP", body)) {
+    delivered_.push_back(std::move(body));
+  }
   return number;
 }
 

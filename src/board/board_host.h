@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "board/board_config.h"
 #include "board/caller_io.h"
@@ -40,9 +41,9 @@ class BoardHost : public host::HostServices {
   // Why the run ended early ("" when the module ended by itself).
   const std::string& gone_reason() const { return gone_reason_; }
   bool completed_questionnaire() const { return completed_; }
-  // The first post of a run is the sysop report: true once it reached a
-  // message base or the bad-mail folder.
-  bool report_safe() const { return report_safe_; }
+  // The bodies of the posts that reached a message base or the bad-mail
+  // folder, in order.
+  const std::vector<std::string>& delivered() const { return delivered_; }
   // Sends what is left of the output once the module has returned.
   void Finish();
 
@@ -76,7 +77,7 @@ class BoardHost : public host::HostServices {
   [[noreturn]] void CallerLost(const CallerGone& gone);
   void BoardLog(const std::string& text);
   void FlushOutput();
-  long NotePost(long number);
+  long NotePost(long number, int kept_before);
 
   const BoardConfig& config_;
   CallerIo& io_;
@@ -94,8 +95,7 @@ class BoardHost : public host::HostServices {
   std::map<std::string, CachedIni> ini_cache_;
   std::string gone_reason_;
   bool completed_ = false;
-  int posts_ = 0;
-  bool report_safe_ = false;
+  std::vector<std::string> delivered_;
 };
 
 }  // namespace nuvarion::board

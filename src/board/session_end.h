@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "board/board_config.h"
 #include "host/records.h"
@@ -16,9 +17,12 @@ struct SessionEnd {
   int node = 0;
   std::string work_dir;    // the node's work folder, ending with '/'
   std::string caller;
-  // A report reached a message base or the bad-mail folder.
-  bool answers_safe = false;
-  // The caller's answers as the board saw them (answer_transcript.h).
+  // The bodies of the posts that reached a message base or the bad-mail
+  // folder; the answers are safe when one of them holds every answer.
+  std::vector<std::string> delivered;
+  // What the caller typed, and the answers with their questions as a text
+  // (answer_transcript.h).
+  std::vector<std::string> typed;
   std::string transcript;
 };
 
