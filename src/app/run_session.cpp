@@ -138,7 +138,25 @@ int RunSession(const SessionOptions& opt, std::string& error) {
     user.SetLevel(10);
     user.SetLong(host::UserRecord::kFirstCallOffset,
                  static_cast<uint32_t>(std::time(nullptr)));
-    log.Write("board: new caller " + user_name);
+    if (opt.language_given) user.SetLanguage(opt.language);
+    // The record is made now, under the user base's lock: a caller on
+    // another node who chose the same new name meanwhile keeps it.
+    bool exists = false;
+    if (!users.Create(user, exists, error)) {
+      if (!exists) return 2;
+      if (opt.logon) {
+        log.Write("board: the name " + user_name +
+                  " was taken on another node during logon; caller let go");
+        return 0;
+      }
+      error.clear();
+      if (!users.Find(user_name, user, error)) {
+        if (error.empty()) error = "the record of " + user_name + " vanished";
+        return 2;
+      }
+    } else {
+      log.Write("board: new caller " + user_name);
+    }
   }
   if (opt.language_given) user.SetLanguage(opt.language);
   user.SetLong(host::UserRecord::kLastCallOffset,

@@ -222,3 +222,27 @@ TEST(Utf8ToCp437, NamesFromTheCommandLine) {
 
 }  // namespace
 }  // namespace nuvarion::board
+
+namespace nuvarion::board {
+namespace {
+
+TEST(UserBase, CreateNeverTakesOverAnExistingName) {
+  TempDir dir;
+  UserBase users(dir.path());
+  host::UserRecord first, second, found;
+  first.SetName("New Caller");
+  first.SetLevel(10);
+  second.SetName("NEW CALLER");
+  second.SetLevel(99);
+  bool exists = true;
+  std::string error;
+  ASSERT_TRUE(users.Create(first, exists, error)) << error;
+  EXPECT_FALSE(exists);
+  EXPECT_FALSE(users.Create(second, exists, error));
+  EXPECT_TRUE(exists);
+  ASSERT_TRUE(users.Find("new caller", found, error));
+  EXPECT_EQ(found.Level(), 10);
+}
+
+}  // namespace
+}  // namespace nuvarion::board

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 #include "board/ansi_output.h"
 #include "board/cp437.h"
@@ -128,7 +129,10 @@ std::string LineIo::ReadLine() {
     }
     if (options_.idle_seconds > 0) {
       pollfd p{in_fd_, POLLIN, 0};
-      int r = ::poll(&p, 1, options_.idle_seconds * 1000);
+      const int timeout_ms = options_.idle_seconds > INT_MAX / 1000
+                                 ? INT_MAX
+                                 : options_.idle_seconds * 1000;
+      int r = ::poll(&p, 1, timeout_ms);
       if (r == 0) throw CallerGone{"inactivity limit reached"};
       if (r < 0 && errno == EINTR) continue;
     }

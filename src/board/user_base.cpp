@@ -111,6 +111,18 @@ bool UserBase::Find(std::string_view name, UserRecord& out,
 }
 
 bool UserBase::Save(const UserRecord& record, std::string& error) {
+  bool exists = false;
+  return Store(record, false, exists, error);
+}
+
+bool UserBase::Create(const UserRecord& record, bool& exists,
+                      std::string& error) {
+  exists = false;
+  return Store(record, true, exists, error);
+}
+
+bool UserBase::Store(const UserRecord& record, bool only_if_new, bool& exists,
+                     std::string& error) {
   FileLock lock(lock_path_);
   if (!lock.ok()) {
     error = "cannot lock " + lock_path_ + ": " + std::strerror(errno);
@@ -121,6 +133,10 @@ bool UserBase::Save(const UserRecord& record, std::string& error) {
   bool replaced = false;
   for (UserRecord& r : all) {
     if (SameName(r.Name(), record.Name())) {
+      if (only_if_new) {
+        exists = true;
+        return false;
+      }
       r = record;
       replaced = true;
       break;

@@ -24,12 +24,20 @@ class UserBase {
   // appending a new one). False with a reason when it cannot be saved.
   bool Save(const host::UserRecord& record, std::string& error);
 
+  // Stores a new caller's record, unless a record of that name exists by
+  // the time the lock is held: then `exists` is set and nothing is written.
+  // So two nodes logging on with one new name never share a record.
+  bool Create(const host::UserRecord& record, bool& exists, std::string& error);
+
   // Every record, in file order.
   bool LoadAll(std::vector<host::UserRecord>& out, std::string& error) const;
 
   const std::string& path() const { return path_; }
 
  private:
+  bool Store(const host::UserRecord& record, bool only_if_new, bool& exists,
+             std::string& error);
+
   std::string path_;
   std::string lock_path_;
 };
