@@ -52,6 +52,12 @@ class CallerIo {
   // on it, and takes it again afterwards.
   virtual void Suspend() {}
   virtual void Resume() {}
+  // A line that speaks a protocol of its own (telnet) cannot be handed to
+  // another program as it is: the program gets pipes, and RelayProgram
+  // carries its bytes to the caller and the caller's bytes to it, until the
+  // program's output ends. May throw CallerGone.
+  virtual bool RelaysPrograms() const { return false; }
+  virtual void RelayProgram(int /*to_program*/, int /*from_program*/) {}
 };
 
 // Applies an input mode to a character the caller typed; returns 0 when

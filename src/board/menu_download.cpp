@@ -1,11 +1,8 @@
 // Menu function 32: sends a file to the caller with ZMODEM through lrzsz's
-// sz, run directly (never through a shell) on the caller's own streams.
+// sz, run directly (never through a shell) on the caller's own line.
 #include <dirent.h>
 #include <errno.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -13,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "board/caller_program.h"
 #include "board/menu.h"
 #include "platform/dos_path.h"
 
@@ -70,22 +68,6 @@ std::string Join(const std::vector<std::string>& paths) {
   return out;
 }
 
-// In the child, between fork and exec: only async-signal-safe calls. The
-// caller's streams stay on 0, 1 and 2; the board's own files are closed.
-[[noreturn]] void ExecSz(const std::vector<char*>& argv,
-                         const struct sigaction& old_int,
-                         const struct sigaction& old_quit, int report_fd) {
-  ::sigaction(SIGINT, &old_int, nullptr);
-  ::sigaction(SIGQUIT, &old_quit, nullptr);
-  if (report_fd > 3) ::close_range(3, static_cast<unsigned>(report_fd) - 1, 0);
-  ::close_range(static_cast<unsigned>(report_fd) + 1, ~0U, 0);
-  ::execvp(argv[0], argv.data());
-  const int error = errno;
-  ssize_t ignored = ::write(report_fd, &error, sizeof error);
-  (void)ignored;
-  ::_exit(127);
-}
-
 }  // namespace
 
 void MenuDownload(MenuContext& ctx, std::string_view parameter) {
@@ -113,50 +95,15 @@ void MenuDownload(MenuContext& ctx, std::string_view parameter) {
   // "--" ends sz's options: a file whose name begins with '-' stays a file.
   std::vector<std::string> words = {"sz", "-q", "--"};
   words.insert(words.end(), paths.begin(), paths.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) {
-    ctx.log("Download: sz cannot be started: " + std::string(std::strerror(errno)));
-    return;
-  }
-  ctx.io.Suspend();
-  // As system() does: a Ctrl-C during the transfer is sz's to handle.
-  struct sigaction ignore {}, old_int {}, old_quit {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGINT, &ignore, &old_int);
-  ::sigaction(SIGQUIT, &ignore, &old_quit);
-
-  const pid_t pid = ::fork();
-  if (pid == 0) ExecSz(argv, old_int, old_quit, report[1]);
-  const int fork_error = errno;
-  ::close(report[1]);
-  int exec_error = 0;
-  int status = 0;
-  if (pid > 0) {
-    ssize_t got;
-    do {
-      got = ::read(report[0], &exec_error, sizeof exec_error);
-    } while (got < 0 && errno == EINTR);
-    if (got != sizeof exec_error) exec_error = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  ::close(report[0]);
-  ::sigaction(SIGINT, &old_int, nullptr);
-  ::sigaction(SIGQUIT, &old_quit, nullptr);
-  ctx.io.Resume();
-
-  if (pid < 0) {
-    ctx.log("Download: sz cannot be started: " + std::string(std::strerror(fork_error)));
-  } else if (exec_error == ENOENT) {
+  const ProgramResult r = RunForCaller(ctx.io, words, true, ProgramStreams::kCaller);
+  const int status = r.status;
+  if (r.start_error != 0) {
+    ctx.log("Download: sz cannot be started: " + std::string(std::strerror(r.start_error)));
+  } else if (r.exec_error == ENOENT) {
     ctx.log("Download: " + file + " not sent: sz (lrzsz) is not installed");
-  } else if (exec_error != 0) {
+  } else if (r.exec_error != 0) {
     ctx.log("Download: " + file + " not sent: sz cannot be run: " +
-            std::strerror(exec_error));
+            std::strerror(r.exec_error));
   } else if (WIFSIGNALED(status)) {
     ctx.log("Download: sending " + Join(paths) + " stopped: sz ended by signal " +
             std::to_string(WTERMSIG(status)));

@@ -1,8 +1,6 @@
 // Menu function 60: runs a companion module as a program of its own and
 // waits for it.
 #include <errno.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "board/caller_program.h"
 #include "board/menu.h"
 #include "platform/dos_path.h"
 
@@ -54,33 +53,6 @@ std::string FindModule(const BoardConfig& config, const std::string& name) {
   return "";
 }
 
-// In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void ExecChild(const std::vector<char*>& argv, bool interactive,
-                            const struct sigaction& old_int,
-                            const struct sigaction& old_quit, int report_fd) {
-  ::sigaction(SIGINT, &old_int, nullptr);
-  ::sigaction(SIGQUIT, &old_quit, nullptr);
-  if (!interactive) {
-    // Raw mode carries only the module's own bytes: a companion module
-    // neither reads the caller's answers nor writes into them.
-    int null_fd = ::open("/dev/null", O_RDWR);
-    if (null_fd >= 0) {
-      ::dup2(null_fd, 0);
-      ::dup2(null_fd, 1);
-      ::dup2(null_fd, 2);
-      if (null_fd > 2) ::close(null_fd);
-    }
-  }
-  // The board's own files (log, user base, locks) are none of its business.
-  if (report_fd > 3) ::close_range(3, static_cast<unsigned>(report_fd) - 1, 0);
-  ::close_range(static_cast<unsigned>(report_fd) + 1, ~0U, 0);
-  ::execv(argv[0], argv.data());
-  const int error = errno;
-  ssize_t ignored = ::write(report_fd, &error, sizeof error);
-  (void)ignored;
-  ::_exit(127);
-}
-
 }  // namespace
 
 void MenuRunModule(MenuContext& ctx, std::string_view parameter) {
@@ -100,50 +72,15 @@ void MenuRunModule(MenuContext& ctx, std::string_view parameter) {
     return;
   }
   words[0] = path;
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-
-  // Tells the parent why exec failed; closes by itself when exec succeeds.
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) {
-    ctx.log("Module " + path + " cannot be started: " + std::strerror(errno));
-    return;
-  }
-  const bool interactive = ctx.io.IsInteractive();
-  if (interactive) ctx.io.Suspend();
-  // As system() does: the caller's Ctrl-C belongs to the module now.
-  struct sigaction ignore {}, old_int {}, old_quit {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGINT, &ignore, &old_int);
-  ::sigaction(SIGQUIT, &ignore, &old_quit);
-
-  const pid_t pid = ::fork();
-  if (pid == 0) ExecChild(argv, interactive, old_int, old_quit, report[1]);
-  const int fork_error = errno;
-  ::close(report[1]);
-  int exec_error = 0;
-  int status = 0;
-  if (pid > 0) {
-    ssize_t got;
-    do {
-      got = ::read(report[0], &exec_error, sizeof exec_error);
-    } while (got < 0 && errno == EINTR);
-    if (got != sizeof exec_error) exec_error = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  ::close(report[0]);
-  ::sigaction(SIGINT, &old_int, nullptr);
-  ::sigaction(SIGQUIT, &old_quit, nullptr);
-  if (interactive) ctx.io.Resume();
-
-  if (pid < 0) {
+  const ProgramResult r = RunForCaller(
+      ctx.io, words, false,
+      ctx.io.IsInteractive() ? ProgramStreams::kCaller : ProgramStreams::kNull);
+  const int status = r.status;
+  if (r.start_error != 0) {
     ctx.log("Module " + path + " cannot be started: " +
-            std::strerror(fork_error));
-  } else if (exec_error != 0) {
-    ctx.log("Module " + path + " cannot be run: " + std::strerror(exec_error));
+            std::strerror(r.start_error));
+  } else if (r.exec_error != 0) {
+    ctx.log("Module " + path + " cannot be run: " + std::strerror(r.exec_error));
   } else if (WIFSIGNALED(status)) {
     ctx.log("Module " + path + " ended by signal " +
             std::to_string(WTERMSIG(status)));
