@@ -61,9 +61,6 @@ const Place kPlaces[] = {
     {"msgbase/sysop.jhr", Fault::kBlocked,
      "Message to area 1 failed: cannot open @msgbase/sysop.jhr: Is a directory; the message is "
      "kept in @badmail/", kAnswerLine, -1, 2},
-    {"users.dat.tmp", Fault::kBlocked,
-     "board: cannot save the record of Ann Caller: cannot create @users.dat.tmp: Is a "
-     "directory; the record is kept in @badmail/", "", 2, 2},
     {"system.log", Fault::kFull, "nuvarion: cannot write @system.log: No space left on device: ",
      "", 2, 2},
     {"system.log", Fault::kBlocked, "nuvarion: cannot write @system.log: Is a directory: ", "", 2,
@@ -115,13 +112,23 @@ TEST(FullDisk, EachFileOnAFullDiskOrBlockedLosesNothing) {
   }
 }
 
-// A record users.dat will not take is kept whole beside the bad mail.
+// A user base that takes no record: a new caller is turned away before a
+// question is asked; a known caller's record at the end of the session is
+// kept whole beside the bad mail.
 TEST(FullDisk, RecordTheUserBaseRefusesIsKeptForTheSysop) {
   TestBoard board;
+  ASSERT_EQ(board.Run("Ann Caller", kDemoAnswers).exit_code, 0);
   ASSERT_EQ(::mkdir((board.dir() + "users.dat.tmp").c_str(), 0755), 0);
+
+  ProcessResult fresh = board.Run("New Caller", kDemoAnswers);
+  EXPECT_EQ(fresh.exit_code, 2);
+  EXPECT_NE(fresh.err.find("users.dat.tmp: Is a directory\n"), std::string::npos) << fresh.err;
+
   ProcessResult r = board.Run("Ann Caller", kDemoAnswers);
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_NE(board.Log().find("; the record is kept in " + board.dir() + "badmail/"),
+  EXPECT_NE(board.Log().find("board: cannot save the record of Ann Caller: cannot create " +
+                             board.dir() + "users.dat.tmp: Is a directory; the record is kept "
+                             "in " + board.dir() + "badmail/"),
             std::string::npos)
       << board.Log();
   std::vector<std::string> kept = FilesIn(board, "badmail");
@@ -130,9 +137,12 @@ TEST(FullDisk, RecordTheUserBaseRefusesIsKeptForTheSysop) {
   const std::string record = board.files().Read("badmail/" + kept[0]);
   ASSERT_EQ(record.size(), 1024u);
   EXPECT_EQ(record.substr(4, 10), "Ann Caller");
-  // Put back by hand, it is the caller's upgraded record.
+  // Put back by hand, it is the caller's record of the second call.
+  ::rmdir((board.dir() + "users.dat.tmp").c_str());
   board.files().Write("users.dat", record);
-  EXPECT_NE(UserShow(board, "Ann Caller").find("Level            20\n"), std::string::npos);
+  ProcessResult dump = board.Nuvarion({"user", "dump", "--board", board.dir(), "Ann Caller"});
+  ASSERT_EQ(dump.out.size(), 1024u);
+  EXPECT_EQ(dump.out[0x388], 2) << "calls";
 }
 
 // A user base the board cannot read keeps callers out with one clear line.
