@@ -67,7 +67,7 @@ void TelnetDecoder::Feed(std::string_view in, std::string& data,
           state_ = State::kIac;
           break;
         }
-        if (after_cr_ && (b == 0 || b == '\n')) {
+        if (after_cr_ && (b == 0 || (b == '\n' && !keep_line_ends_))) {
           after_cr_ = false;
           break;
         }

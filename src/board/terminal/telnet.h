@@ -34,6 +34,10 @@ class TelnetDecoder {
   // answers the board owes the other side.
   void Feed(std::string_view in, std::string& data, std::string& reply);
 
+  // While another program has the line (a file transfer), a CR LF is two
+  // data bytes as sent; only CR NUL stands for a lone CR.
+  void set_keep_line_ends(bool keep) { keep_line_ends_ = keep; }
+
   // Whether an option is on for the board's side or the caller's side.
   bool local_enabled(uint8_t option) const { return local_[option].on; }
   bool remote_enabled(uint8_t option) const { return remote_[option].on; }
@@ -49,6 +53,7 @@ class TelnetDecoder {
   State state_ = State::kData;
   uint8_t verb_ = 0;
   bool after_cr_ = false;
+  bool keep_line_ends_ = false;
   Option local_[256];
   Option remote_[256];
 };

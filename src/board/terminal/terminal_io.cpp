@@ -227,6 +227,59 @@ bool TerminalIo::AskYesNo(bool default_yes) {
   return yes;
 }
 
+// A program on a telnet line: its output goes out telnet-escaped, the
+// caller's bytes come in with the telnet commands taken out, until the
+// program closes its output. The program keeps its own timeouts (sz gives
+// up on a silent receiver), so the inactivity limit does not apply here.
+void TerminalIo::RelayProgram(int to_program, int from_program) {
+  Flush();
+  telnet_.set_keep_line_ends(true);
+  struct Restore {
+    TelnetDecoder& t;
+    ~Restore() { t.set_keep_line_ends(false); }
+  } restore{telnet_};
+  std::string to_send;  // caller's bytes not yet taken by the program
+  char buf[16384];
+  for (;;) {
+    if (int sig = TerminalGuard::signal()) Gone(SignalReason(sig));
+    pollfd p[4] = {{from_program, POLLIN, 0},
+                   {to_send.empty() ? in_fd_ : -1, POLLIN, 0},
+                   {to_send.empty() ? -1 : to_program, POLLOUT, 0},
+                   {guard_.wake_fd(), POLLIN, 0}};
+    if (::poll(p, 4, -1) < 0) {
+      if (errno == EINTR) continue;
+      Gone(std::string("connection lost: ") + std::strerror(errno));
+    }
+    if (p[0].revents != 0) {
+      ssize_t n = ::read(from_program, buf, sizeof buf);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) break;  // the program is done with the line
+      SendRaw(TelnetEscape(std::string_view(buf, static_cast<size_t>(n))));
+    }
+    if (p[1].revents != 0) {
+      ssize_t n = ::read(in_fd_, buf, sizeof buf);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) {
+        // The caller hung up; whoever runs the program closes its pipes,
+        // and it ends.
+        Gone("caller hung up");
+      }
+      std::string reply;
+      telnet_.Feed(std::string_view(buf, static_cast<size_t>(n)), to_send, reply);
+      if (!reply.empty()) SendRaw(reply);
+    }
+    if (p[2].revents != 0) {
+      ssize_t n = ::write(to_program, to_send.data(), to_send.size());
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n < 0) {
+        to_send.clear();  // the program no longer reads
+        continue;
+      }
+      to_send.erase(0, static_cast<size_t>(n));
+    }
+  }
+}
+
 void TerminalIo::Suspend() {
   Flush();
   guard_.Suspend();

@@ -41,6 +41,8 @@ class TerminalIo : public CallerIo {
   void Flush() override;
   void Suspend() override;
   void Resume() override;
+  bool RelaysPrograms() const override { return options_.telnet; }
+  void RelayProgram(int to_program, int from_program) override;
 
  private:
   // The next key, waiting for it as long as the inactivity limit allows.
