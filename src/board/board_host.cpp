@@ -175,7 +175,6 @@ void BoardHost::QuestionnaireBegin() {
 }
 
 void BoardHost::QuestionnaireEnd() {
-  completed_ = true;
   BoardLog("board: questionnaire ended for " + user_.Name());
 }
 

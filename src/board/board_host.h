@@ -1,9 +1,7 @@
 // The board as the module's host: the services of one run for one caller.
 //
 // What the board does with the notifications:
-//   QuestionnaireBegin/End  log the start and the end of the questionnaire;
-//                           End also marks the caller's record as having
-//                           completed it.
+//   QuestionnaireBegin/End  log the start and the end of the questionnaire.
 //   LevelChanged            logs the new level and saves the caller's record
 //                           at once, so the new level survives whatever
 //                           happens later in the run.
@@ -40,7 +38,6 @@ class BoardHost : public host::HostServices {
 
   // Why the run ended early ("" when the module ended by itself).
   const std::string& gone_reason() const { return gone_reason_; }
-  bool completed_questionnaire() const { return completed_; }
   // The bodies of the posts that reached a message base or the bad-mail
   // folder, in order.
   const std::vector<std::string>& delivered() const { return delivered_; }
@@ -94,7 +91,6 @@ class BoardHost : public host::HostServices {
   };
   std::map<std::string, CachedIni> ini_cache_;
   std::string gone_reason_;
-  bool completed_ = false;
   std::vector<std::string> delivered_;
 };
 
