@@ -23,8 +23,8 @@ import sys
 import time
 
 
-def parse(spec):
-    name, _, line = spec.partition("=")
+def parse(entry):
+    name, _, line = entry.partition("=")
     words = shlex.split(line)
     stdin = stdout = os.devnull
     while len(words) >= 2 and words[-2] in ("<", ">"):
@@ -56,7 +56,7 @@ def run_once(cmd):
 
 def main(args):
     reps, warmup, base, record = 11, 1, None, None
-    specs = []
+    entries = []
     while args:
         a = args.pop(0)
         if a == "--reps":
@@ -68,8 +68,8 @@ def main(args):
         elif a == "--record":
             record = args.pop(0)
         else:
-            specs.append(a)
-    cmds = [parse(s) for s in specs]
+            entries.append(a)
+    cmds = [parse(s) for s in entries]
     if not cmds:
         sys.exit(__doc__)
     for _ in range(warmup):

@@ -23,7 +23,7 @@ struct KeySpec {
 inline constexpr int kFirstQuestion = 1;
 inline constexpr int kLastQuestion = 9;
 
-// The spec of a key spelt exactly as the module reads it; `number` receives
+// The definition of a key spelt exactly as the module reads it; `number` receives
 // the question number of a numbered key (0 otherwise). nullptr if unknown.
 const KeySpec* FindKey(std::string_view key, int* number = nullptr);
 

@@ -48,10 +48,10 @@ TEST(GuessKeyTest, TellsWhichKeyWasMeant) {
 
 TEST(FindKeyTest, NumberedKeysTakeOneToNine) {
   int n = -1;
-  const KeySpec* spec = FindKey("blength7", &n);
-  ASSERT_NE(spec, nullptr);
-  EXPECT_STREQ(spec->name, "blength");
-  EXPECT_EQ(spec->limit, 3);
+  const KeySpec* known = FindKey("blength7", &n);
+  ASSERT_NE(known, nullptr);
+  EXPECT_STREQ(known->name, "blength");
+  EXPECT_EQ(known->limit, 3);
   EXPECT_EQ(n, 7);
   EXPECT_EQ(FindKey("blength0"), nullptr);
   EXPECT_EQ(FindKey("blength"), nullptr);
