@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "board/menu.h"
+#include "tests/support/peers.h"
 #include "tests/support/scripted_host.h"
 
 namespace nuvarion::board {
@@ -113,22 +114,6 @@ TEST(MenuDownload, MissingSzIsLoggedAndTheTerminalGivenBack) {
   EXPECT_EQ(d.io.resumed, 1);
 }
 
-bool OnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    const std::string candidate = dirs.substr(start, end - start) + "/" + program;
-    if (::access(candidate.c_str(), X_OK) == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
-// Waits for a child, killing it when it hangs (a stuck transfer must not
-// stall the suite). Returns its wait status, or -1 when it had to be killed.
 int WaitOrKill(pid_t pid, std::chrono::seconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   int status = 0;
@@ -146,11 +131,8 @@ int WaitOrKill(pid_t pid, std::chrono::seconds limit) {
 // The board and rz each get one end of a socket pair as standard input and
 // output, as a caller's connection would be.
 TEST(MenuDownload, RzReceivesTheFileByteForByteOverZmodem) {
-  if (!OnPath("sz") || !OnPath("rz")) {
-    const char* ci = std::getenv("CI");
-    if (ci != nullptr && std::string(ci) == "true") FAIL() << "lrzsz (sz, rz) is not installed";
-    GTEST_SKIP() << "lrzsz (sz, rz) is not installed";
-  }
+  REQUIRE_PEER(nuvarion::testing::OnPath("sz") && nuvarion::testing::OnPath("rz"),
+               "lrzsz (sz, rz) is not installed");
   TempDir dir;
   std::string bytes(300000, '\0');
   std::mt19937 random(7);

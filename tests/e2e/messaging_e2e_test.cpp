@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "tests/support/board_fixture.h"
+#include "tests/support/peers.h"
 
 namespace nuvarion::testing {
 namespace {
@@ -44,16 +45,8 @@ base.readJDX((err) => {
 class MessagingE2e : public ::testing::Test {
  protected:
   void SetUp() override {
-    module_ = std::string(NUVARION_SOURCE_DIR) + "/tests/interop/node_modules/fidonet-jam";
-    const bool have_node = RunProcess({"/usr/bin/env", "node", "--version"}, "").exit_code == 0;
-    if (!have_node || RunProcess({"/usr/bin/env", "node", "-e", "require(process.argv[1])",
-                                  module_}, "").exit_code != 0) {
-      const char* ci = std::getenv("CI");
-      if (ci != nullptr && std::string(ci) == "true") {
-        FAIL() << "node and fidonet-jam (npm ci in tests/interop) are needed";
-      }
-      GTEST_SKIP() << "node or fidonet-jam missing (npm ci in tests/interop)";
-    }
+    module_ = FidonetJamModule();
+    REQUIRE_PEER(!module_.empty(), "node or fidonet-jam missing (npm ci in tests/interop)");
     board.files().Write("jam_reader.js", kReader);
   }
   // The messages of a base, as the reader prints them.

@@ -14,6 +14,7 @@
 #include "board/jam/jam_base.h"
 #include "board/message_areas.h"
 #include "tests/support/board_fixture.h"
+#include "tests/support/peers.h"
 
 namespace nuvarion::testing {
 namespace {
@@ -21,23 +22,6 @@ namespace {
 namespace jam = board::jam;
 
 const char kTitle[] = "Nuvarion 2.20\xE1" "1";  // ß is 0xE1 in CP437
-
-bool InCi() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && std::string(ci) == "true";
-}
-
-#define REQUIRE_PEER(available, why)                              \
-  do {                                                            \
-    if (!(available)) {                                           \
-      if (InCi()) FAIL() << "missing peer: " << (why);            \
-      GTEST_SKIP() << "skipped: " << (why);                       \
-    }                                                             \
-  } while (0)
-
-bool Shell(const std::string& command) {
-  return RunProcess({"/bin/sh", "-c", command}, "").exit_code == 0;
-}
 
 class JamInteropTest : public ::testing::Test {
  protected:
@@ -80,9 +64,8 @@ class JamInteropTest : public ::testing::Test {
 TEST_F(JamInteropTest, FidonetJamReadsEveryField) {
   const std::string script =
       std::string(NUVARION_SOURCE_DIR) + "/tests/interop/read_jam.js";
-  REQUIRE_PEER(Shell("command -v node >/dev/null"), "node is not installed");
-  REQUIRE_PEER(Shell("cd " NUVARION_SOURCE_DIR
-                     "/tests/interop && node -e \"require('fidonet-jam')\""),
+  REQUIRE_PEER(OnPath("node"), "node is not installed");
+  REQUIRE_PEER(!FidonetJamModule().empty(),
                "fidonet-jam is not installed (npm ci in tests/interop)");
 
   const std::string body = std::string(kTitle) + " report\r\n\xC4\xC4 line\r\n\x1A";
@@ -144,7 +127,7 @@ TEST_F(JamInteropTest, FidonetJamReadsEveryField) {
 // header lie early in the files. The messages below stay inside that, so
 // what is checked is the format, not crashmail's limits.
 TEST_F(JamInteropTest, CrashmailExportsEchoAndNetmail) {
-  REQUIRE_PEER(Shell("command -v crashmail >/dev/null"),
+  REQUIRE_PEER(OnPath("crashmail"),
                "crashmail is not installed (apt-get install crashmail)");
   ASSERT_EQ(Post(false, "Nuvarion", "All", "Echo test", 2, "Hello echo\r\n"), 1);
   ASSERT_EQ(Post(true, "Nuvarion", "Me", "Net", 3, "Hello net\r\n"), 1);

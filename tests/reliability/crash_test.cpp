@@ -21,6 +21,7 @@
 #include "board/user_base.h"
 #include "platform/text_file.h"
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/peers.h"
 
 namespace nuvarion::testing {
 namespace {
@@ -158,12 +159,6 @@ const one = (i) => {
 one(0);
 )";
 
-bool HaveFidonetJam(std::string& module) {
-  module = std::string(NUVARION_SOURCE_DIR) + "/tests/interop/node_modules/fidonet-jam";
-  return RunProcess({"/usr/bin/env", "node", "-e", "require(process.argv[1])", module}, "")
-             .exit_code == 0;
-}
-
 void CopyBase(const std::string& from, const std::string& to_dir) {
   ::mkdir(to_dir.c_str(), 0755);
   for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"}) {
@@ -254,12 +249,9 @@ TEST(CrashSafety, KilledWhilePostingAndSavingLeavesWholeBasesAndRecords) {
   RecordProperty("kills_while_saving", in_save);
   ::munmap(shared, sizeof(int));
 
-  std::string module;
-  if (!HaveFidonetJam(module)) {
-    const char* ci = std::getenv("CI");
-    if (ci != nullptr && std::string(ci) == "true") FAIL() << "fidonet-jam is needed in CI";
-    GTEST_SKIP() << "node or fidonet-jam missing; the board's own reader checked every base";
-  }
+  const std::string module = FidonetJamModule();
+  REQUIRE_PEER(!module.empty(),
+               "node or fidonet-jam missing; the board's own reader checked every base");
   dir.Write("check.js", kJamCheck);
   std::vector<std::string> argv = {"/usr/bin/env", "node", dir.path() + "check.js", module};
   argv.insert(argv.end(), copies.begin(), copies.end());

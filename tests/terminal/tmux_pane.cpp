@@ -39,11 +39,6 @@ std::string MissingPrograms(const std::vector<std::string>& names) {
   return missing;
 }
 
-bool UnderCi() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && std::string(ci) == "true";
-}
-
 TmuxPane::TmuxPane(const std::string& command, int width, int height)
     : tmux_(FindProgram("tmux")) {
   static int serial = 0;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/peers.h"
+
 namespace nuvarion::testing {
 
 // The full path of a program on PATH, or "".
@@ -13,7 +15,6 @@ std::string FindProgram(const std::string& name);
 
 // The programs of `names` that are not on PATH, comma-separated; "" if none.
 std::string MissingPrograms(const std::vector<std::string>& names);
-bool UnderCi();  // CI=true
 
 // In a test body: skips the test when a program it needs is missing, except
 // under CI=true, where it fails (CI installs them: .ci/run).

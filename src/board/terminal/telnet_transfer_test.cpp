@@ -17,17 +17,13 @@
 #include "board/menu.h"
 #include "board/terminal/telnet.h"
 #include "board/terminal/terminal_io.h"
+#include "tests/support/peers.h"
 #include "tests/support/scripted_host.h"
 
 namespace nuvarion::board {
 namespace {
 
 using nuvarion::testing::TempDir;
-
-bool OnPath(const char* program) {
-  const std::string cmd = std::string("command -v ") + program + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
 
 // The client's side of the line, as a telnet client in character mode does
 // it: IAC IAC is 0xFF, commands are dropped, CR NUL is a CR; what rz sends
@@ -70,11 +66,8 @@ void ClientRelay(int line, int to_rz, int from_rz, pid_t rz) {
 }
 
 TEST(TelnetTransfer, RzBehindATelnetClientReceivesEveryByteValue) {
-  if (!OnPath("sz") || !OnPath("rz")) {
-    const char* ci = std::getenv("CI");
-    if (ci != nullptr && std::string(ci) == "true") FAIL() << "lrzsz (sz, rz) is not installed";
-    GTEST_SKIP() << "lrzsz (sz, rz) is not installed";
-  }
+  REQUIRE_PEER(nuvarion::testing::OnPath("sz") && nuvarion::testing::OnPath("rz"),
+               "lrzsz (sz, rz) is not installed");
   TempDir dir;
   std::string bytes;
   for (int round = 0; round < 200; ++round) {
