@@ -1,6 +1,5 @@
 #include "run/run_module.h"
 
-#include <cstdio>
 
 #include "account/handoffs.h"
 #include "account/level.h"
