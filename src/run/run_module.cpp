@@ -1,6 +1,5 @@
 #include "run/run_module.h"
 
-
 #include "account/handoffs.h"
 #include "account/level.h"
 #include "account/node_activity.h"
