@@ -1,0 +1,157 @@
+#include "tests/terminal/served_caller.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/board_fixture.h"
+
+namespace nuvarion::testing {
+
+int FreeLoopbackPort() {
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  if (s >= 0) ::close(s);
+  return port;
+}
+
+Daemon::Daemon(const std::vector<std::string>& argv,
+               const std::string& log_path) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    const int log = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int null = ::open("/dev/null", O_RDONLY);
+    if (log < 0 || null < 0) ::_exit(127);
+    ::dup2(null, 0);
+    ::dup2(log, 1);
+    ::dup2(log, 2);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+}
+
+Daemon::~Daemon() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  ::waitpid(pid_, nullptr, 0);
+}
+
+namespace {
+
+// True if /proc/net/tcp has a listening socket on 127.0.0.1:`port`.
+bool LoopbackListener(int port) {
+  char want[32];
+  std::snprintf(want, sizeof want, "0100007F:%04X", static_cast<unsigned>(port));
+  std::ifstream tcp("/proc/net/tcp");
+  std::string line;
+  while (std::getline(tcp, line)) {
+    char local[64] = "", remote[64] = "", state[8] = "";
+    if (std::sscanf(line.c_str(), "%*s %63s %63s %7s", local, remote, state) == 3 &&
+        want == std::string(local) && std::string(state) == "0A")
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool Daemon::ListeningOn(int port) const {
+  if (pid_ <= 0) return false;
+  // Only ever a limit for a failure.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < end) {
+    if (::waitpid(pid_, nullptr, WNOHANG) != 0) return false;  // it ended
+    if (LoopbackListener(port)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+void ExpectBoardHeader(const std::string& screen) {
+  std::string rule;
+  for (int i = 0; i < 15; ++i) rule += "\xE2\x94\x80";  // U+2500
+  const std::vector<std::string> lines = Lines(screen);
+  size_t i = 0;
+  while (i < lines.size() && lines[i] != "Nuvarion 2.20\xC3\x9F" "1") ++i;
+  ASSERT_LT(i + 2, lines.size()) << screen;
+  EXPECT_EQ(lines[i + 1], rule) << screen;
+  EXPECT_EQ(lines[i + 2], "") << screen;
+}
+
+void TakeTheQuestionnaire(const TmuxPane& pane, const std::string& name) {
+  ASSERT_TRUE(pane.WaitFor("Your name: "));
+  pane.Type(name);
+  pane.Keys({"Enter"});
+  ASSERT_TRUE(pane.WaitFor("Your real name : "));
+  ExpectBoardHeader(pane.Capture());
+  const struct {
+    const char* prompt;
+    const char* typed;
+  } answers[] = {
+      {"Your real name : ", "served caller"},
+      {"Street and number : ", "Main Street 1"},
+      {"Postal code and city : ", "12345 town"},
+      {"State or province : ", "oregon"},
+      {"Country : ", "usa"},
+      {"Voice telephone number : ", "+1 555 0100"},
+      {"Year of birth : ", "1990"},
+      {"Where did you hear of this board? : ", "a friend"},
+      {"What do you like to talk about? : ", "cats"},
+  };
+  for (const auto& a : answers) {
+    SCOPED_TRACE(a.prompt);
+    ASSERT_TRUE(pane.WaitFor(a.prompt));
+    pane.Type(a.typed);
+    pane.Keys({"Enter"});
+  }
+  // The mode of the first answer capitalised it, as the caller sees.
+  ASSERT_TRUE(pane.WaitFor("Your real name : Served Caller\n"));
+  ASSERT_TRUE(pane.WaitFor("Do you want to tell us about your business? : "));
+  pane.Type("n");
+  ASSERT_TRUE(pane.WaitFor("Download the rules of this board?"));
+  pane.Type("n");
+  ASSERT_TRUE(pane.WaitFor("Download the board information?"));
+  pane.Type("n");
+  ASSERT_TRUE(pane.WaitFor("Thank you. Enjoy the board!"));
+}
+
+void ExpectRecordAndReport(const std::string& dir, const std::string& name) {
+  const std::string bin = NuvarionBinary();
+  const ProcessResult show = RunProcess({bin, "user", "show", "--board", dir, name}, "");
+  ASSERT_EQ(show.exit_code, 0) << show.err;
+  EXPECT_NE(show.out.find("City             12345 Town\n"), std::string::npos)
+      << show.out;
+  const ProcessResult list = RunProcess({bin, "msg", "list", "--board", dir, "1"}, "");
+  ASSERT_EQ(list.exit_code, 0) << list.err;
+  EXPECT_NE(list.out.find("     1  "), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("Nuvarion 2.20\xC3\x9F" "1       "), std::string::npos)
+      << list.out;
+  EXPECT_NE(list.out.find("New User\n"), std::string::npos) << list.out;
+  const ProcessResult read = RunProcess({bin, "msg", "read", "--board", dir, "1", "1"}, "");
+  EXPECT_NE(read.out.find("NewUser information about " + name + "\n"),
+            std::string::npos)
+      << read.out;
+}
+
+}  // namespace nuvarion::testing

@@ -1,0 +1,50 @@
+// Serving a real caller through the tools the README names (sshd, inetd):
+// a daemon of the test's own on a free loopback port, the caller's client
+// in a tmux pane, and the questionnaire answered as a person would.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/terminal/tmux_pane.h"
+
+namespace nuvarion::testing {
+
+// A port on the loopback interface that nothing listens on just now; 0 if
+// none could be had.
+int FreeLoopbackPort();
+
+// A program run in the foreground with its standard error (and output) in
+// `log_path`; stopped with SIGTERM and reaped when the object goes, so a
+// failing test leaves no daemon behind.
+class Daemon {
+ public:
+  Daemon(const std::vector<std::string>& argv, const std::string& log_path);
+  ~Daemon();
+  Daemon(const Daemon&) = delete;
+  Daemon& operator=(const Daemon&) = delete;
+
+  // Waits until something listens on 127.0.0.1:`port` (read from
+  // /proc/net/tcp, so no connection is made) while the daemon still runs.
+  bool ListeningOn(int port) const;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// The board's header as the caller's terminal shows it: the title, its
+// rule, one empty line.
+void ExpectBoardHeader(const std::string& screen);
+
+// From the logon prompt ("Your name: ") to the closing screen: logs on as
+// `name`, answers every question of the demo board, declines the follow-up
+// set and both downloads.
+void TakeTheQuestionnaire(const TmuxPane& pane, const std::string& name);
+
+// After a caller `name` took the questionnaire on the board in `dir`: the
+// record is in the user base and the report in the sysop's area.
+void ExpectRecordAndReport(const std::string& dir, const std::string& name);
+
+}  // namespace nuvarion::testing
