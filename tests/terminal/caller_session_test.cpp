@@ -18,6 +18,7 @@
 #include "board/user_base.h"
 #include "host/records.h"
 #include "tests/support/board_fixture.h"
+#include "tests/terminal/served_caller.h"
 #include "tests/terminal/tmux_pane.h"
 
 namespace nuvarion::testing {
@@ -31,16 +32,6 @@ std::string Rule() {
 }
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
-
-// The header as drawn: the title, its rule, one empty line.
-void ExpectHeader(const std::string& screen) {
-  const std::vector<std::string> lines = Lines(screen);
-  size_t i = 0;
-  while (i < lines.size() && lines[i] != kTitle) ++i;
-  ASSERT_LT(i + 2, lines.size()) << screen;
-  EXPECT_EQ(lines[i + 1], Rule());
-  EXPECT_EQ(lines[i + 2], "");
-}
 
 // What stands before `text` on its line of the coloured screen (the SGR
 // sequences that tmux puts where the colour changes).
@@ -118,7 +109,7 @@ TEST(CallerSessionTest, DemoRunOnATerminal) {
                 "; echo SESSION-OVER");
   ASSERT_TRUE(pane.WaitFor("Your real name : "));
   const std::string screen = pane.Capture();
-  ExpectHeader(screen);
+  ExpectBoardHeader(screen);
   // ANSI1=NUVSTART came first (menu function 15); the header's clear
   // screen pushed it into the history.
   EXPECT_NE(screen.find("Welcome, new caller!"), std::string::npos) << screen;
@@ -182,22 +173,6 @@ TEST(CallerSessionTest, SignalEndsTheSessionAndGivesTheTerminalBack) {
       << board.Log();
 }
 
-// A port on the loopback interface that nothing listens on just now.
-int FreePort() {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-    if (s >= 0) ::close(s);
-    return 0;
-  }
-  ::close(s);
-  return ntohs(a.sin_port);
-}
-
 // socat serving one connection on 127.0.0.1:`port` with `command`.
 class Socat {
  public:
@@ -246,7 +221,7 @@ class Socat {
 TEST(CallerSessionTest, TelnetClientLogsOnAndTakesTheQuestionnaire) {
   NUVARION_NEED_PROGRAMS("tmux", "socat", "telnet");
   TestBoard board;
-  const int port = FreePort();
+  const int port = FreeLoopbackPort();
   ASSERT_GT(port, 0);
   Socat server(port, NuvarionBinary() + " run --telnet --logon --node auto --board " +
                          board.dir());
@@ -264,7 +239,7 @@ TEST(CallerSessionTest, TelnetClientLogsOnAndTakesTheQuestionnaire) {
   pane.Keys({"Enter"});
 
   ASSERT_TRUE(pane.WaitFor("Your real name : "));
-  ExpectHeader(pane.Capture());
+  ExpectBoardHeader(pane.Capture());
   pane.Type("tel net");
   pane.Keys({"Home", "Delete"});
   pane.Type("T");
