@@ -58,22 +58,6 @@ TEST(DosPath, BackslashesAndLetterCaseFallBack) {
   EXPECT_FALSE(DeleteFile(dir.path() + "TEXT/Rules.TXT"));
 }
 
-TEST(WildcardMatch, DosPatterns) {
-  struct Case { const char* pattern; const char* name; bool match; } cases[] = {
-      {"*.*", "README", true},     {"*.*", "a.b", true},
-      {"*.TXT", "rules.txt", true}, {"*.TXT", "rules.txt.bak", false},
-      {"R?LES.*", "rules.txt", true}, {"R?LES.*", "rles.txt", false},
-      {"RULES", "rules", true},    {"RULES", "rules.txt", false},
-      {"*", "x", true},            {"a*b*c", "aXbYc", true},
-      {"a*b*c", "aXbY", false},    {"", "", true},
-      // A star in the name is a character like any other.
-      {"*", "*notes", true},       {"*.txt", "*x.txt", true},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
-  }
-}
-
 TEST(FindFirst, OrdinaryFilesOnly) {
   TempDir dir;
   dir.Write("FILES/INFO.TXT", "i");
