@@ -67,6 +67,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Widening a pattern never loses a name: a star at the end, or a wildcard
   // in place of a plain character (a `?` for a `*` narrows, so not that).
   Check(WildcardMatch(std::string(pattern) + "*", name));
+  // A `?` at the end of a part may match nothing: "RULES?.TXT" finds
+  // "RULES.TXT", "*.T?" finds "x.T".
+  Check(WildcardMatch(std::string(pattern) + "?", name));
+  const size_t pattern_dot = pattern.rfind('.');
+  if (pattern_dot != std::string_view::npos) {
+    std::string longer(pattern);
+    longer.insert(pattern_dot, "?");
+    Check(WildcardMatch(longer, name));
+  }
   const size_t at = size % pattern.size();
   if (pattern[at] != '.' && pattern[at] != '*') {
     for (char wild : {'?', '*'}) {
