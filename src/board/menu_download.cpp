@@ -40,9 +40,10 @@ bool HasWildcard(std::string_view name) {
 std::vector<std::string> ResolveFiles(const std::string& file) {
   std::vector<std::string> found = platform::FindFiles(file);
   const std::string posix = platform::ToPosix(file);
-  if (found.size() <= 1 || HasWildcard(posix.substr(posix.rfind('/') + 1))) {
-    return found;
-  }
+  const size_t slash = posix.rfind('/');
+  const std::string_view last =
+      std::string_view(posix).substr(slash == std::string::npos ? 0 : slash + 1);
+  if (found.size() <= 1 || HasWildcard(last)) return found;
   const std::string named = platform::FindFile(file);
   if (std::find(found.begin(), found.end(), named) != found.end()) return {named};
   return {found.front()};
