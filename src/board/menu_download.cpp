@@ -1,6 +1,5 @@
 // Menu function 32: sends a file to the caller with ZMODEM through lrzsz's
 // sz, run directly (never through a shell) on the caller's own line.
-#include <dirent.h>
 #include <errno.h>
 #include <sys/wait.h>
 
@@ -34,32 +33,20 @@ bool HasWildcard(std::string_view name) {
   return name.find_first_of("*?") != std::string_view::npos;
 }
 
-// The ordinary files the name or pattern denotes, sorted; none when
-// nothing matches. Names beginning with a dot never match a pattern.
+// The ordinary files the name or pattern denotes, by the same search the
+// offer made (so whatever the offer found is sent), sorted; none when
+// nothing matches. A name without wildcards sends one file: the one it
+// names as written when that exists, else the first the search found.
 std::vector<std::string> ResolveFiles(const std::string& file) {
-  std::vector<std::string> out;
+  std::vector<std::string> found = platform::FindFiles(file);
   const std::string posix = platform::ToPosix(file);
   const size_t slash = posix.rfind('/');
-  const std::string pattern =
-      slash == std::string::npos ? posix : posix.substr(slash + 1);
-  if (!HasWildcard(pattern)) {
-    if (platform::FileExists(file)) out.push_back(platform::ResolveExisting(file));
-    return out;
-  }
-  const std::string dir =
-      slash == std::string::npos
-          ? "."
-          : (slash == 0 ? "/" : platform::ResolveExisting(posix.substr(0, slash)));
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return out;
-  while (dirent* e = ::readdir(d)) {
-    if (e->d_name[0] == '.' || !platform::WildcardMatch(pattern, e->d_name)) continue;
-    const std::string path = (dir == "/" ? "" : dir) + "/" + e->d_name;
-    if (platform::FileExists(path)) out.push_back(path);
-  }
-  ::closedir(d);
-  std::sort(out.begin(), out.end());
-  return out;
+  const std::string_view last =
+      std::string_view(posix).substr(slash == std::string::npos ? 0 : slash + 1);
+  if (found.size() <= 1 || HasWildcard(last)) return found;
+  const std::string named = platform::FindFile(file);
+  if (std::find(found.begin(), found.end(), named) != found.end()) return {named};
+  return {found.front()};
 }
 
 std::string Join(const std::vector<std::string>& paths) {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "board/menu.h"
+#include "platform/dos_path.h"
 #include "tests/support/peers.h"
 #include "tests/support/scripted_host.h"
 
@@ -70,6 +71,34 @@ TEST(MenuDownload, WithoutATerminalTheOfferIsLoggedAndNothingRuns) {
                             "RULES 2.TXT " + text +
                             "RULES.TXT), not sent: caller not on a terminal"}));
   EXPECT_EQ(d.io.suspended, 0);
+}
+
+// The download takes its files from the search the offer made, so every
+// pattern the offer passes sends something, and a plain name sends one file.
+TEST(MenuDownload, SendsWhatTheOffersSearchFinds) {
+  TempDir dir;
+  dir.Write("text/RULES", "r");
+  dir.Write("text/RULES.TXT", "r");
+  dir.Write("text/rules.txt", "r");
+  dir.Write("text/RULEBOOK.TXT/x", "");  // a folder: never sent
+  const std::string text = dir.path() + "text/";
+  const std::string off = "), not sent: caller not on a terminal";
+  struct Case { const char* file; std::string sent; } cases[] = {
+      {"text\\RULES.", text + "RULES"},
+      {"text\\RULES.*", text + "RULES " + text + "RULES.TXT " + text + "rules.txt"},
+      {"TEXT\\R*S.TXT", text + "RULES.TXT " + text + "rules.txt"},
+      {"text\\rules?.txt", text + "RULES.TXT " + text + "rules.txt"},
+      {"text\\rules.txt", text + "rules.txt"},
+      {"text\\Rules.Txt", text + "RULES.TXT"},
+  };
+  for (const Case& c : cases) {
+    const std::string file = dir.path() + c.file;
+    ASSERT_TRUE(platform::FindFirst(file)) << c.file;
+    Download d(false);
+    d.Run("/F=" + file + " /T /I");
+    EXPECT_EQ(d.logs, (std::vector<std::string>{"Download: offered " + file + " (" +
+                                                c.sent + off}));
+  }
 }
 
 TEST(MenuDownload, WithTransfersOffAConsoleCallerIsOfferedAndNothingRuns) {

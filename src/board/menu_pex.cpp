@@ -42,13 +42,12 @@ bool IsExecutableFile(const std::string& path) {
 // directory, with or without .PEX. "" when there is no such file.
 std::string FindModule(const BoardConfig& config, const std::string& name) {
   if (name.find_first_of("/\\") != std::string::npos) {
-    return platform::FileExists(name) ? platform::ResolveExisting(name) : "";
+    return platform::FindFile(name);
   }
   if (name == "." || name == "..") return "";
   for (const char* ext : {"", ".PEX"}) {
-    const std::string candidate = config.pex_dir + "/" + name + ext;
-    if (platform::FileExists(candidate))
-      return platform::ResolveExisting(candidate);
+    std::string path = platform::FindFile(config.pex_dir + "/" + name + ext);
+    if (!path.empty()) return path;
   }
   return "";
 }

@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
+#include <algorithm>
+#include <memory>
 #include <vector>
+
+#include "platform/dos_wildcard.h"
 
 namespace nuvarion::platform {
 namespace {
@@ -36,23 +39,63 @@ std::vector<std::string> Split(const std::string& path) {
   return parts;
 }
 
+// Search attributes beyond attribute 0, as DOS numbers them: what a search
+// admits besides ordinary files. Names that begin with a dot are hidden;
+// sockets, FIFOs, devices and dangling links count as system entries.
+constexpr unsigned kHidden = 0x02;
+constexpr unsigned kSystem = 0x04;
+constexpr unsigned kDirectory = 0x10;
+constexpr unsigned kAnyEntry = kHidden | kSystem | kDirectory;
+
+unsigned AttributesOf(const std::string& path, const char* name) {
+  unsigned attributes = name[0] == '.' ? kHidden : 0;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return attributes | kSystem;
+  if (S_ISDIR(st.st_mode)) return attributes | kDirectory;
+  if (!S_ISREG(st.st_mode)) return attributes | kSystem;
+  return attributes;
+}
+
+struct DirCloser {
+  void operator()(DIR* d) const { ::closedir(d); }
+};
+
+// The one directory search of the board: the names of the entries of `dir`
+// ("" is the working directory) that `matches` accepts and whose attributes
+// are all within `allowed`, sorted by name so that the first is the same on
+// every run. "." and ".." are never entries. `first_only` stops at the first
+// entry found (readdir order).
+template <typename Matches>
+std::vector<std::string> Search(const std::string& dir, unsigned allowed,
+                                Matches matches, bool first_only = false) {
+  std::vector<std::string> found;
+  const std::string opened = dir.empty() ? "." : dir;
+  std::unique_ptr<DIR, DirCloser> d(::opendir(opened.c_str()));
+  if (d == nullptr) return found;
+  const std::string prefix = opened == "/" ? "/" : opened + "/";
+  while (dirent* e = ::readdir(d.get())) {
+    const std::string_view name = e->d_name;
+    if (name == "." || name == ".." || !matches(name)) continue;
+    if ((AttributesOf(prefix + e->d_name, e->d_name) & ~allowed) != 0) continue;
+    found.emplace_back(name);
+    if (first_only) break;
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 // The entry of `dir` whose name equals `name` ignoring letter case, or `name`
-// itself when there is none.
+// itself when there is none. Wildcards here are plain characters.
 std::string MatchInDir(const std::string& dir, const std::string& name) {
   if (name.empty() || name == "." || name == "..") return name;
   std::string probe = dir.empty() ? name : dir + "/" + name;
   if (Exists(probe)) return name;
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return name;
-  std::string found = name;
-  while (dirent* e = ::readdir(d)) {
-    if (::strcasecmp(e->d_name, name.c_str()) == 0) {
-      found = e->d_name;
-      break;
-    }
-  }
-  ::closedir(d);
-  return found;
+  std::vector<std::string> found =
+      Search(dir, kAnyEntry, [&name](std::string_view entry) {
+        return entry.size() == name.size() &&
+               ::strncasecmp(entry.data(), name.data(), name.size()) == 0;
+      });
+  return found.empty() ? name : found.front();
 }
 
 std::string Resolve(const std::string& posix, bool keep_last) {
@@ -63,7 +106,7 @@ std::string Resolve(const std::string& posix, bool keep_last) {
   for (size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     if (i == 0 && absolute) {
-      dir = "/";
+      dir.assign(1, '/');  // not = "/": g++ 12 warns falsely (-Wrestrict)
       continue;
     }
     if (part.empty()) continue;
@@ -83,28 +126,34 @@ std::string Resolve(const std::string& posix, bool keep_last) {
   return dir;
 }
 
-bool MatchFrom(std::string_view p, std::string_view n) {
-  size_t pi = 0, ni = 0, star = std::string_view::npos, mark = 0;
-  while (ni < n.size()) {
-    // A star is a wildcard even where the name holds a star of its own.
-    if (pi < p.size() && p[pi] == '*') {
-      star = pi++;
-      mark = ni;
-    } else if (pi < p.size() &&
-               (p[pi] == '?' ||
-                std::tolower(static_cast<unsigned char>(p[pi])) ==
-                    std::tolower(static_cast<unsigned char>(n[ni])))) {
-      ++pi;
-      ++ni;
-    } else if (star != std::string_view::npos) {
-      pi = star + 1;
-      ni = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (pi < p.size() && p[pi] == '*') ++pi;
-  return pi == p.size();
+// The directory part of a search pattern, resolved, and its last component.
+struct SearchPlace {
+  std::string dir;  // "" for the working directory
+  std::string pattern;
+};
+
+SearchPlace PlaceOf(std::string_view dos_pattern) {
+  const std::string posix = ToPosix(dos_pattern);
+  const size_t slash = posix.rfind('/');
+  if (slash == std::string::npos) return {"", posix};
+  return {slash == 0 ? "/" : Resolve(posix.substr(0, slash), false),
+          posix.substr(slash + 1)};
+}
+
+std::vector<std::string> SearchFiles(std::string_view dos_pattern,
+                                     bool first_only) {
+  const SearchPlace place = PlaceOf(dos_pattern);
+  if (place.pattern.empty()) return {};
+  std::vector<std::string> names = Search(
+      place.dir, 0,
+      [&place](std::string_view entry) {
+        return WildcardMatch(place.pattern, entry);
+      },
+      first_only);
+  const std::string prefix =
+      place.dir.empty() ? "" : (place.dir == "/" ? "/" : place.dir + "/");
+  for (std::string& n : names) n = prefix + n;
+  return names;
 }
 
 }  // namespace
@@ -135,33 +184,17 @@ bool DeleteFile(std::string_view dos_path) {
   return ::unlink(path.c_str()) == 0;
 }
 
-bool WildcardMatch(std::string_view pattern, std::string_view name) {
-  if (pattern == "*.*") return true;
-  return MatchFrom(pattern, name);
+std::string FindFile(std::string_view dos_name) {
+  std::string path = ResolveExisting(dos_name);
+  return IsRegular(path) ? path : std::string();
+}
+
+std::vector<std::string> FindFiles(std::string_view dos_pattern) {
+  return SearchFiles(dos_pattern, false);
 }
 
 bool FindFirst(std::string_view dos_pattern) {
-  std::string posix = ToPosix(dos_pattern);
-  size_t slash = posix.rfind('/');
-  std::string dir = slash == std::string::npos ? "" : posix.substr(0, slash);
-  std::string pattern =
-      slash == std::string::npos ? posix : posix.substr(slash + 1);
-  if (pattern.empty()) return false;
-  std::string real_dir =
-      dir.empty() ? "." : (slash == 0 ? "/" : Resolve(dir, false));
-  DIR* d = ::opendir(real_dir.c_str());
-  if (d == nullptr) return false;
-  bool found = false;
-  while (dirent* e = ::readdir(d)) {
-    if (e->d_name[0] == '.') continue;
-    if (!WildcardMatch(pattern, e->d_name)) continue;
-    if (IsRegular(real_dir + "/" + e->d_name)) {
-      found = true;
-      break;
-    }
-  }
-  ::closedir(d);
-  return found;
+  return !SearchFiles(dos_pattern, true).empty();
 }
 
 }  // namespace nuvarion::platform

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nuvarion::platform {
 
@@ -26,13 +27,21 @@ bool FileExists(std::string_view dos_path);
 // Deletes an ordinary file; true on success.
 bool DeleteFile(std::string_view dos_path);
 
-// True when `name` matches the DOS wildcard `pattern` (* and ?), letter case
-// ignored. "*.*" matches every name, with or without an extension.
-bool WildcardMatch(std::string_view pattern, std::string_view name);
+// The ordinary file the name denotes (resolved as above), or "" when it
+// denotes nothing or something else. The name is a name, not a pattern.
+std::string FindFile(std::string_view dos_name);
 
-// The directory search with attribute 0: true when at least one ordinary
-// file matches the pattern. Directories, sockets, devices and names that
-// begin with a dot (hidden here) never match.
+// The directory search with attribute 0 (find-first and find-next): every
+// directory read on the board goes through it. The pattern's directory part
+// is resolved as above; its last component is matched against each entry by
+// WildcardMatch (platform/dos_wildcard.h: DOS 8.3 rules, letter case
+// ignored). Only ordinary files are found (a link to one counts): never a
+// directory, socket, FIFO, device, or a name that begins with a dot. The
+// paths of the files found, sorted by name; none for a missing directory or
+// an empty last component.
+std::vector<std::string> FindFiles(std::string_view dos_pattern);
+
+// True when the search above finds at least one file; stops at the first.
 bool FindFirst(std::string_view dos_pattern);
 
 }  // namespace nuvarion::platform

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -58,44 +59,74 @@ TEST(DosPath, BackslashesAndLetterCaseFallBack) {
   EXPECT_FALSE(DeleteFile(dir.path() + "TEXT/Rules.TXT"));
 }
 
-TEST(WildcardMatch, DosPatterns) {
-  struct Case { const char* pattern; const char* name; bool match; } cases[] = {
-      {"*.*", "README", true},     {"*.*", "a.b", true},
-      {"*.TXT", "rules.txt", true}, {"*.TXT", "rules.txt.bak", false},
-      {"R?LES.*", "rules.txt", true}, {"R?LES.*", "rles.txt", false},
-      {"RULES", "rules", true},    {"RULES", "rules.txt", false},
-      {"*", "x", true},            {"a*b*c", "aXbYc", true},
-      {"a*b*c", "aXbY", false},    {"", "", true},
-      // A star in the name is a character like any other.
-      {"*", "*notes", true},       {"*.txt", "*x.txt", true},
+// A folder holding one of every kind of entry, each under a name that every
+// wildcard below would match if the kind did not keep it out.
+class FindFirstFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.Write("FILES/INFO.TXT", "i");
+    dir_.Write("FILES/RULES", "r");
+    dir_.Write("FILES/.hidden", "h");
+    dir_.Write("FILES/.HIDDEN.TXT", "h");
+    dir_.Write("FILES/SUBDIR.TXT/x", "");
+    dir_.Write("FILES/FOLDER/x", "");
+    ASSERT_EQ(::mkfifo((Files() + "FIFO.TXT").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("INFO.TXT", (Files() + "LINK.TXT").c_str()), 0);
+    ASSERT_EQ(::symlink("FOLDER", (Files() + "DIRLINK.TXT").c_str()), 0);
+    ASSERT_EQ(::symlink("NOWHERE", (Files() + "DANGLING.TXT").c_str()), 0);
+    socket_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s",
+                  (Files() + "SOCK.TXT").c_str());
+    ASSERT_EQ(::bind(socket_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  }
+  void TearDown() override { ::close(socket_); }
+  std::string Files() const { return dir_.path() + "FILES/"; }
+
+  TempDir dir_;
+  int socket_ = -1;
+};
+
+TEST_F(FindFirstFolder, FindsOrdinaryFilesOnly) {
+  // A link to an ordinary file is one; the other kinds never are.
+  const std::vector<std::string> files = {Files() + "INFO.TXT", Files() + "LINK.TXT",
+                                          Files() + "RULES"};
+  for (const char* pattern : {"files\\*", "FILES\\*.*", "FILES/?*.*"}) {
+    EXPECT_EQ(FindFiles(dir_.path() + pattern), files) << pattern;
+  }
+  EXPECT_EQ(FindFiles(dir_.path() + "FILES\\*.TXT"),
+            (std::vector<std::string>{Files() + "INFO.TXT", Files() + "LINK.TXT"}));
+  EXPECT_EQ(FindFiles(dir_.path() + "files\\rules."),
+            (std::vector<std::string>{Files() + "RULES"}));
+}
+
+TEST_F(FindFirstFolder, OtherKindsAndDotNamesNeverMatch) {
+  struct Case { const char* pattern; bool found; } cases[] = {
+      {"files\\info.txt", true},   {"FILES\\RULES.*", true},
+      {"FILES\\RULES?", true},     {"FILES\\*.", true},
+      {"FILES\\.hidden", false},   {"FILES\\.*", false},
+      {"FILES\\.HIDDEN.TXT", false}, {"FILES\\SUBDIR.TXT", false},
+      {"FILES\\FOLDER", false},    {"FILES\\FO*", false},
+      {"FILES\\FIFO.TXT", false},  {"FILES\\SOCK.*", false},
+      {"FILES\\DIRLINK.TXT", false}, {"FILES\\DANG*.TXT", false},
+      {"FILES\\NONE.TXT", false},  {"NODIR\\*.*", false},
+      {"FILES\\", false},          {"", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+    EXPECT_EQ(FindFirst(dir_.path() + c.pattern), c.found) << c.pattern;
+    EXPECT_EQ(FindFiles(dir_.path() + c.pattern).empty(), !c.found) << c.pattern;
   }
 }
 
-TEST(FindFirst, OrdinaryFilesOnly) {
+TEST(FindFile, APlainNameIsANameNotAPattern) {
   TempDir dir;
-  dir.Write("FILES/INFO.TXT", "i");
-  dir.Write("FILES/.hidden", "h");
-  dir.Write("FILES/SUBDIR/x", "");
-  const std::string sock = dir.path() + "FILES/SOCK";
-  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", sock.c_str());
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-
-  struct Case { const char* pattern; bool found; } cases[] = {
-      {"files\\info.txt", true}, {"FILES\\*.TXT", true}, {"FILES\\*.*", true},
-      {"FILES\\.hidden", false}, {"FILES\\.*", false},   {"FILES\\SUBDIR", false},
-      {"FILES\\SOCK", false},    {"FILES\\NONE.TXT", false}, {"NODIR\\*.*", false},
-      {"FILES\\", false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(FindFirst(dir.path() + c.pattern), c.found) << c.pattern;
-  }
-  ::close(fd);
+  dir.Write("PEX/KALMIR.PEX", "k");
+  dir.Write("PEX/SUB/x", "");
+  EXPECT_EQ(FindFile(dir.path() + "pex\\kalmir.pex"), dir.path() + "PEX/KALMIR.PEX");
+  EXPECT_EQ(FindFile(dir.path() + "PEX/KALMIR.*"), "");
+  EXPECT_EQ(FindFile(dir.path() + "PEX/KALMIR"), "");
+  EXPECT_EQ(FindFile(dir.path() + "PEX/sub"), "");
 }
 
 TEST(DecimalValue, ConvertsLikeAtoi) {
