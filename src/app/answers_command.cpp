@@ -10,13 +10,15 @@
 #include "sysop/answers_export.h"
 
 namespace nuvarion::app {
+
 const CommandSpec kAnswersSpec{
     "answers", "--board DIR [--area N] [--since YYYY-MM-DD] [--format csv|json]",
     "Writes the new users' answers from the message base, one row per question.",
     {kBoardOption,
      {"area", 0, "N", "an area number", "only the reports in area N"},
      {"since", 0, "YYYY-MM-DD", board::kDateWanted, "only the reports from that day on"},
-     {"format", 0, "csv|json", "csv or json", "CSV with a header line (the default) or JSON Lines"}}};
+     {"format", 0, "csv|json", "csv or json",
+      "CSV with a header line (the default) or JSON Lines"}}};
 
 int AnswersCommand(int argc, char** argv) {
   const CommandSpec& spec = kAnswersSpec;

@@ -108,7 +108,8 @@ TEST(CommandLineTest, EveryCommandAnswersTheSameWay) {
       {{"init"}, 2, "", "nuvarion init: DIR is missing (see nuvarion init --help)"},
       {{"init", "@a", "@b"}, 2, "", "nuvarion init: unexpected argument \"@b\" "
        "(see nuvarion init --help)"},
-      {{"demo", "--fast"}, 2, "", "nuvarion demo: unknown option --fast (see nuvarion demo --help)"},
+      {{"demo", "--fast"}, 2, "",
+       "nuvarion demo: unknown option --fast (see nuvarion demo --help)"},
       {{"user", "show", "--board", "@"}, 2, "",
        "nuvarion user show: NAME is missing (see nuvarion user show --help)"},
       {{"msg", "read", "--board", "@", "1", "0"}, 2, "",
