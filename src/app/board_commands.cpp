@@ -4,7 +4,6 @@
 
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "app/demo_board.h"
@@ -48,7 +47,6 @@ void ShowUser(const UserRecord& u) {
   std::printf("%-16s %d\n", "Expiry level", u.ExpLevel());
   std::printf("%-16s %u\n", "Calls", u.Long(UserRecord::kCallsOffset));
 }
-
 
 // `user dump` and `user show`: the caller's record, found by name.
 int UserRecordCommand(const CommandSpec& spec, int argc, char** argv, bool dump) {

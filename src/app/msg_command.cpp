@@ -4,7 +4,7 @@
 
 #include <climits>
 #include <cstdint>
-#include <vector>
+#include <optional>
 
 #include "app/subcommands.h"
 #include "board/calendar.h"
