@@ -1,61 +1,53 @@
 // `nuvarion answers --board DIR [--area N] [--since YYYY-MM-DD]
 //                   [--format csv|json]`.
+#include <climits>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "app/subcommands.h"
 #include "board/board_config.h"
-#include "platform/decimal.h"
+#include "board/calendar.h"
 #include "sysop/answers_export.h"
 
 namespace nuvarion::app {
-namespace {
 
-constexpr char kUsage[] =
-    "usage: nuvarion answers --board DIR [--area N] [--since YYYY-MM-DD] "
-    "[--format csv|json]\n";
-
-int Usage() {
-  std::fputs(kUsage, stderr);
-  return 2;
-}
-
-}  // namespace
+const CommandSpec kAnswersSpec{
+    "answers", "--board DIR [--area N] [--since YYYY-MM-DD] [--format csv|json]",
+    "Writes the new users' answers from the message base, one row per question.",
+    {kBoardOption,
+     {"area", 0, "N", "an area number", "only the reports in area N"},
+     {"since", 0, "YYYY-MM-DD", board::kDateWanted, "only the reports from that day on"},
+     {"format", 0, "csv|json", "csv or json",
+      "CSV with a header line (the default) or JSON Lines"}}};
 
 int AnswersCommand(int argc, char** argv) {
-  std::string board_dir;
+  const CommandSpec& spec = kAnswersSpec;
+  Arguments args;
+  if (auto status = ParseArguments(spec, argc, argv, args)) return *status;
+  if (auto status = CheckOperands(spec, args, {})) return *status;
+  const std::string* board_dir = RequiredValue(spec, args, "board");
+  if (board_dir == nullptr) return 2;
   sysop::AnswerFilter filter;
+  if (const std::string* v = args.Value("area")) {
+    const auto n = NumberIn(*v, 1, INT_MAX);
+    if (!n) return BadValue(spec, "area", *v);
+    filter.area = static_cast<int>(*n);
+  }
+  if (const std::string* v = args.Value("since")) {
+    filter.since = board::ParseDate(*v);
+    if (!filter.since) return BadValue(spec, "since", *v);
+  }
   sysop::AnswerFormat format = sysop::AnswerFormat::kCsv;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (i + 1 >= argc) return Usage();
-    const std::string value = argv[++i];
-    if (arg == "--board") {
-      board_dir = value;
-    } else if (arg == "--area") {
-      filter.area = platform::DecimalValue(value);
-      if (filter.area <= 0 || value.find_first_not_of("0123456789") != std::string::npos) {
-        std::fprintf(stderr, "nuvarion answers: --area takes an area number\n");
-        return 2;
-      }
-    } else if (arg == "--since") {
-      uint32_t stamp = 0;
-      if (!sysop::ParseDay(value, stamp)) {
-        std::fprintf(stderr, "nuvarion answers: --since takes a date as YYYY-MM-DD\n");
-        return 2;
-      }
-      filter.since = stamp;
-    } else if (arg == "--format" && (value == "csv" || value == "json")) {
-      format = value == "csv" ? sysop::AnswerFormat::kCsv : sysop::AnswerFormat::kJsonLines;
-    } else {
-      return Usage();
+  if (const std::string* v = args.Value("format")) {
+    if (*v == "json") {
+      format = sysop::AnswerFormat::kJsonLines;
+    } else if (*v != "csv") {
+      return BadValue(spec, "format", *v);
     }
   }
-  if (board_dir.empty()) return Usage();
   board::BoardConfig board;
   std::string error;
-  if (!board::LoadBoardConfig(board_dir, board, error)) {
+  if (!board::LoadBoardConfig(*board_dir, board, error)) {
     std::fprintf(stderr, "nuvarion answers: cannot read the board: %s\n", error.c_str());
     return 2;
   }

@@ -4,13 +4,13 @@
 
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "app/demo_board.h"
 #include "app/run_session.h"
 #include "app/subcommands.h"
 #include "board/board_config.h"
+#include "board/calendar.h"
 #include "board/cp437.h"
 #include "board/user_base.h"
 
@@ -18,20 +18,6 @@ namespace nuvarion::app {
 namespace {
 
 using host::UserRecord;
-
-// Finds --board DIR among the arguments and collects the rest.
-bool SplitBoardOption(int argc, char** argv, std::string& board,
-                      std::vector<std::string>& rest) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--board") == 0) {
-      if (i + 1 >= argc) return false;
-      board = argv[++i];
-    } else {
-      rest.push_back(argv[i]);
-    }
-  }
-  return !board.empty();
-}
 
 void ShowUser(const UserRecord& u) {
   auto text = [&](const char* label, size_t off, size_t width) {
@@ -53,40 +39,39 @@ void ShowUser(const UserRecord& u) {
   text("Data phone", UserRecord::kDataPhoneOffset, UserRecord::kPhoneWidth);
   text("Fax", UserRecord::kFaxPhoneOffset, UserRecord::kPhoneWidth);
   std::printf("%-16s %u\n", "Date format", u.Byte(UserRecord::kDateFormatOffset));
-  std::printf("%-16s %04d-%02u-%02u\n", "Expires",
-              host::DateRecord::FullYear(u.Byte(UserRecord::kExpYearOffset)),
-              u.Byte(UserRecord::kExpMonthOffset),
-              u.Byte(UserRecord::kExpDayOffset));
+  host::DateRecord expires;
+  expires.day = u.Byte(UserRecord::kExpDayOffset);
+  expires.month = u.Byte(UserRecord::kExpMonthOffset);
+  expires.year = u.Byte(UserRecord::kExpYearOffset);
+  std::printf("%-16s %s\n", "Expires", board::FormatDate(board::DayOfRecord(expires)).c_str());
   std::printf("%-16s %d\n", "Expiry level", u.ExpLevel());
   std::printf("%-16s %u\n", "Calls", u.Long(UserRecord::kCallsOffset));
 }
 
-}  // namespace
-
-int UserCommand(int argc, char** argv) {
-  std::string board;
-  std::vector<std::string> rest;
-  if (!SplitBoardOption(argc, argv, board, rest) || rest.size() != 2 ||
-      (rest[0] != "dump" && rest[0] != "show")) {
-    std::fprintf(stderr, "usage: nuvarion user dump|show --board DIR NAME\n");
-    return 2;
-  }
+// `user dump` and `user show`: the caller's record, found by name.
+int UserRecordCommand(const CommandSpec& spec, int argc, char** argv, bool dump) {
+  Arguments args;
+  if (auto status = ParseArguments(spec, argc, argv, args)) return *status;
+  if (auto status = CheckOperands(spec, args, {"NAME"})) return *status;
+  const std::string* board_dir = RequiredValue(spec, args, "board");
+  if (board_dir == nullptr) return 2;
+  const std::string& typed = args.operands()[0];
   board::BoardConfig config;
   std::string error;
-  if (!board::LoadBoardConfig(board, config, error)) {
+  if (!board::LoadBoardConfig(*board_dir, config, error)) {
     std::fprintf(stderr, "nuvarion user: %s\n", error.c_str());
     return 2;
   }
   board::UserBase users(config.dir);
   UserRecord user;
   std::string name;
-  if (!board::Utf8ToCp437(rest[1], name)) name = rest[1];
+  if (!board::Utf8ToCp437(typed, name)) name = typed;
   if (!users.Find(name, user, error)) {
     std::fprintf(stderr, "nuvarion user: %s\n",
-                 error.empty() ? ("no user named " + rest[1]).c_str() : error.c_str());
+                 error.empty() ? ("no user named " + typed).c_str() : error.c_str());
     return 1;
   }
-  if (rest[0] == "dump") {
+  if (dump) {
     std::fwrite(user.data(), 1, user.size(), stdout);
   } else {
     ShowUser(user);
@@ -94,10 +79,39 @@ int UserCommand(int argc, char** argv) {
   return 0;
 }
 
+int UserDump(int argc, char** argv) {
+  return UserRecordCommand(kUserDumpSpec, argc, argv, true);
+}
+int UserShow(int argc, char** argv) {
+  return UserRecordCommand(kUserShowSpec, argc, argv, false);
+}
+
+}  // namespace
+
+const CommandSpec kUserDumpSpec{"user dump", "--board DIR NAME",
+                                "Writes the caller's record, 1024 bytes, to standard output.",
+                                {kBoardOption}};
+const CommandSpec kUserShowSpec{"user show", "--board DIR NAME",
+                                "Shows the caller's record, field by field.",
+                                {kBoardOption}};
+const CommandSpec kDemoSpec{
+    "demo", "[DIR]",
+    "Lays out a demo board in DIR (or a new temporary directory) and runs the "
+    "questionnaire there for \"Demo Caller\".",
+    {}};
+
+int UserCommand(int argc, char** argv) {
+  return RunSubcommand("user", "The callers' records in the user base.",
+                       {{&kUserDumpSpec, UserDump}, {&kUserShowSpec, UserShow}}, argc, argv);
+}
+
 int DemoCommand(int argc, char** argv) {
+  Arguments args;
+  if (auto status = ParseArguments(kDemoSpec, argc, argv, args)) return *status;
+  if (auto status = CheckOperands(kDemoSpec, args, {"DIR"}, 1)) return *status;
   std::string dir;
-  if (argc >= 2) {
-    dir = argv[1];
+  if (!args.operands().empty()) {
+    dir = args.operands()[0];
   } else {
     char templ[] = "/tmp/nuvarion-demo-XXXXXX";
     if (::mkdtemp(templ) == nullptr) {

@@ -1,6 +1,5 @@
 // `nuvarion check --board DIR [--json]`.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "app/subcommands.h"
@@ -8,26 +7,22 @@
 
 namespace nuvarion::app {
 
+const CommandSpec kCheckSpec{
+    "check", "--board DIR [--json]",
+    "Checks the board's configuration and lists every problem with its file and line "
+    "(exit 0: none, 1: problems, 2: the board cannot be read).",
+    {kBoardOption, {"json", 0, nullptr, nullptr, "the problems as one JSON object"}}};
+
 int CheckCommand(int argc, char** argv) {
-  std::string board;
-  bool json = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--board") == 0 && i + 1 < argc) {
-      board = argv[++i];
-    } else if (std::strcmp(argv[i], "--json") == 0) {
-      json = true;
-    } else {
-      board.clear();
-      break;
-    }
-  }
-  if (board.empty()) {
-    std::fprintf(stderr, "usage: nuvarion check --board DIR [--json]\n");
-    return 2;
-  }
+  Arguments args;
+  if (auto status = ParseArguments(kCheckSpec, argc, argv, args)) return *status;
+  if (auto status = CheckOperands(kCheckSpec, args, {})) return *status;
+  const std::string* board = RequiredValue(kCheckSpec, args, "board");
+  if (board == nullptr) return 2;
+  const bool json = args.Has("json");
   sysop::CheckReport report;
   std::string error;
-  if (!sysop::CheckBoardConfig(board, report, error)) {
+  if (!sysop::CheckBoardConfig(*board, report, error)) {
     std::fprintf(stderr, "nuvarion check: cannot read the board: %s\n",
                  error.c_str());
     return 2;

@@ -3,39 +3,40 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/subcommands.h"
 
 namespace nuvarion::app {
 namespace {
 
-struct Subcommand {
+struct Command {
   const char* name;
-  int (*run)(int argc, char** argv);  // argv[0] is the subcommand's name
-  const char* usage;
+  int (*run)(int argc, char** argv);  // argv[0] is the command's name
+  const CommandSpec* usage[2];        // its usage lines (one per subcommand)
 };
 
-// One line per subcommand.
-constexpr Subcommand kSubcommands[] = {
-    {"init", InitCommand, "init DIR"},
-    {"check", CheckCommand, "check --board DIR [--json]"},
-    {"answers", AnswersCommand,
-     "answers --board DIR [--area N] [--since YYYY-MM-DD] [--format csv|json]"},
-    {"run", RunCommand,
-     "run --board DIR --user NAME [--node N|auto] [--language NAME] "
-     "[--today YYYY-MM-DD] [--raw] [--fast] [--no-send] [--cp437] [--telnet] "
-     "[--logon]"},
-    {"user", UserCommand, "user dump|show --board DIR NAME"},
-    {"demo", DemoCommand, "demo [DIR]"},
-    {"who", WhoCommand, "who --board DIR"},
-    {"msg", MsgCommand, "msg list|read --board DIR AREA [NUMBER]"},
+constexpr Command kCommands[] = {
+    {"init", InitCommand, {&kInitSpec}},
+    {"check", CheckCommand, {&kCheckSpec}},
+    {"answers", AnswersCommand, {&kAnswersSpec}},
+    {"run", RunCommand, {&kRunSpec}},
+    {"user", UserCommand, {&kUserDumpSpec, &kUserShowSpec}},
+    {"demo", DemoCommand, {&kDemoSpec}},
+    {"who", WhoCommand, {&kWhoSpec}},
+    {"msg", MsgCommand, {&kMsgListSpec, &kMsgReadSpec}},
 };
 
 void Usage(std::FILE* out) {
   std::fprintf(out, "usage: nuvarion --version\n");
-  for (const Subcommand& s : kSubcommands) {
-    std::fprintf(out, "       nuvarion %s\n", s.usage);
+  for (const Command& c : kCommands) {
+    for (const CommandSpec* spec : c.usage) {
+      if (spec == nullptr) continue;
+      std::fprintf(out, "       nuvarion %s%s%s\n", spec->name, *spec->synopsis ? " " : "",
+                   spec->synopsis);
+    }
   }
+  std::fprintf(out, "\nnuvarion COMMAND --help tells more about each one.\n");
 }
 
 }  // namespace
@@ -54,11 +55,24 @@ int Main(int argc, char** argv) {
     Usage(stdout);
     return 0;
   }
-  for (const Subcommand& s : kSubcommands) {
-    if (cmd == s.name) return s.run(argc - 1, argv + 1);
+  std::vector<std::string> names;
+  for (const Command& c : kCommands) {
+    if (cmd == c.name) return c.run(argc - 1, argv + 1);
+    names.push_back(c.name);
   }
-  std::fprintf(stderr, "nuvarion: unknown command '%s'\n", cmd.c_str());
-  Usage(stderr);
+  if (cmd.size() > 1 && cmd[0] == '-') {
+    std::fprintf(stderr, "nuvarion: unknown option %s (see nuvarion --help)\n",
+                 Escaped(cmd).c_str());
+    return 2;
+  }
+  const std::string closest = ClosestName(cmd, names);
+  if (!closest.empty()) {
+    std::fprintf(stderr, "nuvarion: unknown command %s; did you mean \"%s\"?\n",
+                 Quoted(cmd).c_str(), closest.c_str());
+  } else {
+    std::fprintf(stderr, "nuvarion: unknown command %s (see nuvarion --help)\n",
+                 Quoted(cmd).c_str());
+  }
   return 2;
 }
 

@@ -7,17 +7,19 @@
 
 namespace nuvarion::app {
 
+const CommandSpec kInitSpec{"init", "DIR", "Lays out a working demo board in DIR.", {}};
+
 int InitCommand(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: nuvarion init DIR\n");
-    return 2;
-  }
+  Arguments args;
+  if (auto status = ParseArguments(kInitSpec, argc, argv, args)) return *status;
+  if (auto status = CheckOperands(kInitSpec, args, {"DIR"})) return *status;
+  const std::string& dir = args.operands()[0];
   std::string error;
-  if (!LayOutDemoBoard(argv[1], error)) {
+  if (!LayOutDemoBoard(dir, error)) {
     std::fprintf(stderr, "nuvarion init: %s\n", error.c_str());
     return 1;
   }
-  std::printf("A demo board is ready in %s\n", argv[1]);
+  std::printf("A demo board is ready in %s\n", dir.c_str());
   return 0;
 }
 

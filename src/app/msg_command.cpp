@@ -2,37 +2,19 @@
 
 #include <sys/stat.h>
 
-#include <cstring>
-#include <ctime>
-#include <vector>
+#include <climits>
+#include <cstdint>
+#include <optional>
 
 #include "app/subcommands.h"
+#include "board/calendar.h"
 #include "board/jam/jam_base.h"
 #include "board/message_text.h"
-#include "platform/decimal.h"
 
 namespace nuvarion::app {
 namespace {
 
 namespace jam = board::jam;
-
-constexpr char kUsage[] =
-    "usage: nuvarion msg list --board DIR AREA\n"
-    "       nuvarion msg read --board DIR AREA NUMBER\n";
-
-// JAM keeps local time stamps: shown as they are, without a zone shift.
-std::string Stamp(uint32_t local, bool seconds) {
-  std::time_t t = static_cast<std::time_t>(local);
-  std::tm tm{};
-  ::gmtime_r(&t, &tm);
-  char buf[32];
-  if (seconds) {
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-  } else {
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
-  }
-  return buf;
-}
 
 // Cut or fill to `width` characters (UTF-8 code points).
 std::string Column(const std::string& s, size_t width) {
@@ -104,7 +86,7 @@ int ListMessages(const board::AreaConfig& area, std::FILE* out,
     const board::Charset cs = board::MessageCharset(m);
     std::fprintf(out, "%6lu  %s  %s  %s  %s\n",
                  static_cast<unsigned long>(reader.NumberAt(i)),
-                 Stamp(m.header.date_written, false).c_str(),
+                 board::FormatJamStamp(m.header.date_written, false).c_str(),
                  Column(Field(m, jam::subfield::kSenderName, cs), 20).c_str(),
                  Column(Field(m, jam::subfield::kReceiverName, cs), 20).c_str(),
                  Field(m, jam::subfield::kSubject, cs).c_str());
@@ -155,7 +137,7 @@ int ReadMessage(const board::AreaConfig& area, long number, std::FILE* out,
   std::fprintf(out, "Subject: %s\n",
                Field(m, jam::subfield::kSubject, cs).c_str());
   std::fprintf(out, "Date:    %s\n",
-               Stamp(m.header.date_written, true).c_str());
+               board::FormatJamStamp(m.header.date_written, true).c_str());
   std::string flags;
   const struct {
     uint32_t bit;
@@ -179,41 +161,54 @@ int ReadMessage(const board::AreaConfig& area, long number, std::FILE* out,
   return 0;
 }
 
-int MsgCommand(int argc, char** argv) {
-  std::string board_dir;
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--board") == 0 && i + 1 < argc) {
-      board_dir = argv[++i];
-    } else {
-      args.push_back(argv[i]);
-    }
-  }
-  const bool list = !args.empty() && args[0] == "list" && args.size() == 2;
-  const bool read = !args.empty() && args[0] == "read" && args.size() == 3;
-  if (board_dir.empty() || (!list && !read)) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
-  const int area_number = platform::DecimalValue(args[1]);
-  const long number = read ? platform::DecimalValue(args[2]) : 0;
-  if (area_number <= 0 || (read && number <= 0)) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+namespace {
+
+// `msg list` and `msg read`: the area (and message) named by the operands.
+int MsgSubcommand(const CommandSpec& spec, int argc, char** argv, bool read) {
+  Arguments args;
+  if (auto status = ParseArguments(spec, argc, argv, args)) return *status;
+  if (auto status = read ? CheckOperands(spec, args, {"AREA", "NUMBER"})
+                         : CheckOperands(spec, args, {"AREA"}))
+    return *status;
+  const std::string* board_dir = RequiredValue(spec, args, "board");
+  if (board_dir == nullptr) return 2;
+  const auto area_number = NumberIn(args.operands()[0], 1, INT_MAX);
+  if (!area_number)
+    return UsageError(spec, "AREA wants an area number, not " + Quoted(args.operands()[0]));
+  std::optional<long> number = 0;
+  if (read && !(number = NumberIn(args.operands()[1], 1, UINT32_MAX)))
+    return UsageError(spec, "NUMBER wants a message number, not " + Quoted(args.operands()[1]));
   board::BoardConfig config;
   std::string error;
-  if (!board::LoadBoardConfig(board_dir, config, error)) {
+  if (!board::LoadBoardConfig(*board_dir, config, error)) {
     std::fprintf(stderr, "nuvarion msg: %s\n", error.c_str());
     return 2;
   }
-  const board::AreaConfig* area = config.FindArea(area_number);
+  const board::AreaConfig* area = config.FindArea(static_cast<int>(*area_number));
   if (area == nullptr) {
-    std::fprintf(stderr, "nuvarion msg: the board has no area %d\n", area_number);
+    std::fprintf(stderr, "nuvarion msg: the board has no area %ld\n", *area_number);
     return 2;
   }
-  return list ? ListMessages(*area, stdout, stderr)
-              : ReadMessage(*area, number, stdout, stderr);
+  return read ? ReadMessage(*area, *number, stdout, stderr)
+              : ListMessages(*area, stdout, stderr);
+}
+
+int MsgList(int argc, char** argv) { return MsgSubcommand(kMsgListSpec, argc, argv, false); }
+int MsgRead(int argc, char** argv) { return MsgSubcommand(kMsgReadSpec, argc, argv, true); }
+
+}  // namespace
+
+const CommandSpec kMsgListSpec{"msg list", "--board DIR AREA",
+                               "Lists the messages of the area: number, date, sender, "
+                               "receiver, subject.",
+                               {kBoardOption}};
+const CommandSpec kMsgReadSpec{"msg read", "--board DIR AREA NUMBER",
+                               "Shows one message of the area whole: header, kludges, text.",
+                               {kBoardOption}};
+
+int MsgCommand(int argc, char** argv) {
+  return RunSubcommand("msg", "The messages of the board's areas, as UTF-8.",
+                       {{&kMsgListSpec, MsgList}, {&kMsgReadSpec, MsgRead}}, argc, argv);
 }
 
 }  // namespace nuvarion::app

@@ -113,10 +113,13 @@ TEST_F(MsgCommandTest, Errors) {
     int exit_code;
     std::string err;  // the start of standard error
   } cases[] = {
-      {{"msg"}, 2, "usage: nuvarion msg list"},
-      {{"msg", "list", "1"}, 2, "usage: nuvarion msg list"},
-      {{"msg", "read", "--board", board_.dir(), "1"}, 2, "usage:"},
-      {{"msg", "list", "--board", board_.dir(), "x"}, 2, "usage:"},
+      {{"msg"}, 2, "nuvarion msg: missing command: list or read (see nuvarion msg --help)\n"},
+      {{"msg", "list", "1"}, 2,
+       "nuvarion msg list: --board DIR is required (see nuvarion msg list --help)\n"},
+      {{"msg", "read", "--board", board_.dir(), "1"}, 2,
+       "nuvarion msg read: NUMBER is missing (see nuvarion msg read --help)\n"},
+      {{"msg", "list", "--board", board_.dir(), "x"}, 2,
+       "nuvarion msg list: AREA wants an area number, not \"x\" (see nuvarion msg list --help)\n"},
       {{"msg", "list", "--board", board_.dir() + "nope", "1"}, 2,
        "nuvarion msg: cannot read " + board_.dir() + "nope/board.ini\n"},
       {{"msg", "list", "--board", board_.dir(), "9"}, 2,

@@ -3,6 +3,8 @@
 // board that cannot be read.
 #pragma once
 
+#include "app/command_line.h"
+
 namespace nuvarion::app {
 
 int InitCommand(int argc, char** argv);
@@ -13,5 +15,21 @@ int CheckCommand(int argc, char** argv);
 int AnswersCommand(int argc, char** argv);
 int WhoCommand(int argc, char** argv);
 int MsgCommand(int argc, char** argv);
+
+// Their options and usage, one table each, beside the command.
+extern const CommandSpec kInitSpec;
+extern const CommandSpec kRunSpec;
+extern const CommandSpec kDemoSpec;
+extern const CommandSpec kUserDumpSpec;
+extern const CommandSpec kUserShowSpec;
+extern const CommandSpec kCheckSpec;
+extern const CommandSpec kAnswersSpec;
+extern const CommandSpec kWhoSpec;
+extern const CommandSpec kMsgListSpec;
+extern const CommandSpec kMsgReadSpec;
+
+// --board DIR, the same on every command that reads a board.
+inline constexpr OptionSpec kBoardOption{"board", 0, "DIR", "a board directory",
+                                         "the board's directory (made by nuvarion init)"};
 
 }  // namespace nuvarion::app

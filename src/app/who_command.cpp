@@ -1,7 +1,6 @@
 #include "app/who_command.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "app/subcommands.h"
@@ -44,14 +43,19 @@ std::string NodeActivityListing(const board::BoardConfig& config) {
   return out;
 }
 
+const CommandSpec kWhoSpec{"who", "--board DIR",
+                          "Shows what the callers on the board's nodes are doing.",
+                          {kBoardOption}};
+
 int WhoCommand(int argc, char** argv) {
-  if (argc != 3 || std::strcmp(argv[1], "--board") != 0) {
-    std::fprintf(stderr, "usage: nuvarion who --board DIR\n");
-    return 2;
-  }
+  Arguments args;
+  if (auto status = ParseArguments(kWhoSpec, argc, argv, args)) return *status;
+  if (auto status = CheckOperands(kWhoSpec, args, {})) return *status;
+  const std::string* board_dir = RequiredValue(kWhoSpec, args, "board");
+  if (board_dir == nullptr) return 2;
   board::BoardConfig config;
   std::string error;
-  if (!board::LoadBoardConfig(argv[2], config, error)) {
+  if (!board::LoadBoardConfig(*board_dir, config, error)) {
     std::fprintf(stderr, "nuvarion who: %s\n", error.c_str());
     return 2;
   }

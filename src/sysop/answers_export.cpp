@@ -5,9 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
-#include <ctime>
 
+#include "board/calendar.h"
 #include "board/cp437.h"
 #include "board/jam/jam_base.h"
 #include "sysop/problems.h"
@@ -45,16 +44,6 @@ std::string CsvField(const std::string& raw) {
   return out + "\"";
 }
 
-std::string FormatStamp(uint32_t stamp) {
-  const std::time_t t = static_cast<std::time_t>(stamp);
-  std::tm tm{};
-  ::gmtime_r(&t, &tm);  // JAM dates are local time already
-  char buf[80];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900,
-                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
-  return buf;
-}
-
 bool BaseExists(const std::string& base) {
   struct stat st;
   return ::stat((base + ".jhr").c_str(), &st) == 0 || errno != ENOENT;
@@ -85,7 +74,7 @@ bool ExportArea(const board::AreaConfig& area, const AnswerFilter& filter,
     if (m.header.attribute & board::jam::attribute::kDeleted) continue;
     const std::string* subject = m.Find(board::jam::subfield::kSubject);
     if (subject == nullptr || *subject != kReportSubject) continue;
-    if (filter.since && m.header.date_written < *filter.since) continue;
+    if (filter.since && board::DayOfJamStamp(m.header.date_written) < *filter.since) continue;
     NewUserReport report;
     if (!ParseReportBody(m.text, report)) {
       notes.push_back(which + ": subject \"New User\" but not a new-user report; "
@@ -94,7 +83,7 @@ bool ExportArea(const board::AreaConfig& area, const AnswerFilter& filter,
     }
     AnswerRow row;
     row.caller = board::Cp437ToUtf8(report.caller);
-    row.date = FormatStamp(m.header.date_written);
+    row.date = board::FormatJamStamp(m.header.date_written);
     for (const ReportLine& line : report.lines) {
       row.question = board::Cp437ToUtf8(line.question);
       row.answer = board::Cp437ToUtf8(line.answer);
@@ -118,25 +107,6 @@ std::string FormatAnswer(const AnswerRow& row, AnswerFormat format) {
   return "{\"caller\":" + JsonString(row.caller) + ",\"date\":" + JsonString(row.date) +
          ",\"question\":" + JsonString(row.question) +
          ",\"answer\":" + JsonString(row.answer) + "}\n";
-}
-
-bool ParseDay(const std::string& text, uint32_t& stamp) {
-  int y = 0, m = 0, d = 0;
-  char tail = 0;
-  if (text.size() != 10 ||
-      std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3)
-    return false;
-  std::tm tm{};
-  tm.tm_year = y - 1900;
-  tm.tm_mon = m - 1;
-  tm.tm_mday = d;
-  const std::time_t t = ::timegm(&tm);
-  // timegm moves 2026-02-30 on to March: such a day does not exist.
-  if (y < 1970 || tm.tm_mon != m - 1 || tm.tm_mday != d || t < 0 ||
-      t > static_cast<std::time_t>(UINT32_MAX))
-    return false;
-  stamp = static_cast<uint32_t>(t);
-  return true;
 }
 
 bool ExportAnswers(const board::BoardConfig& board, const AnswerFilter& filter,

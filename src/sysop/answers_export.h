@@ -2,6 +2,7 @@
 // the board's message areas, as CSV (RFC 4180) or JSON Lines, in UTF-8.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -27,13 +28,11 @@ std::string AnswerHeader(AnswerFormat format);
 std::string FormatAnswer(const AnswerRow& row, AnswerFormat format);
 
 struct AnswerFilter {
-  int area = 0;                  // 0: every area
-  std::optional<uint32_t> since; // first second of the day, local time
+  int area = 0;  // 0: every area
+  // The first day whose reports are kept, in the board's local time as the
+  // message base keeps it.
+  std::optional<std::chrono::year_month_day> since;
 };
-
-// "YYYY-MM-DD" as the first second of that day in a JAM date (local time
-// counted as seconds since 1970). False when it is no valid date.
-bool ParseDay(const std::string& text, uint32_t& stamp);
 
 // Reads the reports in area order, message order within an area, and hands
 // each row to `sink`. Messages that are not readable reports are named in

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "app/demo_board.h"
+#include "board/calendar.h"
 #include "board/message_areas.h"
 #include "tests/support/scripted_host.h"
 
@@ -46,18 +47,6 @@ TEST(FormatAnswerTest, JsonLinesKeepTheTextAsTyped) {
             "{\"caller\":\"Ann \\\"A\\\" Caller\",\"date\":\"2026-12-22 13:20:49\","
             "\"question\":\"City?\",\"answer\":\"=1+1\\\\\"}\n");
   EXPECT_EQ(AnswerHeader(AnswerFormat::kJsonLines), "");
-}
-
-TEST(ParseDayTest, TakesRealDaysOnly) {
-  uint32_t stamp = 0;
-  ASSERT_TRUE(ParseDay("2026-12-22", stamp));
-  EXPECT_EQ(stamp, 1797897600u);
-  ASSERT_TRUE(ParseDay("2024-02-29", stamp));
-  for (const char* bad : {"2026-02-30", "2025-02-29", "2026-13-01", "2026-1-01",
-                          "2026-01-01x", "22.12.2026", "", "1969-12-31"}) {
-    SCOPED_TRACE(bad);
-    EXPECT_FALSE(ParseDay(bad, stamp));
-  }
 }
 
 // A demo board whose message bases receive posts straight through the
@@ -149,11 +138,17 @@ TEST_F(ExportTest, EveryReportOfEveryAreaInAreaAndMessageOrder) {
 
 TEST_F(ExportTest, SinceKeepsReportsFromThatDayOn) {
   Post(1, "New User", Report("Ann Caller", {{"City", "Bonn"}}));
+  const auto today = board::ParseDate(Today());
+  ASSERT_TRUE(today.has_value());
+  const std::chrono::sys_days day{*today};
   AnswerFilter filter;
-  ASSERT_TRUE(ParseDay(Today(), filter.since.emplace()));
-  EXPECT_EQ(Export(filter), "Ann Caller|City|Bonn\n");
-  *filter.since += 24 * 60 * 60;
-  EXPECT_EQ(Export(filter), "");
+  for (const auto& [since, kept] : {std::pair{day - std::chrono::days{1}, true},
+                                    std::pair{day, true},
+                                    std::pair{day + std::chrono::days{1}, false}}) {
+    SCOPED_TRACE(board::FormatDate(since));
+    filter.since = since;
+    EXPECT_EQ(Export(filter), kept ? "Ann Caller|City|Bonn\n" : "");
+  }
 }
 
 TEST_F(ExportTest, AreasWithoutABaseAreEmptyAndABrokenBaseIsAFailure) {
