@@ -5,34 +5,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <optional>
 
 #include "board/ansi_output.h"
 #include "board/cp437.h"
+#include "board/utf8.h"
 
 namespace nuvarion::board {
-namespace {
-
-// Decodes one UTF-8 sequence at `s[i]`; returns its code point, or
-// U+FFFD for a malformed one, and advances `i`.
-char32_t NextCodePoint(std::string_view s, size_t& i) {
-  const auto b0 = static_cast<unsigned char>(s[i++]);
-  if (b0 < 0x80) return b0;
-  int extra = b0 >= 0xF0 && b0 < 0xF5 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC2 ? 1 : -1;
-  if (extra < 0 || b0 >= 0xF5) return 0xFFFD;
-  char32_t cp = b0 & (0x3F >> extra);
-  for (int k = 0; k < extra; ++k) {
-    if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80)
-      return 0xFFFD;
-    cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
-  }
-  static constexpr char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-    return 0xFFFD;
-  return cp;
-}
-
-}  // namespace
-
 std::string CleanAnswer(std::string_view typed, int max_length, int mode) {
   std::string out;
   if (max_length <= 0) return out;
@@ -50,7 +29,8 @@ std::string CleanAnswer(std::string_view typed, int max_length, int mode) {
       if (i < typed.size()) ++i;
       continue;
     }
-    uint8_t c = UnicodeToCp437(NextCodePoint(typed, i));
+    const std::optional<char32_t> cp = NextUtf8(typed, i);
+    uint8_t c = cp ? UnicodeToCp437(*cp) : 0;
     if (c == 0 || c == 0xFF) continue;  // no printable form
     char applied = ApplyInputMode(static_cast<char>(c), mode,
                                   out.empty() ? 0 : out.back());

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "board/terminal/utf8.h"
+#include "board/utf8.h"
 
 namespace nuvarion::board {
 

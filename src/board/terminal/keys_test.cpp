@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "board/terminal/utf8.h"
 #include "tests/support/scripted_host.h"
 
 namespace nuvarion::board {
@@ -31,42 +30,6 @@ std::string Keys(const std::string& bytes, bool cp437 = false) {
     }
   }
   return out;
-}
-
-TEST(Utf8DecoderTest, DecodesAndRejects) {
-  struct Case {
-    std::string bytes;
-    std::string results;  // per byte: . more, c code point, x invalid, r retry
-    char32_t last;        // code point of the last 'c'
-  } cases[] = {
-      {"A", "c", U'A'},
-      {"\xC3\x9F", ".c", U'ß'},
-      {"\xE2\x94\x80", "..c", U'─'},
-      {"\xF0\x9F\x98\x80", "...c", 0x1F600},
-      {"\xC0\xAF", "xx", 0},          // C0 never starts a sequence
-      {"\xE0\x80\xAF", "..x", 0},     // overlong
-      {"\xED\xA0\x80", "..x", 0},     // surrogate
-      {"\xF4\x90\x80\x80", "...x", 0},  // above U+10FFFF
-      {"\x80", "x", 0},               // stray continuation
-      {"\xF8", "x", 0},
-      {"\xC3" "A", ".r", 0},          // cut short by a letter: retry it
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(Visible(c.bytes));
-    Utf8Decoder d;
-    std::string got;
-    char32_t last = 0;
-    for (char b : c.bytes) {
-      auto r = d.Feed(static_cast<uint8_t>(b));
-      if (r == Utf8Decoder::Result::kCodePoint) last = d.code_point();
-      got += r == Utf8Decoder::Result::kNeedMore    ? '.'
-             : r == Utf8Decoder::Result::kCodePoint ? 'c'
-             : d.retry()                            ? 'r'
-                                                    : 'x';
-    }
-    EXPECT_EQ(got, c.results);
-    EXPECT_EQ(last, c.last);
-  }
 }
 
 TEST(KeyDecoderTest, TurnsBytesIntoKeys) {
