@@ -4,6 +4,7 @@
 
 #include "board/cp437.h"
 #include "board/utf8.h"
+#include "platform/line_ends.h"
 
 namespace nuvarion::board {
 namespace {
@@ -14,10 +15,11 @@ bool SameNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
-std::string Decode(std::string_view bytes, Charset charset, bool multiline) {
+std::string Decode(std::string_view text, Charset charset, bool multiline) {
+  const std::string lf = multiline ? platform::LfLineEnds(text) : std::string();
+  const std::string_view bytes = multiline ? std::string_view(lf) : text;
   std::string out;
   out.reserve(bytes.size());
-  char32_t previous = 0;
   for (size_t i = 0; i < bytes.size(); ) {
     char32_t cp;
     if (charset == Charset::kUtf8) {
@@ -26,10 +28,8 @@ std::string Decode(std::string_view bytes, Charset charset, bool multiline) {
       const uint8_t b = static_cast<uint8_t>(bytes[i++]);
       cp = charset == Charset::kCp437 ? Cp437ToUnicode(b) : b;
     }
-    const char32_t before = previous;
-    previous = cp;
-    if (multiline && (cp == '\r' || cp == '\n')) {
-      if (cp == '\r' || before != '\r') out += '\n';  // CR LF is one end
+    if (multiline && cp == '\n') {
+      out += '\n';
     } else if (multiline && cp == '\t') {
       out += '\t';
     } else if (cp < 0x20 || cp == 0x7F) {
