@@ -5,38 +5,46 @@
 
 #include <cerrno>
 #include <climits>
-#include <optional>
+#include <vector>
 
 #include "board/ansi_output.h"
 #include "board/cp437.h"
-#include "board/utf8.h"
+#include "board/terminal/keys.h"
+#include "board/terminal/line_editor.h"
 
 namespace nuvarion::board {
-std::string CleanAnswer(std::string_view typed, int max_length, int mode) {
-  std::string out;
-  if (max_length <= 0) return out;
-  size_t i = 0;
-  while (i < typed.size() && out.size() < static_cast<size_t>(max_length)) {
-    if (typed[i] == 0x1b) {
-      // A terminal escape sequence: skip it whole (ESC [ ... final byte).
-      ++i;
-      if (i < typed.size() && (typed[i] == '[' || typed[i] == 'O')) {
-        ++i;
-        while (i < typed.size() &&
-               !(typed[i] >= 0x40 && typed[i] <= 0x7E))
-          ++i;
-      }
-      if (i < typed.size()) ++i;
-      continue;
-    }
-    const std::optional<char32_t> cp = NextUtf8(typed, i);
-    uint8_t c = cp ? UnicodeToCp437(*cp) : 0;
-    if (c == 0 || c == 0xFF) continue;  // no printable form
-    char applied = ApplyInputMode(static_cast<char>(c), mode,
-                                  out.empty() ? 0 : out.back());
-    if (applied != 0) out += applied;
+namespace {
+
+// The keys a line makes; the line end is its Enter, so a CR inside it is
+// no key here.
+std::vector<Key> LineKeys(std::string_view typed, bool cp437) {
+  KeyDecoder decoder(cp437);
+  std::vector<Key> keys;
+  for (char c : typed) decoder.Feed(static_cast<uint8_t>(c), keys);
+  std::erase_if(keys, [](const Key& k) { return k.kind == KeyKind::kEnter; });
+  return keys;
+}
+
+}  // namespace
+
+std::string CleanAnswer(std::string_view typed, int max_length, int mode,
+                        bool cp437) {
+  LineEditor editor(max_length, mode);
+  std::string echo;
+  for (const Key& k : LineKeys(typed, cp437)) {
+    editor.Apply(k, echo);
+    echo.clear();
   }
-  return out;
+  return editor.text();
+}
+
+bool YesNoAnswer(std::string_view typed, bool default_yes, bool cp437) {
+  for (const Key& k : LineKeys(typed, cp437)) {
+    if (k.kind != KeyKind::kChar) continue;
+    if (k.ch == 'y' || k.ch == 'Y') return true;
+    if (k.ch == 'n' || k.ch == 'N') return false;
+  }
+  return default_yes;
 }
 
 LineIo::LineIo(int in_fd, int out_fd, Options options)
@@ -128,20 +136,13 @@ std::string LineIo::ReadLine() {
 }
 
 std::string LineIo::ReadField(int max_length, int mode) {
-  std::string answer = CleanAnswer(ReadLine(), max_length, mode);
+  std::string answer = CleanAnswer(ReadLine(), max_length, mode, options_.cp437);
   if (!options_.raw) Send("\r\n");
   return answer;
 }
 
 bool LineIo::AskYesNo(bool default_yes) {
-  std::string line = ReadLine();
-  size_t i = line.find_first_not_of(" \t");
-  bool yes = default_yes;
-  if (i != std::string::npos) {
-    char c = line[i];
-    if (c == 'y' || c == 'Y') yes = true;
-    if (c == 'n' || c == 'N') yes = false;
-  }
+  const bool yes = YesNoAnswer(ReadLine(), default_yes, options_.cp437);
   if (!options_.raw) Send(yes ? "Yes\r\n" : "No\r\n");
   return yes;
 }
