@@ -1,7 +1,8 @@
 // What a caller's line may carry, through the whole input path: the telnet
 // decoder, the key decoder (UTF-8 and escape sequences), the line editor,
 // and the line cleaner of scripted sessions. However hostile the bytes,
-// only printable code page 437 characters come out as text.
+// only printable code page 437 characters come out as text, and a line
+// gives the same answer in line mode as typed on a terminal.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -65,6 +66,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckText(editor.text(), static_cast<size_t>(max_length));
   if (editor.cursor() > editor.text().size()) std::abort();
 
-  CheckText(CleanAnswer(line, max_length, mode), static_cast<size_t>(max_length));
+  const std::string cleaned = CleanAnswer(line, max_length, mode, cp437);
+  CheckText(cleaned, static_cast<size_t>(max_length));
+
+  // A line without line ends, typed on a terminal and ended with Enter,
+  // gives the answer line mode gives.
+  if (line.find_first_of("\r\n") == std::string_view::npos) {
+    KeyDecoder typed(cp437);
+    LineEditor field(max_length, mode);
+    got.clear();
+    for (char c : line) typed.Feed(static_cast<uint8_t>(c), got);
+    typed.Feed('\r', got);
+    for (const Key& k : got) {
+      if (field.Apply(k, echo)) break;
+    }
+    if (field.text() != cleaned) std::abort();
+  }
   return 0;
 }

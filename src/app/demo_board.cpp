@@ -10,6 +10,8 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/line_ends.h"
+
 namespace nuvarion::app {
 namespace {
 
@@ -275,14 +277,7 @@ std::string AkaPro() {
 }
 
 // INI and template files are DOS text files: CR LF line ends.
-std::string Dos(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
+std::string Dos(const std::string& text) { return platform::CrLfLineEnds(text); }
 
 bool MakeDir(const std::string& path, std::string& error) {
   if (::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST) return true;

@@ -10,6 +10,7 @@
 #include "board/calendar.h"
 #include "board/jam/jam_base.h"
 #include "board/message_text.h"
+#include "board/utf8.h"
 
 namespace nuvarion::app {
 namespace {
@@ -21,11 +22,9 @@ std::string Column(const std::string& s, size_t width) {
   std::string out;
   size_t count = 0;
   for (size_t i = 0; i < s.size() && count < width; ++count) {
-    size_t len = 1;
-    while (i + len < s.size() && (static_cast<uint8_t>(s[i + len]) & 0xC0) == 0x80)
-      ++len;
-    out.append(s, i, len);
-    i += len;
+    const size_t start = i;
+    board::NextUtf8(s, i);
+    out.append(s, start, i - start);
   }
   out.append(width - count, ' ');
   return out;

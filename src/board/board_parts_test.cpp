@@ -158,7 +158,7 @@ TEST(CleanAnswer, OnlyPrintableCodePage437TextUnderTheMode) {
       {"jEAN-luc pICARD", 25, kModeCapitalise, "Jean-Luc Picard"},
       {"12ab34", 25, kModeDigits, "1234"},
       {"+49 (0)30/123-45x", 25, kModePhone, "+49 (0)30/123-45"},
-      {"a\x01" "b\x7F" "c\td", 25, kModeAny, "abcd"},
+      {"a\x01" "b\x7F" "c\td", 25, kModeAny, "acd"},      // DEL is Backspace
       {"\x1b[31mred\x1b[0m", 25, kModeAny, "red"},
       {"stra\xC3\x9F" "e", 25, kModeAny, "stra\xE1" "e"},   // ß -> 0xE1
       {"\xE2\x94\x80", 25, kModeAny, "\xC4"},                // ─ -> 0xC4

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "board/utf8.h"
+
 namespace nuvarion::board {
 namespace {
 
@@ -31,24 +33,6 @@ char32_t Cp437ToUnicode(uint8_t byte) {
   return byte < 0x80 ? byte : kHigh[byte - 0x80];
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 std::string Cp437ToUtf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size());
@@ -68,22 +52,10 @@ uint8_t UnicodeToCp437(char32_t cp) {
 bool Utf8ToCp437(std::string_view s, std::string& out) {
   out.clear();
   for (size_t i = 0; i < s.size();) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    const int extra = b0 < 0x80 ? 0 : b0 < 0xC2 ? -1 : b0 < 0xE0 ? 1 : b0 < 0xF0 ? 2 : b0 < 0xF5 ? 3 : -1;
-    if (extra < 0) return false;
-    char32_t cp = extra == 0 ? b0 : (b0 & (0x3F >> extra));
-    for (int k = 1; k <= extra; ++k) {
-      if (i + static_cast<size_t>(k) >= s.size()) return false;
-      const auto b = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-      if ((b & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    static constexpr char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[extra] || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    const uint8_t c = UnicodeToCp437(cp);
+    const std::optional<char32_t> cp = NextUtf8(s, i);
+    const uint8_t c = cp ? UnicodeToCp437(*cp) : 0;
     if (c == 0) return false;
     out += static_cast<char>(c);
-    i += static_cast<size_t>(extra) + 1;
   }
   return true;
 }

@@ -1,9 +1,13 @@
-// Code page 437, the character set of the module's texts, and UTF-8.
+// Code page 437, the character set of the module's texts, and UTF-8: the
+// board's one table between code page 437 and Unicode. UTF-8 itself is
+// decoded by utf8.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "board/utf8.h"  // AppendUtf8, for those that convert
 
 namespace nuvarion::board {
 
@@ -22,8 +26,5 @@ uint8_t UnicodeToCp437(char32_t code_point);
 // UTF-8, holds a control character or a character without a code page 437
 // form; `out` is then unspecified.
 bool Utf8ToCp437(std::string_view utf8, std::string& out);
-
-// Appends one code point as UTF-8.
-void AppendUtf8(std::string& out, char32_t code_point);
 
 }  // namespace nuvarion::board

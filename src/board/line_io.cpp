@@ -5,58 +5,46 @@
 
 #include <cerrno>
 #include <climits>
+#include <vector>
 
 #include "board/ansi_output.h"
 #include "board/cp437.h"
+#include "board/terminal/keys.h"
+#include "board/terminal/line_editor.h"
 
 namespace nuvarion::board {
 namespace {
 
-// Decodes one UTF-8 sequence at `s[i]`; returns its code point, or
-// U+FFFD for a malformed one, and advances `i`.
-char32_t NextCodePoint(std::string_view s, size_t& i) {
-  const auto b0 = static_cast<unsigned char>(s[i++]);
-  if (b0 < 0x80) return b0;
-  int extra = b0 >= 0xF0 && b0 < 0xF5 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC2 ? 1 : -1;
-  if (extra < 0 || b0 >= 0xF5) return 0xFFFD;
-  char32_t cp = b0 & (0x3F >> extra);
-  for (int k = 0; k < extra; ++k) {
-    if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80)
-      return 0xFFFD;
-    cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
-  }
-  static constexpr char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-    return 0xFFFD;
-  return cp;
+// The keys a line makes; the line end is its Enter, so a CR inside it is
+// no key here.
+std::vector<Key> LineKeys(std::string_view typed, bool cp437) {
+  KeyDecoder decoder(cp437);
+  std::vector<Key> keys;
+  for (char c : typed) decoder.Feed(static_cast<uint8_t>(c), keys);
+  std::erase_if(keys, [](const Key& k) { return k.kind == KeyKind::kEnter; });
+  return keys;
 }
 
 }  // namespace
 
-std::string CleanAnswer(std::string_view typed, int max_length, int mode) {
-  std::string out;
-  if (max_length <= 0) return out;
-  size_t i = 0;
-  while (i < typed.size() && out.size() < static_cast<size_t>(max_length)) {
-    if (typed[i] == 0x1b) {
-      // A terminal escape sequence: skip it whole (ESC [ ... final byte).
-      ++i;
-      if (i < typed.size() && (typed[i] == '[' || typed[i] == 'O')) {
-        ++i;
-        while (i < typed.size() &&
-               !(typed[i] >= 0x40 && typed[i] <= 0x7E))
-          ++i;
-      }
-      if (i < typed.size()) ++i;
-      continue;
-    }
-    uint8_t c = UnicodeToCp437(NextCodePoint(typed, i));
-    if (c == 0 || c == 0xFF) continue;  // no printable form
-    char applied = ApplyInputMode(static_cast<char>(c), mode,
-                                  out.empty() ? 0 : out.back());
-    if (applied != 0) out += applied;
+std::string CleanAnswer(std::string_view typed, int max_length, int mode,
+                        bool cp437) {
+  LineEditor editor(max_length, mode);
+  std::string echo;
+  for (const Key& k : LineKeys(typed, cp437)) {
+    editor.Apply(k, echo);
+    echo.clear();
   }
-  return out;
+  return editor.text();
+}
+
+bool YesNoAnswer(std::string_view typed, bool default_yes, bool cp437) {
+  for (const Key& k : LineKeys(typed, cp437)) {
+    if (k.kind != KeyKind::kChar) continue;
+    if (k.ch == 'y' || k.ch == 'Y') return true;
+    if (k.ch == 'n' || k.ch == 'N') return false;
+  }
+  return default_yes;
 }
 
 LineIo::LineIo(int in_fd, int out_fd, Options options)
@@ -148,20 +136,13 @@ std::string LineIo::ReadLine() {
 }
 
 std::string LineIo::ReadField(int max_length, int mode) {
-  std::string answer = CleanAnswer(ReadLine(), max_length, mode);
+  std::string answer = CleanAnswer(ReadLine(), max_length, mode, options_.cp437);
   if (!options_.raw) Send("\r\n");
   return answer;
 }
 
 bool LineIo::AskYesNo(bool default_yes) {
-  std::string line = ReadLine();
-  size_t i = line.find_first_not_of(" \t");
-  bool yes = default_yes;
-  if (i != std::string::npos) {
-    char c = line[i];
-    if (c == 'y' || c == 'Y') yes = true;
-    if (c == 'n' || c == 'N') yes = false;
-  }
+  const bool yes = YesNoAnswer(ReadLine(), default_yes, options_.cp437);
   if (!options_.raw) Send(yes ? "Yes\r\n" : "No\r\n");
   return yes;
 }

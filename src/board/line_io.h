@@ -36,9 +36,17 @@ class LineIo : public CallerIo {
   bool eof_ = false;
 };
 
-// Turns a line the caller typed into an answer: UTF-8 becomes code page
-// 437, anything without a printable code page 437 form is dropped, the mode
-// is applied and the answer cut to `max_length` characters.
-std::string CleanAnswer(std::string_view typed, int max_length, int mode);
+// Turns a line the caller typed into an answer by the terminal's own rules:
+// the bytes become keys (keys.h: UTF-8, or code page 437 when `cp437`, to
+// code page 437; escape sequences and control bytes taken out) and the keys
+// edit the field (line_editor.h: the mode, `max_length` characters, the
+// editing keys), so a line gives the answer typing it on a terminal gives.
+std::string CleanAnswer(std::string_view typed, int max_length, int mode,
+                        bool cp437 = false);
+
+// A yes/no answer by the same keys: the first Y or N (either case) decides,
+// other keys are passed over as the terminal passes over them; none gives
+// `default_yes`.
+bool YesNoAnswer(std::string_view typed, bool default_yes, bool cp437 = false);
 
 }  // namespace nuvarion::board

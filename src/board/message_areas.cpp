@@ -8,6 +8,7 @@
 #include "board/ftn_address.h"
 #include "board/jam/jam_format.h"
 #include "board/msgid_serial.h"
+#include "platform/line_ends.h"
 #include "platform/text_file.h"
 
 namespace nuvarion::board {
@@ -51,12 +52,7 @@ std::string JamText(const std::string& body) {
 // A DOS text file for the bad-mail folder, holding everything needed to
 // post the message again by hand.
 std::string BadMailText(const std::string& header, const std::string& body) {
-  std::string out;
-  for (char c : header + "\n" + body) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
+  return platform::CrLfLineEnds(header + "\n" + body);
 }
 
 jam::Subfield Field(uint16_t id, std::string_view data) {

@@ -3,6 +3,8 @@
 #include <strings.h>
 
 #include "board/cp437.h"
+#include "board/utf8.h"
+#include "platform/line_ends.h"
 
 namespace nuvarion::board {
 namespace {
@@ -13,41 +15,21 @@ bool SameNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
-// The next code point of `bytes` from `i` on; invalid UTF-8 gives U+FFFD.
-char32_t NextUtf8(std::string_view bytes, size_t& i) {
-  const uint8_t lead = static_cast<uint8_t>(bytes[i++]);
-  if (lead < 0x80) return lead;
-  int more = lead >= 0xF0 && lead < 0xF5 ? 3 : lead >= 0xE0 ? 2
-             : lead >= 0xC2 && lead < 0xE0 ? 1 : -1;
-  if (more < 0 || lead >= 0xF5) return kReplacement;
-  char32_t cp = lead & (0x3F >> more);
-  for (int k = 0; k < more; ++k) {
-    if (i >= bytes.size() || (static_cast<uint8_t>(bytes[i]) & 0xC0) != 0x80)
-      return kReplacement;
-    cp = (cp << 6) | (static_cast<uint8_t>(bytes[i++]) & 0x3F);
-  }
-  const char32_t min[] = {0, 0x80, 0x800, 0x10000};
-  if (cp < min[more] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-    return kReplacement;
-  return cp;
-}
-
-std::string Decode(std::string_view bytes, Charset charset, bool multiline) {
+std::string Decode(std::string_view text, Charset charset, bool multiline) {
+  const std::string lf = multiline ? platform::LfLineEnds(text) : std::string();
+  const std::string_view bytes = multiline ? std::string_view(lf) : text;
   std::string out;
   out.reserve(bytes.size());
-  char32_t previous = 0;
   for (size_t i = 0; i < bytes.size(); ) {
     char32_t cp;
     if (charset == Charset::kUtf8) {
-      cp = NextUtf8(bytes, i);
+      cp = NextUtf8(bytes, i).value_or(kReplacement);
     } else {
       const uint8_t b = static_cast<uint8_t>(bytes[i++]);
       cp = charset == Charset::kCp437 ? Cp437ToUnicode(b) : b;
     }
-    const char32_t before = previous;
-    previous = cp;
-    if (multiline && (cp == '\r' || cp == '\n')) {
-      if (cp == '\r' || before != '\r') out += '\n';  // CR LF is one end
+    if (multiline && cp == '\n') {
+      out += '\n';
     } else if (multiline && cp == '\t') {
       out += '\t';
     } else if (cp < 0x20 || cp == 0x7F) {

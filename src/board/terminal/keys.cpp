@@ -5,9 +5,10 @@
 namespace nuvarion::board {
 namespace {
 
-// Longer sequences than this are not keys; whatever sent one, it is dropped
-// rather than held without end.
-constexpr int kMaxSequence = 16;
+constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kBel = 0x07;
+constexpr uint8_t kCan = 0x18;  // CAN and SUB cancel a sequence on a VT
+constexpr uint8_t kSub = 0x1A;
 
 void Put(std::vector<Key>& keys, KeyKind kind) { keys.push_back({kind, 0}); }
 
@@ -19,6 +20,12 @@ void KeyDecoder::Reset() {
   utf8_.Reset();
 }
 
+// ECMA-48 and ECMA-35 forms, each skipped whole: CSI (ESC [) and SS3 (ESC O)
+// with parameter and intermediate bytes up to a final byte; OSC, DCS, SOS,
+// PM and APC strings up to ST (ESC \) or BEL; ESC, intermediates and a
+// final byte; ESC and one byte of 0x30 to 0x7E (an Alt combination sends
+// the same). A control byte inside a sequence ends it and counts on its
+// own, so Enter always ends the field.
 void KeyDecoder::Feed(uint8_t b, std::vector<Key>& keys) {
   switch (state_) {
     case State::kNormal:
@@ -26,22 +33,27 @@ void KeyDecoder::Feed(uint8_t b, std::vector<Key>& keys) {
       return;
     case State::kEsc:
       if (b == '[' || b == 'O') {
-        state_ = b == '[' ? State::kCsi : State::kSs3;
+        state_ = State::kCsi;
         param_ = -1;
         in_first_ = true;
-        length_ = 2;
-        return;
+      } else if (b == ']' || b == 'P' || b == 'X' || b == '^' || b == '_') {
+        state_ = State::kString;
+      } else if (b >= 0x20 && b <= 0x2F) {
+        state_ = State::kEscIntermediate;
+      } else if (b >= 0x30 && b <= 0x7E) {
+        state_ = State::kNormal;
+      } else {
+        // ESC alone, then a control byte or a character: the ESC goes.
+        state_ = State::kNormal;
+        Normal(b, keys);
       }
-      // ESC followed by anything else: the ESC key alone or an Alt
-      // combination. The ESC is dropped, the byte counts on its own.
+      return;
+    case State::kEscIntermediate:
+      if (b >= 0x20 && b <= 0x2F) return;
       state_ = State::kNormal;
-      Normal(b, keys);
+      if (b < 0x30 || b > 0x7E) Normal(b, keys);
       return;
     case State::kCsi:
-      if (++length_ > kMaxSequence) {
-        state_ = State::kNormal;
-        return;
-      }
       if (b >= '0' && b <= '9') {
         if (in_first_) param_ = (param_ < 0 ? 0 : param_ * 10 % 10000) + (b - '0');
         return;
@@ -53,22 +65,26 @@ void KeyDecoder::Feed(uint8_t b, std::vector<Key>& keys) {
       state_ = State::kNormal;
       if (b >= 0x40 && b <= 0x7E) {
         EndCsi(b, keys);
-      } else {
+      } else if (b != kCan && b != kSub) {
         Normal(b, keys);  // not a sequence after all: the byte is input
       }
       return;
-    case State::kSs3:
-      state_ = State::kNormal;
-      if (b >= 0x40 && b <= 0x7E) {
-        switch (b) {
-          case 'C': Put(keys, KeyKind::kRight); break;
-          case 'D': Put(keys, KeyKind::kLeft); break;
-          case 'H': Put(keys, KeyKind::kHome); break;
-          case 'F': Put(keys, KeyKind::kEnd); break;
-          default: break;  // up, down, F1 to F4, keypad
-        }
-      } else {
+    case State::kString:
+      if (b == kEsc) {
+        state_ = State::kStringEsc;
+      } else if (b == kBel || b == kCan || b == kSub) {
+        state_ = State::kNormal;
+      } else if (b == '\r' || b == '\n') {
+        state_ = State::kNormal;
         Normal(b, keys);
+      }
+      return;
+    case State::kStringEsc:
+      if (b == '\\') {
+        state_ = State::kNormal;
+      } else {
+        state_ = State::kEsc;  // the ESC begins the next sequence
+        Feed(b, keys);
       }
       return;
   }

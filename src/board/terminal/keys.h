@@ -1,12 +1,14 @@
-// Turns the bytes a caller's terminal sends into keys: printable code page
-// 437 characters, the editing keys and Enter. Escape sequences of cursor and
-// function keys are recognised whole and never show up as characters.
+// Turns the bytes a caller types into keys: printable code page 437
+// characters, the editing keys and Enter. Escape sequences and control
+// strings are taken whole (the cursor and editing keys among them become
+// keys) and never show up as characters. Both ways of reading a caller use
+// it: the terminal key by key, line mode on each line (line_io.h).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "board/terminal/utf8.h"
+#include "board/utf8.h"
 
 namespace nuvarion::board {
 
@@ -41,7 +43,7 @@ class KeyDecoder {
   void Reset();
 
  private:
-  enum class State { kNormal, kEsc, kCsi, kSs3 };
+  enum class State { kNormal, kEsc, kEscIntermediate, kCsi, kString, kStringEsc };
   void Normal(uint8_t byte, std::vector<Key>& keys);
   void Text(uint8_t byte, std::vector<Key>& keys);
   void EndCsi(uint8_t final_byte, std::vector<Key>& keys);
@@ -49,9 +51,8 @@ class KeyDecoder {
   bool cp437_;
   State state_ = State::kNormal;
   bool after_cr_ = false;
-  int param_ = -1;       // first numeric parameter of a CSI sequence
+  int param_ = -1;        // first numeric parameter of a CSI sequence
   bool in_first_ = true;  // still reading the first parameter
-  int length_ = 0;       // bytes of the sequence so far
   Utf8Decoder utf8_;
 };
 

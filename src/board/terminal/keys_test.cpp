@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "board/terminal/utf8.h"
 #include "tests/support/scripted_host.h"
 
 namespace nuvarion::board {
@@ -33,42 +32,6 @@ std::string Keys(const std::string& bytes, bool cp437 = false) {
   return out;
 }
 
-TEST(Utf8DecoderTest, DecodesAndRejects) {
-  struct Case {
-    std::string bytes;
-    std::string results;  // per byte: . more, c code point, x invalid, r retry
-    char32_t last;        // code point of the last 'c'
-  } cases[] = {
-      {"A", "c", U'A'},
-      {"\xC3\x9F", ".c", U'ß'},
-      {"\xE2\x94\x80", "..c", U'─'},
-      {"\xF0\x9F\x98\x80", "...c", 0x1F600},
-      {"\xC0\xAF", "xx", 0},          // C0 never starts a sequence
-      {"\xE0\x80\xAF", "..x", 0},     // overlong
-      {"\xED\xA0\x80", "..x", 0},     // surrogate
-      {"\xF4\x90\x80\x80", "...x", 0},  // above U+10FFFF
-      {"\x80", "x", 0},               // stray continuation
-      {"\xF8", "x", 0},
-      {"\xC3" "A", ".r", 0},          // cut short by a letter: retry it
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(Visible(c.bytes));
-    Utf8Decoder d;
-    std::string got;
-    char32_t last = 0;
-    for (char b : c.bytes) {
-      auto r = d.Feed(static_cast<uint8_t>(b));
-      if (r == Utf8Decoder::Result::kCodePoint) last = d.code_point();
-      got += r == Utf8Decoder::Result::kNeedMore    ? '.'
-             : r == Utf8Decoder::Result::kCodePoint ? 'c'
-             : d.retry()                            ? 'r'
-                                                    : 'x';
-    }
-    EXPECT_EQ(got, c.results);
-    EXPECT_EQ(last, c.last);
-  }
-}
-
 TEST(KeyDecoderTest, TurnsBytesIntoKeys) {
   struct Case {
     std::string bytes;
@@ -89,13 +52,29 @@ TEST(KeyDecoderTest, TurnsBytesIntoKeys) {
       // Keys that mean nothing in a field leave no trace.
       {"\x1b[A\x1b[B\x1bOP\x1b[15~\x1b[2~\x1b[5~", ""},
       {"\t\x01\x03\x1a", ""},
-      // ESC alone, or with a letter (Alt), drops only the ESC.
-      {"\x1bx", "x"},
+      // ESC and one byte is a sequence of its own (and what Alt sends):
+      // both go. A lone ESC before a control byte or another ESC goes alone.
+      {"\x1bxbc", "bc"},
+      {"\x1b" "7\x1b" "8\x1b=\x1b" "c", ""},
       {"\x1b\x1b[D", "<left>"},
-      // A sequence broken by a control byte: the byte still counts.
+      {"\x1b\r", "<enter>"},
+      {"\x1b\x7f", "<bs>"},
+      {"\x1b(Bok\x1b#8", "ok"},              // ESC, intermediates, final
+      // Control strings up to ST or BEL, however long.
+      {"a\x1b]0;title\x07" "b", "ab"},
+      {"a\x1bP$q\x1b\\b\x1b_x\x1b\\\x1b^y\x07", "ab"},
+      {"\x1b]0;" + std::string(500, 't') + "\x1b\\z", "z"},
+      {"\x1b]0;t\x1b[C", "<right>"},         // ESC in a string starts anew
+      {"\x1b]0;t\r", "<enter>"},             // Enter always ends a field
+      // A sequence broken by a control byte: the byte still counts, but
+      // CAN and SUB only cancel it.
       {"\x1b[1\r", "<enter>"},
-      // A runaway sequence is dropped, what follows is typed.
-      {"\x1b[" + std::string(40, '1') + "Dz", "1111111111111111111111111Dz"},
+      {"\x1b[1\x18" "a\x1b[\x1a" "b", "ab"},
+      // SS3 with parameters, as older xterms send modified keys.
+      {"\x1bO5Cz", "<right>z"},
+      // However many parameters, the sequence goes whole.
+      {"\x1b[" + std::string(40, '1') + "Dz", "<left>z"},
+      {"\x1b[<64;1234;567Mz", "z"},          // a mouse report
       // UTF-8 to code page 437; what has no form there is refused.
       {"Stra\xC3\x9F" "e", "Stra\xE1" "e"},
       {"\xE2\x94\x80", "\xC4"},

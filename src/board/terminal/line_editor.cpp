@@ -22,6 +22,10 @@ void LineEditor::Normalise() {
 }
 
 bool LineEditor::Apply(const Key& key, std::string& echo) {
+  if (key.kind == KeyKind::kChar && text_.size() >= max_) {
+    echo += kBeep;  // a full field: nothing to redraw
+    return false;
+  }
   const std::string before = text_;
   const size_t before_cursor = cursor_;
   switch (key.kind) {

@@ -12,6 +12,7 @@
 #include "board/ansi_output.h"
 #include "board/cp437.h"
 #include "board/terminal/line_editor.h"
+#include "platform/line_ends.h"
 
 namespace nuvarion::board {
 namespace {
@@ -182,12 +183,7 @@ void TerminalIo::Write(std::string_view bytes) {
 void TerminalIo::WriteScreen(std::string_view cp437) {
   // Output processing is off in raw mode: a screen saved with bare line
   // feeds still needs its carriage returns.
-  std::string text;
-  text.reserve(cp437.size() + 64);
-  for (size_t i = 0; i < cp437.size(); ++i) {
-    if (cp437[i] == '\n' && (i == 0 || cp437[i - 1] != '\r')) text += '\r';
-    text += cp437[i];
-  }
+  const std::string text = platform::CrLfLineEnds(cp437);
   Send(options_.cp437 ? text : Cp437ToUtf8(text));
 }
 
