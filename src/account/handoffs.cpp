@@ -5,6 +5,7 @@
 
 #include "host/host.h"
 #include "platform/dos_path.h"
+#include "run/choose_ini.h"
 #include "run/constants.h"
 
 namespace nuvarion {
@@ -14,7 +15,6 @@ using namespace host;
 namespace {
 
 constexpr int kTitleMax = 40;
-constexpr int kScreenNameMax = 9;
 constexpr int kMenuShowScreen = 15;
 constexpr int kMenuRunModule = 60;
 
@@ -26,9 +26,9 @@ void SetModuleTitle(Module& m) {
   m.ModuleTitle = title;
 }
 
-void ShowConfiguredScreen(Module& m, const char* key) {
+void ShowConfiguredScreen(Module& m, const IniKey& key) {
   std::string name;
-  if (!HostReadIni(m.ActiveIni, key, name, kScreenNameMax)) return;
+  if (!ReadKey(m, key, name)) return;
   HostMenuFunction(kMenuShowScreen, name);
 }
 

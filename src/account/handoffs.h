@@ -3,6 +3,7 @@
 // looks at what the host reports back.
 #pragma once
 
+#include "run/config_keys.h"
 #include "run/module.h"
 
 namespace nuvarion {
@@ -10,10 +11,10 @@ namespace nuvarion {
 // Sets ModuleTitle: the name, one space and the version.
 void SetModuleTitle(Module& m);
 
-// Shows the screen named by `key` ("ANSI1" or "ANSI2") of ActiveIni through
+// Shows the screen named by `key` (ANSI1 or ANSI2) through
 // menu function 15, also when the name is empty. A missing key shows
 // nothing.
-void ShowConfiguredScreen(Module& m, const char* key);
+void ShowConfiguredScreen(Module& m, const IniKey& key);
 
 // Logs the hand-off and runs "KALMIR /A" through menu function 60; finding
 // the module is the host's.

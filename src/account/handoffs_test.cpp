@@ -41,7 +41,7 @@ TEST(ShowConfiguredScreen, PassesTheNameUnchangedEvenWhenEmpty) {
     m.ActiveIni = kIni;
     {
       auto bound = host.Bind();
-      ShowConfiguredScreen(m, "ANSI2");
+      ShowConfiguredScreen(m, keys::kAnsi2);
     }
     std::vector<Call> expected = {{"ReadIni", {kIni, "ANSI2", "9"}}};
     expected.insert(expected.end(), c.menu.begin(), c.menu.end());

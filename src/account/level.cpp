@@ -4,15 +4,13 @@
 
 #include "host/host.h"
 #include "platform/decimal.h"
+#include "run/choose_ini.h"
 
 namespace nuvarion {
 
 using namespace host;
 
 namespace {
-
-constexpr int kLevelMax = 5;
-constexpr int kMonthsMax = 2;
 
 bool IsLeapYear(int year) {
   return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -44,14 +42,14 @@ DateRecord AddMonths(const DateRecord& today, int months) {
 void UpgradeLevel(Module& m) {
   UserRecord& user = CurrentUser();
   std::string value;
-  if (HostReadIni(m.BaseIni, "TOLEVEL", value, kLevelMax)) {
+  if (ReadKey(m, keys::kToLevel, value)) {
     user.SetLevel(static_cast<int16_t>(platform::DecimalValue(value)));
     HostLevelChanged();
   }
-  if (HostReadIni(m.BaseIni, "EXPLEVEL", value, kLevelMax)) {
+  if (ReadKey(m, keys::kExpLevel, value)) {
     user.SetExpLevel(static_cast<int16_t>(platform::DecimalValue(value)));
   }
-  if (HostReadIni(m.BaseIni, "EXPDATE", value, kMonthsMax)) {
+  if (ReadKey(m, keys::kExpDate, value)) {
     const DateRecord until =
         AddMonths(HostDate(), platform::DecimalValue(value));
     user.SetByte(UserRecord::kExpDayOffset, until.day);

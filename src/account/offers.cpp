@@ -4,6 +4,7 @@
 
 #include "host/host.h"
 #include "platform/dos_path.h"
+#include "run/choose_ini.h"
 #include "run/screen.h"
 
 namespace nuvarion {
@@ -12,20 +13,19 @@ using namespace host;
 
 namespace {
 
-constexpr int kValueMax = 46;
 constexpr int kDownloadFunction = 32;
 
 }  // namespace
 
 void OfferFileDownload(Module& m, const OfferRow& row) {
   std::string file;
-  if (HostReadIni(m.ActiveIni, row.file_key, file, kValueMax) != 1) return;
+  if (ReadKey(m, row.file_key, file) != 1) return;
   if (!platform::FindFirst(file)) {
     HostLog(0, "NUVARION: File %s not found", file.c_str());
     return;
   }
   std::string prompt;
-  if (!HostReadIni(m.ActiveIni, row.ask_key, prompt, kValueMax)) {
+  if (!ReadKey(m, row.ask_key, prompt)) {
     prompt = row.default_prompt;
   }
   ShowHeader();

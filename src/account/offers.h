@@ -1,6 +1,7 @@
 // The download offers for the board's rules file and information file.
 #pragma once
 
+#include "run/config_keys.h"
 #include "run/module.h"
 
 namespace nuvarion {
@@ -8,15 +9,15 @@ namespace nuvarion {
 // One offer: the key naming the file, the key of the question to ask, and
 // the question asked when that key is missing.
 struct OfferRow {
-  const char* file_key;
-  const char* ask_key;
+  const IniKey& file_key;
+  const IniKey& ask_key;
   const char* default_prompt;
 };
 
 inline constexpr OfferRow kRulesOffer = {
-    "RULESFILE", "RULESASK", "\x07" "Download BBS-rules : \x06"};
+    keys::kRulesFile, keys::kRulesAsk, "\x07" "Download BBS-rules : \x06"};
 inline constexpr OfferRow kInfoOffer = {
-    "INFOFILE", "INFOASK", "\x07" "Download BBS-InfoFile : \x06"};
+    keys::kInfoFile, keys::kInfoAsk, "\x07" "Download BBS-InfoFile : \x06"};
 
 // Offers the file the row's key names (a path or a wildcard pattern) when
 // an ordinary file matches it, under a fresh header, and on yes has the host

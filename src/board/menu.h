@@ -20,6 +20,10 @@ struct MenuContext {
   bool send_files = true;
 };
 
+// The names menu function 15 tries in the text directory, in this order:
+// the screen name with each of these appended.
+inline constexpr const char* kScreenExtensions[] = {"", ".ANS", ".AVT", ".ASC"};
+
 // 15: shows a screen from the board's text directory: the name as given, or
 // with .ANS, .AVT or .ASC. Display stops at a Ctrl-Z.
 void MenuShowScreen(MenuContext& ctx, std::string_view name);

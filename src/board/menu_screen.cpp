@@ -9,8 +9,6 @@
 namespace nuvarion::board {
 namespace {
 
-constexpr const char* kScreenExtensions[] = {"", ".ANS", ".AVT", ".ASC"};
-
 // The name comes from an INI file the sysop (or whoever can edit it) wrote.
 // It names a file inside the text directory and nothing else: no separator,
 // no parent-directory step, no byte that a C path would cut off.

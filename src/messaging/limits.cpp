@@ -19,10 +19,6 @@ static_assert(std::tuple_size_v<decltype(Module::LimitsRecord)> ==
 
 namespace {
 
-constexpr size_t kLevelOffset = 0;
-constexpr size_t kLimitTOffset = 2;
-constexpr size_t kLimitKOffset = 4;
-
 // Read in large blocks of whole records: a welcome text may hold a ~T or ~K
 // on every line, and each one scans the file from the start.
 constexpr size_t kBlockRecords = 2048;
@@ -44,7 +40,7 @@ class Fd {
 // The name as written is the usual case and costs one system call; the
 // letter-case match is tried only when it does not exist.
 int OpenLimitsFile() {
-  const std::string name = HostSystemDir() + "LIMITS.PRO";
+  const std::string name = HostSystemDir() + kLimitsFileName;
   int fd = ::open(platform::ToPosix(name).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT) {
     fd = ::open(platform::ResolveExisting(name).c_str(), O_RDONLY | O_CLOEXEC);
@@ -71,7 +67,7 @@ bool FindLevelLimits(Module& m) {
     have += static_cast<size_t>(n);
     const size_t whole = have - have % kLimitsRecordSize;
     for (size_t at = 0; at < whole; at += kLimitsRecordSize) {
-      const uint8_t* record = block + at + kLevelOffset;
+      const uint8_t* record = block + at + kLimitsLevelOffset;
       if (record[0] == low && record[1] == high) {
         std::memcpy(m.LimitsRecord.data(), block + at, kLimitsRecordSize);
         return true;
@@ -83,11 +79,11 @@ bool FindLevelLimits(Module& m) {
 }
 
 int16_t LimitT(const Module& m) {
-  return static_cast<int16_t>(GetU16(m.LimitsRecord.data(), kLimitTOffset));
+  return static_cast<int16_t>(GetU16(m.LimitsRecord.data(), kLimitsTOffset));
 }
 
 int16_t LimitK(const Module& m) {
-  return static_cast<int16_t>(GetU16(m.LimitsRecord.data(), kLimitKOffset));
+  return static_cast<int16_t>(GetU16(m.LimitsRecord.data(), kLimitsKOffset));
 }
 
 }  // namespace nuvarion

@@ -3,17 +3,14 @@
 
 #include <cstdint>
 
+#include "run/formats.h"
 #include "run/module.h"
 
 namespace nuvarion {
 
-// LIMITS.PRO is a plain run of 28-byte records: level, then the two signed
-// words the welcome text can show, then 22 bytes of the host's.
-inline constexpr size_t kLimitsRecordSize = 28;
-
-// Scans HostSystemDir + "LIMITS.PRO" from the start for the first whole
-// record whose level equals the caller's current security level and leaves
-// it in m.LimitsRecord. False when the file is missing or unreadable or has
+// Scans HostSystemDir + "LIMITS.PRO" (layout in run/formats.h) from the
+// start for the first whole record whose level equals the caller's current
+// security level and leaves it in m.LimitsRecord. False when the file is missing or unreadable or has
 // no such record (LimitsRecord is then meaningless). The file is read afresh
 // on every call; nothing is cached.
 bool FindLevelLimits(Module& m);

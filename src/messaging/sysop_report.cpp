@@ -5,6 +5,8 @@
 
 #include "host/host.h"
 #include "platform/text_file.h"
+#include "run/choose_ini.h"
+#include "run/formats.h"
 #include "run/screen.h"
 
 namespace nuvarion {
@@ -13,7 +15,6 @@ using namespace host;
 
 namespace {
 
-constexpr int kMsgTypeMax = 9;
 constexpr char kSubject[] = "New User";
 constexpr int kPostFlag = 1;
 
@@ -32,9 +33,9 @@ char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 }  // namespace
 
 bool ReadBoardAddress(Module& m) {
-  uint8_t bytes[NetAddress::kSize];
+  uint8_t bytes[kAkaAddressSize];
   const long got =
-      platform::ReadBinaryPrefix(HostSystemDir() + "AKA.PRO", bytes, sizeof bytes);
+      platform::ReadBinaryPrefix(HostSystemDir() + kAkaFileName, bytes, sizeof bytes);
   if (got < static_cast<long>(sizeof bytes)) return false;
   m.BoardAddress = NetAddress::FromBytes(bytes);
   const NetAddress& a = m.BoardAddress;
@@ -45,7 +46,7 @@ bool ReadBoardAddress(Module& m) {
 
 void PostSysopReport(Module& m) {
   std::string type;
-  if (!HostReadIni(m.ActiveIni, "MSGTYPE", type, kMsgTypeMax)) {
+  if (!ReadKey(m, keys::kMsgType, type)) {
     ShowFailure("\x01" "Error reading MSGTYPE from INIFILE\n",
                 "\x01" "Message not posted\n\n");
     return;

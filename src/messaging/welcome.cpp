@@ -8,6 +8,7 @@
 #include "platform/decimal.h"
 #include "platform/dos_path.h"
 #include "platform/text_file.h"
+#include "run/choose_ini.h"
 
 namespace nuvarion {
 
@@ -16,7 +17,6 @@ using platform::TextFile;
 
 namespace {
 
-constexpr int kKeyMax = 81;
 // The host's post operation reads the body from the current directory.
 constexpr char kBodyName[] = "MSGTMP";
 constexpr char kSubject[] = "Welcome";
@@ -40,8 +40,8 @@ ExpansionValues ValuesOfThisRun() {
 
 void PostWelcomeMessage(Module& m) {
   std::string template_path, area_text;
-  if (!HostReadIni(m.ActiveIni, "WelcomeMsgFile", template_path, kKeyMax)) return;
-  if (!HostReadIni(m.ActiveIni, "WelcomeMsgArea", area_text, kKeyMax)) return;
+  if (!ReadKey(m, keys::kWelcomeMsgFile, template_path)) return;
+  if (!ReadKey(m, keys::kWelcomeMsgArea, area_text)) return;
 
   const int16_t area = static_cast<int16_t>(platform::DecimalValue(area_text));
   MsgAreaRecord area_record;

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "run/formats.h"
+
 namespace nuvarion {
 
 namespace {
@@ -41,22 +43,22 @@ class Expander {
 
   void Code(char code) {
     switch (code) {
-      case 'N': Text(values_.caller_name); break;
-      case 'S': Text(values_.sysop_name); break;
-      case 'L': Number(values_.level); break;
-      case 'X': Number(values_.exp_level); break;
-      case 'E': Date(); break;
-      case 'T':
-      case 'K': {
+      case kCodeCallerName: Text(values_.caller_name); break;
+      case kCodeSysopName: Text(values_.sysop_name); break;
+      case kCodeLevel: Number(values_.level); break;
+      case kCodeExpLevel: Number(values_.exp_level); break;
+      case kCodeExpDate: Date(); break;
+      case kCodeLimitT:
+      case kCodeLimitK: {
         LevelLimits found;
         if (limits_ && limits_(found)) {
-          Number(code == 'T' ? found.limit_t : found.limit_k);
+          Number(code == kCodeLimitT ? found.limit_t : found.limit_k);
         } else {
           Text("--");
         }
         break;
       }
-      case '~': Text("~"); break;
+      case kTemplateLead: Text(std::string_view(&kTemplateLead, 1)); break;
       default: break;  // an unknown pair vanishes whole
     }
   }
@@ -117,7 +119,7 @@ void ExpandTemplate(platform::TextFile& in, platform::TextFile& out,
       pos = 1;
     }
     while (pos < n) {
-      const void* hit = std::memchr(buf + pos, '~', n - pos);
+      const void* hit = std::memchr(buf + pos, kTemplateLead, n - pos);
       const size_t tilde =
           hit ? static_cast<size_t>(static_cast<const char*>(hit) - buf) : n;
       if (tilde > pos) expander.Text(std::string_view(buf + pos, tilde - pos));

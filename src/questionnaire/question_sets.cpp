@@ -9,6 +9,7 @@
 #include "platform/decimal.h"
 #include "questionnaire/profile.h"
 #include "questionnaire/report.h"
+#include "run/choose_ini.h"
 #include "run/screen.h"
 
 namespace nuvarion {
@@ -17,24 +18,12 @@ using namespace host;
 
 namespace {
 
-constexpr int kLengthKeyMax = 3;
-constexpr int kModeKeyMax = 3;
-constexpr int kGateKeyMax = 46;
-constexpr int kKalmirKeyMax = 5;
-constexpr int kHighestMode = 4;
-
 enum class Force { kOnce, kUntilAnswered, kNotAsked };
-
-std::string Key(const char* stem, int n) { return stem + std::to_string(n); }
-
-std::string Key(const char* prefix, const char* stem, int n) {
-  return std::string(prefix) + stem + std::to_string(n);
-}
 
 // Only the first character of the force value counts.
 Force ReadForce(const Module& m, const QuestionSet& set, int n) {
   std::string value;
-  if (!HostReadIni(m.ActiveIni, Key(set.force_key, n), value, set.force_limit))
+  if (!ReadKey(m, set.keys->force, value, n))
     return Force::kOnce;
   const int first = value.empty()
                         ? 0
@@ -67,22 +56,19 @@ void AskQuestionSet(Module& m, QuestionSet& set) {
 
     std::string length;
     q.length = kDefaultLength;
-    if (HostReadIni(m.ActiveIni, Key(set.prefix, "length", n), length,
-                    kLengthKeyMax)) {
+    if (ReadKey(m, set.keys->length, length, n)) {
       q.length = static_cast<int16_t>(std::clamp(
           platform::DecimalValue(length), kMinLength, kMaxLength));
     }
 
     std::string& mode = m.ModeTable[n];
-    if (!HostReadIni(m.ActiveIni, Key(set.prefix, "inputmode", n), mode,
-                     kModeKeyMax)) {
+    if (!ReadKey(m, set.keys->input_mode, mode, n)) {
       mode = "0";
     }
     const int mode_value = platform::DecimalValue(mode);
     if (mode_value < 0 || mode_value > kHighestMode) mode = "0";
 
-    if (!HostReadIni(m.ActiveIni, Key(set.prefix, "question", n), q.text,
-                     kQuestionTextMax)) {
+    if (!ReadKey(m, set.keys->question, q.text, n)) {
       q.text.clear();
       continue;
     }
@@ -105,12 +91,12 @@ void AskQuestionSet(Module& m, QuestionSet& set) {
 
 void FollowUpGate(Module& m) {
   std::string question;
-  if (!HostReadIni(m.ActiveIni, "BOOLQUESTION", question, kGateKeyMax)) return;
+  if (!ReadKey(m, keys::kBoolQuestion, question)) return;
   ShowPrompt(question);
   if (HostAskYesNo(0) != 1) return;
 
   std::string kalmir;
-  if (HostReadIni(m.ActiveIni, "KALMIR", kalmir, kKalmirKeyMax)) {
+  if (ReadKey(m, keys::kKalmir, kalmir)) {
     RunKalmir();
     return;
   }

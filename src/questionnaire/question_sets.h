@@ -12,6 +12,9 @@ namespace nuvarion {
 inline constexpr int kMinLength = 1;
 inline constexpr int kMaxLength = kAnswerMax;
 
+// Input modes run from 0 (any text) to this; any other mode reads as 0.
+inline constexpr int kHighestMode = 4;
+
 // Runs the nine question turns of `set` in order: reads each question's
 // keys from ActiveIni, asks it under its force rule and writes its report
 // line. ReportFile must be open for writing.

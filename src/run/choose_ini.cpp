@@ -11,10 +11,19 @@ namespace {
 constexpr int kIniPathMax = 127;
 }
 
+const std::string& IniPath(const Module& m, IniHome home) {
+  return home == IniHome::kBase ? m.BaseIni : m.ActiveIni;
+}
+
+int ReadKey(const Module& m, const IniKey& key, std::string& value, int n) {
+  return HostReadIni(IniPath(m, key.home), key.Name(n), value, key.limit);
+}
+
 void ChooseActiveIni(Module& m) {
   m.BaseIni = (HostSystemDir() + "NUVARION").substr(0, kIniPathMax);
   const std::string language = CurrentUser().Language();
-  if (!HostReadIni(m.BaseIni, language, m.ActiveIni, kIniPathMax)) {
+  const IniKey& entry = keys::kLanguage;
+  if (!HostReadIni(IniPath(m, entry.home), language, m.ActiveIni, entry.limit)) {
     HostLog(0, "NUVARION: No language file defined for %s", language.c_str());
     m.ActiveIni = m.BaseIni;
     HostLog(0, "NUVARION: Using default -> %s", m.ActiveIni.c_str());

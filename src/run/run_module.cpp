@@ -22,9 +22,6 @@ using namespace host;
 
 namespace {
 
-constexpr int kMsgAreaMax = 5;
-constexpr int kMsgToMax = 46;
-
 // Ends the run on a configuration or file error.
 [[noreturn]] void EndRun() {
   HostQuestionnaireEnd();
@@ -32,7 +29,7 @@ constexpr int kMsgToMax = 46;
 }
 
 void CheckMsgArea(Module& m) {
-  if (!HostReadIni(m.ActiveIni, "MSGAREA", m.msgarea_text, kMsgAreaMax)) {
+  if (!ReadKey(m, keys::kMsgArea, m.msgarea_text)) {
     HostLog(0, "NUVARION: No MSGAREA in NUVARION.INI");
     HostLog(0, "NUVARION: Languagefile \"%s\"", m.ActiveIni.c_str());
     HostPrint("\n\x01Nuvarion MSGAREA-error. Report sysop.\n");
@@ -48,7 +45,7 @@ void CheckMsgArea(Module& m) {
 }
 
 void CheckMsgTo(Module& m) {
-  if (!HostReadIni(m.ActiveIni, "MSGTO", m.ReportRecipient, kMsgToMax)) {
+  if (!ReadKey(m, keys::kMsgTo, m.ReportRecipient)) {
     HostLog(0, "NUVARION: Wrong MSGTO in NUVARION.INI");
     HostPrint("\n\x01Nuvarion MSGTO-error. Report sysop.\n");
     PauseAndErase();
@@ -61,7 +58,7 @@ void CheckMsgTo(Module& m) {
   HostQuestionnaireBegin();                        // 2
   SetNodeActivity(1);                              // 3
   SetModuleTitle(m);                               // 4
-  ShowConfiguredScreen(m, "ANSI1");                // 5
+  ShowConfiguredScreen(m, keys::kAnsi1);              // 5
   CheckMsgArea(m);                                 // 6
   CheckMsgTo(m);                                   // 7
   m.ReportPath = HostWorkDir() + "NUVARION.TMP";   // 8
@@ -81,7 +78,7 @@ void CheckMsgTo(Module& m) {
   PostWelcomeMessage(m);                           // 20, may end the run
   SetNodeActivity(0);                              // 21
   HostQuestionnaireEnd();                          // 22
-  ShowConfiguredScreen(m, "ANSI2");                // 23
+  ShowConfiguredScreen(m, keys::kAnsi2);              // 23
   HostExit();                                      // 24
 }
 

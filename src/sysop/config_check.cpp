@@ -23,7 +23,7 @@ const board::IniEntry* ConfigFile::Entry(std::string_view key) const {
 std::optional<std::string> ConfigFile::Value(std::string_view key) const {
   const board::IniEntry* e = Entry(key);
   if (e == nullptr) return std::nullopt;
-  const KeySpec* known = FindKey(key);
+  const IniKey* known = FindIniKey(key);
   std::string value = e->value;
   if (known != nullptr && value.size() > static_cast<size_t>(known->limit))
     value.resize(static_cast<size_t>(known->limit));
@@ -178,12 +178,11 @@ void CheckKeyNames(CheckContext& ctx, const ConfigFile& file) {
   // Values the module cuts short. Where only the first character or the
   // presence of a key counts, a longer value loses nothing.
   for (const board::IniEntry* e : seen) {
-    const KeySpec* known = FindKey(e->key);
+    const IniKey* known = FindIniKey(e->key);
     if (known == nullptr || e->value.size() <= static_cast<size_t>(known->limit))
       continue;
-    const std::string_view stem = known->name;
-    if (stem == "ForceAnswer" || stem == "bForceAnswer" || stem == "MSGTYPE" ||
-        stem == "KALMIR")
+    if (known == &keys::kForceAnswer || known == &keys::kBForceAnswer ||
+        known == &keys::kMsgType || known == &keys::kKalmir)
       continue;
     ctx.Add(Severity::kWarning, file.shown, e->line, e->key,
             "The value of " + e->key + " is " + std::to_string(e->value.size()) +
@@ -238,7 +237,7 @@ bool CheckBoardConfig(const std::string& board_dir, CheckReport& report,
   std::vector<ConfigFile> languages;
   std::vector<std::string> loaded = {main_path};
   for (const board::IniEntry& e : main.ini.entries()) {
-    if (FindKey(e.key) != nullptr || e.value.empty()) continue;
+    if (FindIniKey(e.key) != nullptr || e.value.empty()) continue;
     const std::string path = ctx.FromNodeDir(e.value + ".INI");
     if (!IsRegularFile(path)) continue;
     main.languages.push_back(e.key);
@@ -253,7 +252,7 @@ bool CheckBoardConfig(const std::string& board_dir, CheckReport& report,
     }
     languages.push_back(std::move(lang));
   }
-  if (auto level = main.Value("TOLEVEL"); level && !NotANumber(*level))
+  if (auto level = main.Value(keys::kToLevel.name); level && !NotANumber(*level))
     ctx.new_level = platform::DecimalValue(*level);
 
   std::vector<std::string> templates_seen;

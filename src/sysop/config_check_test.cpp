@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/demo_board.h"
+#include "run/config_keys.h"
 #include "tests/support/scripted_host.h"
 
 namespace nuvarion::sysop {
@@ -258,6 +259,108 @@ TEST(CheckBoardConfigTest, ValuesAreShownInUtf8) {
   ASSERT_EQ(report.problems.size(), 1u) << Describe(report.problems);
   EXPECT_NE(report.problems[0].text.find("\"\xC3\xBC\""), std::string::npos)
       << report.problems[0].text;
+}
+
+// Every key of the questionnaire's table spelt out, numbered keys with their
+// question number.
+std::vector<std::pair<const IniKey*, std::string>> EveryKeyName() {
+  std::vector<std::pair<const IniKey*, std::string>> out;
+  for (const IniKey* key : kIniKeys) {
+    if (key->form == KeyForm::kLanguageName) continue;
+    if (!key->numbered()) {
+      out.emplace_back(key, key->Name());
+      continue;
+    }
+    for (int n = kFirstQuestion; n <= kLastQuestion; ++n) out.emplace_back(key, key->Name(n));
+  }
+  return out;
+}
+
+bool HasProblem(const CheckReport& report, const std::string& file,
+                const std::string& key, const std::string& part) {
+  for (const Problem& p : report.problems) {
+    if (p.file == file && p.key == key && p.text.find(part) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+// The check cuts a value where the questionnaire's table says a run does.
+TEST(CheckKnowsTheKeyTableTest, ValuesLongerThanTheTableKeepsAreReported) {
+  DemoBoard board;
+  std::string ini;
+  for (const auto& [key, name] : EveryKeyName())
+    ini += name + "=" + std::string(static_cast<size_t>(key->limit) + 1, '7') + "\r\n";
+  board.Apply({"NUVARION.INI", "", nullptr});
+  board.Apply({"NUVARION.INI", "", ini.c_str()});
+  const CheckReport report = board.Check();
+  for (const auto& [key, name] : EveryKeyName()) {
+    SCOPED_TRACE(name);
+    // Only the first character, or the presence, of these counts.
+    const bool whole_value_used = key != &keys::kForceAnswer &&
+                                  key != &keys::kBForceAnswer &&
+                                  key != &keys::kMsgType && key != &keys::kKalmir;
+    const std::string cut = "only the first " + std::to_string(key->limit) +
+                            " are read: \"" + std::string(static_cast<size_t>(key->limit), '7') +
+                            "\".";
+    EXPECT_EQ(HasProblem(report, "NUVARION.INI", name, cut), whole_value_used)
+        << Describe(report.problems);
+  }
+}
+
+// A key the table reads from NUVARION.INI alone is reported in a language
+// file; every other key is not.
+TEST(CheckKnowsTheKeyTableTest, KeysOfNuvarionIniAloneAreReportedInALanguageFile) {
+  DemoBoard board;
+  for (const auto& [key, name] : EveryKeyName()) {
+    const std::string line = name + "=1";
+    board.Apply({"NUVDEU.INI", "", line.c_str()});
+  }
+  const CheckReport report = board.Check();
+  for (const auto& [key, name] : EveryKeyName()) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(HasProblem(report, "NUVDEU.INI", name, "no effect in a language file"),
+              key->home == IniHome::kBase)
+        << Describe(report.problems);
+  }
+}
+
+// Named files are looked for under the name a run keeps: a name cut at the
+// table's limit is found, whatever followed it.
+TEST(CheckKnowsTheKeyTableTest, FileNamesAreCutWhereTheRunCutsThem) {
+  struct Named {
+    const IniKey& key;
+    const char* now;     // the demo board's value
+    const char* prefix;  // the start of the value: where the file lies
+    const char* dir;     // the same, below the board directory
+  };
+  const Named named[] = {
+      {keys::kAnsi1, "NUVSTART", "", "text/"},
+      {keys::kAnsi2, "NUVEND", "", "text/"},
+      {keys::kRulesFile, "..\\text\\RULES.TXT", "..\\text\\", "text/"},
+      {keys::kInfoFile, "..\\text\\INFO.TXT", "..\\text\\", "text/"},
+      {keys::kWelcomeMsgFile, "..\\text\\WELCOME.TXT", "..\\text\\", "text/"},
+  };
+  DemoBoard board;
+  for (const Named& n : named) {
+    const std::string prefix = n.prefix;
+    const std::string kept =
+        std::string(static_cast<size_t>(n.key.limit) - prefix.size(), 'A');
+    board.Apply({(std::string(n.dir) + kept).c_str(), "", "Hello"});
+    const std::string from = std::string(n.key.name) + "=" + n.now;
+    const std::string to = std::string(n.key.name) + "=" + prefix + kept + "B.TXT";
+    board.Apply({"NUVARION.INI", from.c_str(), to.c_str()});
+  }
+  const CheckReport report = board.Check();
+  for (const Named& n : named) {
+    SCOPED_TRACE(n.key.name);
+    // The value's length is all there is to say.
+    int problems = 0;
+    for (const Problem& p : report.problems)
+      problems += p.file == "NUVARION.INI" && p.key == n.key.name;
+    EXPECT_EQ(problems, 1) << Describe(report.problems);
+    EXPECT_TRUE(HasProblem(report, "NUVARION.INI", n.key.name, "only the first"));
+  }
 }
 
 TEST(CheckBoardConfigTest, BoardThatCannotBeRead) {

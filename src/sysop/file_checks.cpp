@@ -8,14 +8,14 @@
 #include "platform/decimal.h"
 #include "platform/dos_path.h"
 #include "platform/text_file.h"
+#include "board/menu.h"
+#include "run/config_keys.h"
+#include "run/formats.h"
 #include "sysop/check_context.h"
 #include "sysop/template_scan.h"
 
 namespace nuvarion::sysop {
 namespace {
-
-constexpr size_t kLimitsRecordSize = 28;
-constexpr const char* kScreenExtensions[] = {"", ".ANS", ".AVT", ".ASC"};
 
 bool HasDriveLetter(std::string_view name) {
   return name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) &&
@@ -49,7 +49,7 @@ void CheckScreen(CheckContext& ctx, const ConfigFile& f, const char* key,
                 ctx.Shown(ctx.board().text_dir) + ".");
     return;
   }
-  for (const char* ext : kScreenExtensions) {
+  for (const char* ext : board::kScreenExtensions) {
     if (platform::FileExists(ctx.board().text_dir + *name + ext)) return;
   }
   ctx.Add(Severity::kWarning, f.shown, line, k,
@@ -73,9 +73,21 @@ void CheckOffer(CheckContext& ctx, const ConfigFile& f, const char* key,
               " never offered.");
 }
 
+// "~N ~S ~L ~X ~E ~T ~K".
+std::string CodeList() {
+  std::string out;
+  for (const char* c = kTemplateCodes; *c != '\0'; ++c) {
+    if (!out.empty()) out += ' ';
+    out += kTemplateLead;
+    out += *c;
+  }
+  return out;
+}
+
 bool LimitsHasLevel(const std::string& bytes, int level) {
   for (size_t at = 0; at + kLimitsRecordSize <= bytes.size(); at += kLimitsRecordSize) {
-    const int rec = static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8);
+    const size_t lo = at + kLimitsLevelOffset;
+    const int rec = static_cast<uint8_t>(bytes[lo]) | (static_cast<uint8_t>(bytes[lo + 1]) << 8);
     if (rec == (level & 0xFFFF)) return true;
   }
   return false;
@@ -89,12 +101,13 @@ void CheckTemplate(CheckContext& ctx, const std::string& shown,
     switch (slip.kind) {
       case TemplateSlip::kNotACode: {
         const char up = static_cast<char>(std::toupper(static_cast<unsigned char>(slip.byte)));
-        const bool lower_code = up != slip.byte && std::strchr("NSLXETK", up) != nullptr;
-        text = Quoted(std::string("~") + slip.byte) +
+        const bool lower_code = up != slip.byte && std::strchr(kTemplateCodes, up) != nullptr;
+        text = Quoted(std::string(1, kTemplateLead) + slip.byte) +
                " is not a template code, so both characters are left out" +
-               (lower_code ? std::string(". Codes are upper case: write ~") + up + "."
-                           : std::string(". Codes are ~N ~S ~L ~X ~E ~T ~K, and ~~ "
-                                         "for a tilde."));
+               (lower_code ? ". Codes are upper case: write " + std::string(1, kTemplateLead) +
+                                 up + "."
+                           : ". Codes are " + CodeList() + ", and " +
+                                 std::string(2, kTemplateLead) + " for a tilde.");
         break;
       }
       case TemplateSlip::kBeforeLineEnd:
@@ -109,7 +122,7 @@ void CheckTemplate(CheckContext& ctx, const std::string& shown,
   }
   if (scan.first_limits_line == 0) return;
   std::string limits;
-  if (!platform::ReadBinaryFile(ctx.dir() + "LIMITS.PRO", limits)) {
+  if (!platform::ReadBinaryFile(ctx.dir() + kLimitsFileName, limits)) {
     ctx.Add(Severity::kWarning, shown, scan.first_limits_line, "",
             "The template uses ~T or ~K, but LIMITS.PRO cannot be read, so "
             "\"--\" is written in their place.");
@@ -124,16 +137,16 @@ void CheckTemplate(CheckContext& ctx, const std::string& shown,
 }  // namespace
 
 void CheckScreensAndOffers(CheckContext& ctx, const ConfigFile& f) {
-  CheckScreen(ctx, f, "ANSI1", "opening");
-  CheckScreen(ctx, f, "ANSI2", "closing");
-  CheckOffer(ctx, f, "RULESFILE", "the rules are");
-  CheckOffer(ctx, f, "INFOFILE", "the information file is");
+  CheckScreen(ctx, f, keys::kAnsi1.name, "opening");
+  CheckScreen(ctx, f, keys::kAnsi2.name, "closing");
+  CheckOffer(ctx, f, keys::kRulesFile.name, "the rules are");
+  CheckOffer(ctx, f, keys::kInfoFile.name, "the information file is");
 }
 
 void CheckWelcome(CheckContext& ctx, const ConfigFile& f,
                   std::vector<std::string>& templates_seen) {
-  const std::optional<std::string> file = f.Value("WelcomeMsgFile");
-  const std::optional<std::string> area = f.Value("WelcomeMsgArea");
+  const std::optional<std::string> file = f.Value(keys::kWelcomeMsgFile.name);
+  const std::optional<std::string> area = f.Value(keys::kWelcomeMsgArea.name);
   if (!file && !area) return;
   if (!file || !area) {
     const char* set = file ? "WelcomeMsgFile" : "WelcomeMsgArea";
@@ -146,7 +159,7 @@ void CheckWelcome(CheckContext& ctx, const ConfigFile& f,
   const int number = platform::DecimalValue(*area);
   const bool area_ok = ctx.IsArea(number);
   if (!area_ok) {
-    ctx.Add(Severity::kWarning, f.shown, f.Line("WelcomeMsgArea"), "WelcomeMsgArea",
+    ctx.Add(Severity::kWarning, f.shown, f.Line(keys::kWelcomeMsgArea.name), "WelcomeMsgArea",
             "WelcomeMsgArea " + Quoted(*area) +
                 " is not a message area of this board (board.ini has " +
                 ctx.AreaList() + "), so no welcome message is sent.");
@@ -157,7 +170,7 @@ void CheckWelcome(CheckContext& ctx, const ConfigFile& f,
     // The composer looks for the template only once it has found the area;
     // without it the run ends there, before the closing screen.
     ctx.Add(area_ok ? Severity::kError : Severity::kWarning, f.shown,
-            f.Line("WelcomeMsgFile"), "WelcomeMsgFile",
+            f.Line(keys::kWelcomeMsgFile.name), "WelcomeMsgFile",
             "WelcomeMsgFile " + Utf8(*file) + ": no such file as " +
                 Utf8(ctx.Shown(path)) + DriveHint(*file) +
                 (area_ok ? ", so every run ends at the welcome message, before "

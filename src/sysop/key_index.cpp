@@ -7,44 +7,6 @@
 namespace nuvarion::sysop {
 namespace {
 
-constexpr KeySpec kKeys[] = {
-    {"ANSI1", false, 9, KeyHome::kActive},
-    {"MSGAREA", false, 5, KeyHome::kActive},
-    {"MSGTO", false, 46, KeyHome::kActive},
-    {"length", true, 3, KeyHome::kActive},
-    {"inputmode", true, 3, KeyHome::kActive},
-    {"question", true, 46, KeyHome::kActive},
-    {"ForceAnswer", true, 4, KeyHome::kActive},
-    {"BOOLQUESTION", false, 46, KeyHome::kActive},
-    {"KALMIR", false, 5, KeyHome::kActive},
-    {"binputmode", true, 3, KeyHome::kActive},
-    {"blength", true, 3, KeyHome::kActive},
-    {"bquestion", true, 46, KeyHome::kActive},
-    {"bForceAnswer", true, 46, KeyHome::kActive},
-    {"DPHONE", false, 2, KeyHome::kActive},
-    {"FPHONE", false, 2, KeyHome::kActive},
-    {"COMPANY", false, 2, KeyHome::kActive},
-    {"COMMENT", false, 2, KeyHome::kActive},
-    {"MSGTYPE", false, 9, KeyHome::kActive},
-    {"RULESFILE", false, 46, KeyHome::kActive},
-    {"RULESASK", false, 46, KeyHome::kActive},
-    {"INFOFILE", false, 46, KeyHome::kActive},
-    {"INFOASK", false, 46, KeyHome::kActive},
-    {"ADDRESS1", false, 2, KeyHome::kActive},
-    {"ADDRESS2", false, 2, KeyHome::kActive},
-    {"ADDRESS3", false, 2, KeyHome::kActive},
-    {"CITY", false, 2, KeyHome::kActive},
-    {"STATE", false, 2, KeyHome::kActive},
-    {"COUNTRY", false, 2, KeyHome::kActive},
-    {"VPHONE", false, 2, KeyHome::kActive},
-    {"TOLEVEL", false, 5, KeyHome::kMain},
-    {"EXPLEVEL", false, 5, KeyHome::kMain},
-    {"EXPDATE", false, 2, KeyHome::kMain},
-    {"WelcomeMsgFile", false, 81, KeyHome::kActive},
-    {"WelcomeMsgArea", false, 81, KeyHome::kActive},
-    {"ANSI2", false, 9, KeyHome::kActive},
-};
-
 std::string Lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -61,13 +23,14 @@ bool AllDigits(std::string_view s) {
 const std::vector<std::string>& AllNames() {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> v;
-    for (const KeySpec& k : kKeys) {
-      if (!k.numbered) {
-        v.push_back(k.name);
+    for (const IniKey* k : kIniKeys) {
+      if (k->form == KeyForm::kLanguageName) continue;
+      if (!k->numbered()) {
+        v.push_back(k->Name());
         continue;
       }
       for (int n = kFirstQuestion; n <= kLastQuestion; ++n)
-        v.push_back(k.name + std::to_string(n));
+        v.push_back(k->Name(n));
     }
     return v;
   }();
@@ -93,27 +56,9 @@ int Distance(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-const KeySpec* FindKey(std::string_view key, int* number) {
-  if (number != nullptr) *number = 0;
-  for (const KeySpec& k : kKeys) {
-    const std::string_view name = k.name;
-    if (!k.numbered) {
-      if (key == name) return &k;
-      continue;
-    }
-    if (key.size() != name.size() + 1 || key.substr(0, name.size()) != name)
-      continue;
-    const char digit = key.back();
-    if (digit < '0' + kFirstQuestion || digit > '0' + kLastQuestion) continue;
-    if (number != nullptr) *number = digit - '0';
-    return &k;
-  }
-  return nullptr;
-}
-
 KeyGuess GuessKey(std::string_view key) {
   KeyGuess guess;
-  if (FindKey(key) != nullptr) {
+  if (FindIniKey(key) != nullptr) {
     guess.kind = KeyGuess::kExact;
     guess.known = std::string(key);
     return guess;
@@ -127,13 +72,13 @@ KeyGuess GuessKey(std::string_view key) {
     }
   }
   // question10, length0, inputmode01: the module only forms 1 to 9.
-  for (const KeySpec& k : kKeys) {
-    if (!k.numbered) continue;
-    const std::string stem = Lower(k.name);
+  for (const IniKey* k : kIniKeys) {
+    if (!k->numbered()) continue;
+    const std::string stem = Lower(k->name);
     if (lower.size() > stem.size() && lower.compare(0, stem.size(), stem) == 0 &&
         AllDigits(std::string_view(lower).substr(stem.size()))) {
       guess.kind = KeyGuess::kBadNumber;
-      guess.known = k.name;
+      guess.known = k->name;
       return guess;
     }
   }

@@ -46,19 +46,5 @@ TEST(GuessKeyTest, TellsWhichKeyWasMeant) {
   }
 }
 
-TEST(FindKeyTest, NumberedKeysTakeOneToNine) {
-  int n = -1;
-  const KeySpec* known = FindKey("blength7", &n);
-  ASSERT_NE(known, nullptr);
-  EXPECT_STREQ(known->name, "blength");
-  EXPECT_EQ(known->limit, 3);
-  EXPECT_EQ(n, 7);
-  EXPECT_EQ(FindKey("blength0"), nullptr);
-  EXPECT_EQ(FindKey("blength"), nullptr);
-  EXPECT_EQ(FindKey("TOLEVEL")->home, KeyHome::kMain);
-  EXPECT_EQ(FindKey("bForceAnswer1")->limit, 46);
-  EXPECT_EQ(FindKey("ForceAnswer1")->limit, 4);
-}
-
 }  // namespace
 }  // namespace nuvarion::sysop

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "run/formats.h"
+
 namespace nuvarion::sysop {
 
 TemplateScan ScanTemplate(std::string_view bytes) {
@@ -15,7 +17,7 @@ TemplateScan ScanTemplate(std::string_view bytes) {
       ++line;
       continue;
     }
-    if (c != '~') continue;
+    if (c != kTemplateLead) continue;
     if (i + 1 == bytes.size()) {
       scan.slips.push_back({TemplateSlip::kAtEnd, line, 0});
       break;
@@ -28,9 +30,9 @@ TemplateScan ScanTemplate(std::string_view bytes) {
       ++line;
       continue;
     }
-    if ((code == 'T' || code == 'K') && scan.first_limits_line == 0)
+    if ((code == kCodeLimitT || code == kCodeLimitK) && scan.first_limits_line == 0)
       scan.first_limits_line = line;
-    if (code == '\0' || std::strchr("NSLXETK~", code) == nullptr)
+    if (code != kTemplateLead && (code == '\0' || std::strchr(kTemplateCodes, code) == nullptr))
       scan.slips.push_back({TemplateSlip::kNotACode, line, code});
   }
   return scan;

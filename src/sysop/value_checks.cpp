@@ -6,17 +6,14 @@
 
 #include "platform/decimal.h"
 #include "platform/text_file.h"
+#include "questionnaire/question_sets.h"
+#include "run/config_keys.h"
+#include "run/formats.h"
 #include "sysop/check_context.h"
 #include "sysop/key_index.h"
 
 namespace nuvarion::sysop {
 namespace {
-
-constexpr int kMaxAnswer = 25;
-constexpr int kPhoneWidth = 15;
-constexpr int kAddressSize = 8;  // zone, net, node, point
-
-std::string Numbered(const char* stem, int n) { return stem + std::to_string(n); }
 
 char FirstUpper(const std::string& value) {
   return value.empty() ? '\0'
@@ -39,8 +36,8 @@ const char* const kRunEnds = "every run ends before the first question.";
 }  // namespace
 
 void CheckReportKeys(CheckContext& ctx, const ConfigFile& f) {
-  const std::optional<std::string> area = f.Value("MSGAREA");
-  const int area_line = f.Line("MSGAREA");
+  const std::optional<std::string> area = f.Value(keys::kMsgArea.name);
+  const int area_line = f.Line(keys::kMsgArea.name);
   if (!area) {
     ctx.Add(Severity::kError, f.shown, 0, "MSGAREA",
             std::string("MSGAREA is not set, so ") + kRunEnds);
@@ -55,13 +52,13 @@ void CheckReportKeys(CheckContext& ctx, const ConfigFile& f) {
                 " is not a message area of this board (board.ini has " +
                 ctx.AreaList() + "), so the answers never reach the sysop.");
   }
-  if (!f.Value("MSGTO")) {
+  if (!f.Value(keys::kMsgTo.name)) {
     ctx.Add(Severity::kError, f.shown, 0, "MSGTO",
             std::string("MSGTO is not set, so ") + kRunEnds);
   }
 
-  const std::optional<std::string> type = f.Value("MSGTYPE");
-  const int type_line = f.Line("MSGTYPE");
+  const std::optional<std::string> type = f.Value(keys::kMsgType.name);
+  const int type_line = f.Line(keys::kMsgType.name);
   if (!type) {
     ctx.Add(Severity::kError, f.shown, 0, "MSGTYPE",
             "MSGTYPE is not set, so the answers are never posted to the sysop.");
@@ -75,58 +72,53 @@ void CheckReportKeys(CheckContext& ctx, const ConfigFile& f) {
     return;
   }
   if (kind == 'N') {
-    uint8_t address[kAddressSize];
-    const long got = platform::ReadBinaryPrefix(ctx.dir() + "AKA.PRO", address,
+    uint8_t address[kAkaAddressSize];
+    const long got = platform::ReadBinaryPrefix(ctx.dir() + kAkaFileName, address,
                                                 sizeof address);
-    if (got < kAddressSize) {
+    if (got < static_cast<long>(kAkaAddressSize)) {
       ctx.Add(Severity::kError, f.shown, type_line, "MSGTYPE",
-              std::string("MSGTYPE is N (netmail), but AKA.PRO ") +
-                  (got < 0 ? "cannot be read" : "holds no complete address (8 bytes)") +
+              "MSGTYPE is N (netmail), but " + std::string(kAkaFileName) + " " +
+                  (got < 0 ? std::string("cannot be read")
+                           : "holds no complete address (" +
+                                 std::to_string(kAkaAddressSize) + " bytes)") +
                   ", so the answers are never posted to the sysop.");
     }
   }
 }
 
 void CheckQuestionKeys(CheckContext& ctx, const ConfigFile& f) {
-  struct Set {
-    const char* prefix;
-    const char* question;
-    const char* length;
-    const char* mode;
-    const char* force;
-  };
-  constexpr Set kSets[] = {
-      {"", "question", "length", "inputmode", "ForceAnswer"},
-      {"b", "bquestion", "blength", "binputmode", "bForceAnswer"},
-  };
   int first_followup_line = 0;
-  for (const Set& set : kSets) {
+  for (const QuestionSetKeys* set : {&kMainSetKeys, &kFollowUpSetKeys}) {
     for (int n = kFirstQuestion; n <= kLastQuestion; ++n) {
-      const std::string q = Numbered(set.question, n);
+      const std::string q = set->question.Name(n);
       const bool asked = f.Value(q).has_value();
-      if (asked && set.prefix[0] == 'b' && first_followup_line == 0)
+      if (asked && set == &kFollowUpSetKeys && first_followup_line == 0)
         first_followup_line = f.Line(q);
 
-      const std::string lk = Numbered(set.length, n);
+      const std::string lk = set->length.Name(n);
       if (auto v = f.Value(lk)) {
         const int len = platform::DecimalValue(*v);
-        if (len < 1 || len > kMaxAnswer) {
+        if (len < kMinLength || len > kMaxLength) {
+          const int used = len < kMinLength ? kMinLength : kMaxLength;
           ctx.Add(Severity::kWarning, f.shown, f.Line(lk), lk,
                   lk + " is " + (NotANumber(*v) ? Quoted(*v) : std::to_string(len)) +
-                      ", outside 1 to 25; answers are then " +
-                      (len < 1 ? "1 character" : "25 characters") + " long at most.");
+                      ", outside " + std::to_string(kMinLength) + " to " +
+                      std::to_string(kMaxLength) + "; answers are then " +
+                      std::to_string(used) + (used == 1 ? " character" : " characters") +
+                      " long at most.");
         }
       }
-      const std::string mk = Numbered(set.mode, n);
+      const std::string mk = set->input_mode.Name(n);
       if (auto v = f.Value(mk)) {
         const int mode = platform::DecimalValue(*v);
-        if (NotANumber(*v) || mode < 0 || mode > 4) {
+        if (NotANumber(*v) || mode < 0 || mode > kHighestMode) {
           ctx.Add(Severity::kWarning, f.shown, f.Line(mk), mk,
                   mk + " is " + (NotANumber(*v) ? Quoted(*v) : std::to_string(mode)) +
-                      "; input modes are 0 to 4, so mode 0 (any text) is used.");
+                      "; input modes are 0 to " + std::to_string(kHighestMode) +
+                      ", so mode 0 (any text) is used.");
         }
       }
-      const std::string fk = Numbered(set.force, n);
+      const std::string fk = set->force.Name(n);
       if (auto v = f.Value(fk)) {
         const char c = FirstUpper(*v);
         if (c != 'Y' && c != 'N') {
@@ -147,90 +139,85 @@ void CheckQuestionKeys(CheckContext& ctx, const ConfigFile& f) {
       }
     }
   }
-  const bool gate = f.Value("BOOLQUESTION").has_value();
-  const bool kalmir = f.Value("KALMIR").has_value();
+  const bool gate = f.Value(keys::kBoolQuestion.name).has_value();
+  const bool kalmir = f.Value(keys::kKalmir.name).has_value();
   if (first_followup_line != 0 && !gate) {
     ctx.Add(Severity::kWarning, f.shown, first_followup_line, "BOOLQUESTION",
             "The follow-up questions are never asked: BOOLQUESTION, the yes/no "
             "question that leads to them, is not set.");
   }
   if (kalmir && !gate) {
-    ctx.Add(Severity::kWarning, f.shown, f.Line("KALMIR"), "KALMIR",
+    ctx.Add(Severity::kWarning, f.shown, f.Line(keys::kKalmir.name), "KALMIR",
             "KALMIR has no effect: BOOLQUESTION is not set.");
   } else if (kalmir && first_followup_line != 0) {
-    ctx.Add(Severity::kWarning, f.shown, f.Line("KALMIR"), "KALMIR",
+    ctx.Add(Severity::kWarning, f.shown, f.Line(keys::kKalmir.name), "KALMIR",
             "KALMIR is set, so a yes to BOOLQUESTION hands the caller to Kalmir "
             "and the follow-up questions are never asked.");
   }
 }
 
 void CheckProfileKeys(CheckContext& ctx, const ConfigFile& f) {
-  struct Field {
-    const char* key;
-    bool followup;
-    const char* name;
-    bool phone;
+  struct Fed {
+    const ProfileField& field;
+    const QuestionSetKeys& set;  // the set whose answers fill the field
   };
-  constexpr Field kFields[] = {
-      {"ADDRESS1", false, "first address line", false},
-      {"ADDRESS2", false, "second address line", false},
-      {"ADDRESS3", false, "third address line", false},
-      {"CITY", false, "city", false},
-      {"STATE", false, "state", false},
-      {"COUNTRY", false, "country", false},
-      {"VPHONE", false, "voice telephone number", true},
-      {"DPHONE", true, "data telephone number", true},
-      {"FPHONE", true, "fax number", true},
-      {"COMPANY", true, "company", false},
-      {"COMMENT", true, "comment", false},
-  };
-  for (const Field& field : kFields) {
-    const std::optional<std::string> v = f.Value(field.key);
+  std::vector<Fed> fields;
+  for (const ProfileField& p : kMainSetProfile) fields.push_back({p, kMainSetKeys});
+  for (const ProfileField& p : kFollowUpProfile) fields.push_back({p, kFollowUpSetKeys});
+  for (const Fed& fed : fields) {
+    const std::string key = fed.field.key.Name();
+    const std::optional<std::string> v = f.Value(key);
     if (!v) continue;
-    const int line = f.Line(field.key);
+    const int line = f.Line(key);
     const int n = platform::DecimalValue(*v);
-    const std::string caller_field = std::string("the caller's ") + field.name;
+    const std::string caller_field = std::string("the caller's ") + fed.field.field;
     if (n < kFirstQuestion || n > kLastQuestion) {
-      ctx.Add(Severity::kWarning, f.shown, line, field.key,
-              std::string(field.key) + " " + Quoted(*v) +
-                  " names no question (1 to 9), so " + caller_field +
-                  " is left as it is.");
+      ctx.Add(Severity::kWarning, f.shown, line, key,
+              key + " " + Quoted(*v) + " names no question (1 to 9), so " +
+                  caller_field + " is left as it is.");
       continue;
     }
-    const std::string q = Numbered(field.followup ? "bquestion" : "question", n);
+    const std::string q = fed.set.question.Name(n);
     if (!f.Value(q)) {
-      ctx.Add(Severity::kWarning, f.shown, line, field.key,
-              std::string(field.key) + " is " + std::to_string(n) + ", but " + q +
+      ctx.Add(Severity::kWarning, f.shown, line, key,
+              key + " is " + std::to_string(n) + ", but " + q +
                   " is not set, so " + caller_field + " would be emptied.");
       continue;
     }
-    if (!field.phone) continue;
-    int length = kMaxAnswer;
-    if (auto lv = f.Value(Numbered(field.followup ? "blength" : "length", n)))
-      length = std::clamp(platform::DecimalValue(*lv), 1, kMaxAnswer);
-    if (length > kPhoneWidth) {
-      ctx.Add(Severity::kWarning, f.shown, line, field.key,
-              std::string(field.key) + " takes the answer to " + q +
-                  ", which may be " + std::to_string(length) +
-                  " characters long; " + caller_field + " keeps 15.");
+    int length = kMaxLength;
+    if (auto lv = f.Value(fed.set.length.Name(n)))
+      length = std::clamp(platform::DecimalValue(*lv), kMinLength, kMaxLength);
+    const int kept = static_cast<int>(fed.field.width) - 1;
+    if (length > kept) {
+      ctx.Add(Severity::kWarning, f.shown, line, key,
+              key + " takes the answer to " + q + ", which may be " +
+                  std::to_string(length) + " characters long; " + caller_field +
+                  " keeps " + std::to_string(kept) + ".");
     }
   }
 }
 
 void CheckLevelKeys(CheckContext& ctx, const ConfigFile& f) {
-  for (const char* key : {"TOLEVEL", "EXPLEVEL", "EXPDATE"}) {
-    const std::optional<std::string> v = f.Value(key);
-    if (!v) continue;
-    const int line = f.Line(key);
-    const std::string k = key;
-    if (!f.is_main) {
-      ctx.Add(Severity::kWarning, f.shown, line, k,
+  // Keys read from NUVARION.INI alone mean nothing in a language file.
+  if (!f.is_main) {
+    for (const IniKey* key : kIniKeys) {
+      if (key->home != IniHome::kBase || key->form == KeyForm::kLanguageName) continue;
+      const std::string k = key->Name();
+      if (!f.Value(k)) continue;
+      ctx.Add(Severity::kWarning, f.shown, f.Line(k), k,
               k + " has no effect in a language file: it is read from "
                   "NUVARION.INI only.");
-      continue;
     }
+  }
+  for (const IniKey* key : {&keys::kToLevel, &keys::kExpLevel, &keys::kExpDate}) {
+    // Checked wherever the questionnaire reads it.
+    if (!f.is_main && key->home == IniHome::kBase) continue;
+    const std::string k = key->Name();
+    const std::optional<std::string> v = f.Value(k);
+    if (!v) continue;
+    const int line = f.Line(k);
     const int value = platform::DecimalValue(*v);
-    if (k == "EXPDATE") {
+    if (key == &keys::kExpDate) {
       if (NotANumber(*v)) {
         ctx.Add(Severity::kWarning, f.shown, line, k,
                 "EXPDATE " + Quoted(*v) + " is not a number, so it counts as 0 "
@@ -242,8 +229,8 @@ void CheckLevelKeys(CheckContext& ctx, const ConfigFile& f) {
       }
       continue;
     }
-    const char* what = k == "TOLEVEL" ? "new callers get security level 0"
-                                      : "the level falls back to 0 when it expires";
+    const char* what = key == &keys::kToLevel ? "new callers get security level 0"
+                                              : "the level falls back to 0 when it expires";
     if (NotANumber(*v)) {
       ctx.Add(Severity::kWarning, f.shown, line, k,
               k + " " + Quoted(*v) + " is not a number, so " + what + ".");
