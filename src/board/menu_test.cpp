@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -215,6 +216,43 @@ TEST_F(InteractiveMenuTest, TerminalIsHandedOverForTheModuleAndTakenBack) {
   char own[4096] = {};
   ASSERT_GT(::readlink("/proc/self/fd/1", own, sizeof own - 1), 0);
   EXPECT_EQ(lines[2], own);
+}
+
+// What the board ignores or blocks while it runs (its line may be gone, a
+// pause may be timed) is not the module's: the module starts with every
+// signal at its default and none blocked.
+TEST_F(MenuTest, ModuleStartsWithDefaultSignalsNoneIgnoredOrBlocked) {
+  struct sigaction ignore {}, catch_it {}, old_pipe {}, old_hup {}, old_term {};
+  ignore.sa_handler = SIG_IGN;
+  catch_it.sa_handler = [](int) {};
+  ::sigaction(SIGPIPE, &ignore, &old_pipe);
+  ::sigaction(SIGHUP, &ignore, &old_hup);
+  ::sigaction(SIGTERM, &catch_it, &old_term);
+  sigset_t block, old_mask;
+  sigemptyset(&block);
+  sigaddset(&block, SIGALRM);
+  sigaddset(&block, SIGCHLD);
+  sigaddset(&block, SIGUSR1);
+  ::sigprocmask(SIG_BLOCK, &block, &old_mask);
+
+  // Read by the shell itself (no child of its own), so what it reports is
+  // what it was started with.
+  WriteModule("pex/SIGNALS",
+              "while read -r line; do\n"
+              "  case $line in SigBlk:*|SigIgn:*) echo \"$line\" >> \"$out\";; esac\n"
+              "done < /proc/self/status\n");
+  MenuContext ctx = Context();
+  MenuRunModule(ctx, "SIGNALS");
+
+  ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+  ::sigaction(SIGPIPE, &old_pipe, nullptr);
+  ::sigaction(SIGHUP, &old_hup, nullptr);
+  ::sigaction(SIGTERM, &old_term, nullptr);
+  const std::vector<std::string> lines = MarkerLines();
+  ASSERT_EQ(lines.size(), 6u) << board.Read("marker");
+  EXPECT_EQ(lines[4], "SigBlk:\t0000000000000000");
+  EXPECT_EQ(lines[5], "SigIgn:\t0000000000000000");
+  EXPECT_TRUE(logs.empty());
 }
 
 TEST_F(MenuTest, ModuleThatCannotRunIsLoggedAndTheCallReturns) {
