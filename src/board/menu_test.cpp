@@ -9,6 +9,7 @@
 
 #include <optional>
 
+#include "tests/support/fake_caller.h"
 #include "tests/support/scripted_host.h"
 
 namespace nuvarion::board {
@@ -17,31 +18,7 @@ namespace {
 using nuvarion::testing::TempDir;
 using nuvarion::testing::Visible;
 
-// Records what the board shows and when it lets go of the terminal.
-class FakeIo : public CallerIo {
- public:
-  explicit FakeIo(bool interactive) : interactive_(interactive) {}
-  void Write(std::string_view bytes) override { events.push_back("write " + std::string(bytes)); }
-  void WriteScreen(std::string_view cp437) override { screens.emplace_back(cp437); }
-  std::string ReadField(int, int) override { throw CallerGone{"no input"}; }
-  bool AskYesNo(bool) override { throw CallerGone{"no input"}; }
-  bool IsInteractive() const override { return interactive_; }
-  void Suspend() override {
-    events.push_back("suspend");
-    if (on_suspend) on_suspend();
-  }
-  void Resume() override {
-    events.push_back("resume");
-    if (on_resume) on_resume();
-  }
-
-  std::vector<std::string> screens;
-  std::vector<std::string> events;
-  std::function<void()> on_suspend, on_resume;
-
- private:
-  bool interactive_;
-};
+using FakeIo = nuvarion::testing::FakeCallerLine;
 
 class MenuTest : public ::testing::Test {
  protected:
