@@ -17,7 +17,8 @@ enum class ProgramStreams {
 };
 
 struct ProgramResult {
-  int start_error = 0;  // errno of a failed pipe or fork; 0 when it started
+  int start_error = 0;  // errno of a failed pipe, fork or open of /dev/null;
+                        // 0 when it started
   int exec_error = 0;   // errno of a failed exec; 0 when the program ran
   int status = 0;       // the wait status, when it ran
 };
