@@ -29,7 +29,10 @@ test-asan:
 test-fuzz:
 	@$(MAKE) --no-print-directory -C fuzz run OUT=$(CURDIR)/build-fuzz
 
-demo: build
+# Only the program it runs: the tests and benchmarks are not needed to play.
+demo:
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target nuvarion
 	@sh scripts/demo.sh $(BUILD)/nuvarion
 
 install: build

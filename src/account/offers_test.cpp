@@ -9,6 +9,7 @@
 namespace nuvarion {
 namespace {
 
+using testing::Call;
 using testing::ScriptedHost;
 using testing::TempDir;
 using testing::Visible;
@@ -40,9 +41,9 @@ class OffersTest : public ::testing::Test {
         --header_lines_due;
       } else if (c.op == "Print" && header_lines_due > 0) {
       } else if (c.op != "ReadIni") {
-        std::string line = c.op;
-        for (size_t i = c.op == "Log" ? 1 : 0; i < c.args.size(); ++i) line += " " + c.args[i];
-        out.push_back(Visible(line));
+        Call shown = c;
+        if (c.op == "Log") shown.args.erase(shown.args.begin());  // the level
+        out.push_back(Visible(CallLine(shown)));
       }
     }
     return out;

@@ -1,4 +1,4 @@
-// `nuvarion init`, `nuvarion user` and `nuvarion demo`.
+// `nuvarion user` and `nuvarion demo`.
 #include <stdlib.h>
 #include <unistd.h>
 

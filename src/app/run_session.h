@@ -1,5 +1,6 @@
-// One caller's session on the board: load the board, find or make the
-// caller's record, run the module, save the record.
+// One caller's session on the board: open the board and take a node, open
+// the caller's line, find or make the caller's record, run the module,
+// settle what the run left and save the record (session_steps.h).
 #pragma once
 
 #include <string>
@@ -24,8 +25,9 @@ struct SessionOptions {
   bool logon = false;
 };
 
-// Runs the session. 0 when the module ran (whatever its path); 2 with a
-// one-line reason in `error` when the board itself cannot start.
+// Runs the session. 0 when the module ran (whatever its path) or the caller
+// was let go at logon; 2 with a one-line reason in `error` when the board
+// itself cannot start.
 int RunSession(const SessionOptions& options, std::string& error);
 
 }  // namespace nuvarion::app

@@ -13,15 +13,23 @@ struct ChildSetup {
   const std::vector<char*>* argv;
   bool search_path;
   int in_fd, out_fd;  // become 0 and 1 (and 2 for out); -1: keep
-  const struct sigaction* old_int;
-  const struct sigaction* old_quit;
   int report_fd;      // gets errno when exec fails; closes on success
 };
 
 // In the child, between fork and exec: only async-signal-safe calls.
 [[noreturn]] void ExecChild(const ChildSetup& s) {
-  ::sigaction(SIGINT, s.old_int, nullptr);
-  ::sigaction(SIGQUIT, s.old_quit, nullptr);
+  // The program starts as from a login shell: every signal at its default
+  // and none blocked, whatever the board catches, ignores or blocks (a
+  // module that ignored SIGPIPE or SIGHUP would outlive a gone caller).
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &default_action, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
   if (s.in_fd >= 0) ::dup2(s.in_fd, 0);
   if (s.out_fd >= 0) {
     ::dup2(s.out_fd, 1);
@@ -87,8 +95,7 @@ ProgramResult RunForCaller(CallerIo& io, const std::vector<std::string>& words,
 
   ChildSetup setup{&argv, search_path,
                    relay ? to_program[0] : null_fd,
-                   relay ? from_program[1] : null_fd,
-                   &old_int, &old_quit, report[1]};
+                   relay ? from_program[1] : null_fd, report[1]};
   const pid_t pid = ::fork();
   if (pid == 0) ExecChild(setup);
   const int fork_error = errno;

@@ -17,15 +17,18 @@ enum class ProgramStreams {
 };
 
 struct ProgramResult {
-  int start_error = 0;  // errno of a failed pipe or fork; 0 when it started
+  int start_error = 0;  // errno of a failed pipe, fork or open of /dev/null;
+                        // 0 when it started
   int exec_error = 0;   // errno of a failed exec; 0 when the program ran
   int status = 0;       // the wait status, when it ran
 };
 
 // Runs `argv` (argv[0] a path, or with `search_path` a name looked up on
-// PATH). The board's own files are closed in the child; the caller's
+// PATH). The board's own files are closed in the child, and the program
+// starts with every signal at its default and none blocked; the caller's
 // terminal is handed over (Suspend/Resume) for kCaller; SIGINT and SIGQUIT
-// belong to the program while it runs, as with system().
+// belong to the program while it runs, as with system(). A relayed program
+// whose caller is gone is waited for and CallerGone passed on.
 ProgramResult RunForCaller(CallerIo& io, const std::vector<std::string>& argv,
                            bool search_path, ProgramStreams streams);
 

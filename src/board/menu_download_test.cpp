@@ -14,6 +14,7 @@
 
 #include "board/menu.h"
 #include "platform/dos_path.h"
+#include "tests/support/fake_caller.h"
 #include "tests/support/peers.h"
 #include "tests/support/scripted_host.h"
 
@@ -22,21 +23,7 @@ namespace {
 
 using nuvarion::testing::TempDir;
 
-class FakeIo : public CallerIo {
- public:
-  explicit FakeIo(bool interactive) : interactive_(interactive) {}
-  void Write(std::string_view) override {}
-  void WriteScreen(std::string_view) override {}
-  std::string ReadField(int, int) override { return ""; }
-  bool AskYesNo(bool d) override { return d; }
-  bool IsInteractive() const override { return interactive_; }
-  void Suspend() override { ++suspended; }
-  void Resume() override { ++resumed; }
-  int suspended = 0, resumed = 0;
-
- private:
-  bool interactive_;
-};
+using FakeIo = nuvarion::testing::FakeCallerLine;
 
 struct Download {
   explicit Download(bool interactive, bool send = true)

@@ -3,11 +3,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <optional>
 
+#include "tests/support/fake_caller.h"
 #include "tests/support/scripted_host.h"
 
 namespace nuvarion::board {
@@ -16,31 +18,7 @@ namespace {
 using nuvarion::testing::TempDir;
 using nuvarion::testing::Visible;
 
-// Records what the board shows and when it lets go of the terminal.
-class FakeIo : public CallerIo {
- public:
-  explicit FakeIo(bool interactive) : interactive_(interactive) {}
-  void Write(std::string_view bytes) override { events.push_back("write " + std::string(bytes)); }
-  void WriteScreen(std::string_view cp437) override { screens.emplace_back(cp437); }
-  std::string ReadField(int, int) override { throw CallerGone{"no input"}; }
-  bool AskYesNo(bool) override { throw CallerGone{"no input"}; }
-  bool IsInteractive() const override { return interactive_; }
-  void Suspend() override {
-    events.push_back("suspend");
-    if (on_suspend) on_suspend();
-  }
-  void Resume() override {
-    events.push_back("resume");
-    if (on_resume) on_resume();
-  }
-
-  std::vector<std::string> screens;
-  std::vector<std::string> events;
-  std::function<void()> on_suspend, on_resume;
-
- private:
-  bool interactive_;
-};
+using FakeIo = nuvarion::testing::FakeCallerLine;
 
 class MenuTest : public ::testing::Test {
  protected:
@@ -215,6 +193,43 @@ TEST_F(InteractiveMenuTest, TerminalIsHandedOverForTheModuleAndTakenBack) {
   char own[4096] = {};
   ASSERT_GT(::readlink("/proc/self/fd/1", own, sizeof own - 1), 0);
   EXPECT_EQ(lines[2], own);
+}
+
+// What the board ignores or blocks while it runs (its line may be gone, a
+// pause may be timed) is not the module's: the module starts with every
+// signal at its default and none blocked.
+TEST_F(MenuTest, ModuleStartsWithDefaultSignalsNoneIgnoredOrBlocked) {
+  struct sigaction ignore {}, catch_it {}, old_pipe {}, old_hup {}, old_term {};
+  ignore.sa_handler = SIG_IGN;
+  catch_it.sa_handler = [](int) {};
+  ::sigaction(SIGPIPE, &ignore, &old_pipe);
+  ::sigaction(SIGHUP, &ignore, &old_hup);
+  ::sigaction(SIGTERM, &catch_it, &old_term);
+  sigset_t block, old_mask;
+  sigemptyset(&block);
+  sigaddset(&block, SIGALRM);
+  sigaddset(&block, SIGCHLD);
+  sigaddset(&block, SIGUSR1);
+  ::sigprocmask(SIG_BLOCK, &block, &old_mask);
+
+  // Read by the shell itself (no child of its own), so what it reports is
+  // what it was started with.
+  WriteModule("pex/SIGNALS",
+              "while read -r line; do\n"
+              "  case $line in SigBlk:*|SigIgn:*) echo \"$line\" >> \"$out\";; esac\n"
+              "done < /proc/self/status\n");
+  MenuContext ctx = Context();
+  MenuRunModule(ctx, "SIGNALS");
+
+  ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+  ::sigaction(SIGPIPE, &old_pipe, nullptr);
+  ::sigaction(SIGHUP, &old_hup, nullptr);
+  ::sigaction(SIGTERM, &old_term, nullptr);
+  const std::vector<std::string> lines = MarkerLines();
+  ASSERT_EQ(lines.size(), 6u) << board.Read("marker");
+  EXPECT_EQ(lines[4], "SigBlk:\t0000000000000000");
+  EXPECT_EQ(lines[5], "SigIgn:\t0000000000000000");
+  EXPECT_TRUE(logs.empty());
 }
 
 TEST_F(MenuTest, ModuleThatCannotRunIsLoggedAndTheCallReturns) {

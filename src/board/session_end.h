@@ -28,8 +28,9 @@ struct SessionEnd {
 
 // Removes a node activity note the module left behind; moves a report file
 // left in the work folder (answers never copied into a message) to the
-// bad-mail folder; and when no report was kept anywhere, keeps the
-// transcript there instead. One log line for each thing done.
+// bad-mail folder; and when no report went there and no delivered post
+// holds every answer, keeps the transcript there instead. One log line for
+// each thing done, and for each that could not be done.
 void SettleSession(const BoardConfig& config, const SessionEnd& end,
                    const std::function<void(const std::string&)>& log);
 

@@ -24,10 +24,13 @@ class HostServices {
   virtual void PutChar(char c) = 0;
   virtual void Log(int level, std::string_view text) = 0;
   // Reads `key` from `path` + ".INI". On success stores at most `max`
-  // characters in `value` and returns 1; returns 0 when the key is missing.
+  // characters in `value` and returns 1; returns 0 when the file or the key
+  // is missing.
   virtual int ReadIni(std::string_view path, std::string_view key,
                       std::string& value, int max) = 0;
   // Reads at most `max_length` characters into `answer` under `mode`.
+  // Like AskYesNo, it does not return when the caller is gone: the host
+  // throws ModuleExit and the run ends as on a lost carrier.
   virtual void InputField(std::string& answer, int max_length, int mode) = 0;
   virtual int AskYesNo(int default_yes) = 0;
   virtual int MenuFunction(int number, std::string_view parameter) = 0;
@@ -72,7 +75,8 @@ class HostBinding {
   HostBinding& operator=(const HostBinding&) = delete;
 };
 
-// Thrown by HostExit and caught only at the module's entry.
+// Thrown by HostExit, and by a host whose caller is gone; caught only at the
+// module's entry.
 struct ModuleExit {};
 
 // The host operations.

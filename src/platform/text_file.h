@@ -1,6 +1,7 @@
 // DOS text-mode files. Writing '\n' writes CR LF; reading turns CR LF into
-// '\n'; a Ctrl-Z byte ends the text on reading. Binary reads go through
-// BinaryFile. Both close on destruction.
+// '\n'; a Ctrl-Z byte ends the text on reading. A TextFile closes on
+// destruction. Raw bytes are read whole by ReadBinaryFile and
+// ReadBinaryPrefix, which open and close the file within the call.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +25,8 @@ class TextFile {
   TextFile& operator=(const TextFile&) = delete;
 
   // Opens a DOS name (see dos_path.h). kWrite creates the file or empties an
-  // existing one. False when the file cannot be opened.
+  // existing one. False when the file cannot be opened, and for kRead when
+  // it is no regular file (a directory, a device or a FIFO is never read).
   bool Open(std::string_view dos_path, Mode mode);
   bool is_open() const { return file_ != nullptr; }
 
@@ -33,7 +35,7 @@ class TextFile {
   bool AtEnd() const { return at_end_; }
   // Bulk reading with the same translation as GetChar: fills `buffer` with
   // up to `size` characters and returns how many; 0 only at the end of the
-  // text. Calls may be mixed freely with GetChar.
+  // text (or for a `size` of 0). Calls may be mixed freely with GetChar.
   size_t Read(char* buffer, size_t size);
 
   // Writing. Errors are remembered and reported by ok() and Close().
@@ -54,11 +56,12 @@ class TextFile {
   int pending_ = EOF;  // a byte read ahead after a CR
 };
 
-// Reads a whole file as raw bytes; false when it cannot be opened or read.
+// Reads a whole file as raw bytes; false when it cannot be opened or read,
+// or is no regular file.
 bool ReadBinaryFile(std::string_view dos_path, std::string& out);
 
 // Reads up to `size` raw bytes from the start of a file. Returns the count
-// read, or -1 when the file cannot be opened.
+// read, or -1 when the file cannot be opened or is no regular file.
 long ReadBinaryPrefix(std::string_view dos_path, uint8_t* buffer, size_t size);
 
 }  // namespace nuvarion::platform

@@ -240,9 +240,7 @@ TEST_P(GateTest, AsksTheFollowUpSetOrHandsOverOrDoesNothing) {
     const std::string& text = call.args.empty() ? "" : call.args[0];
     if (call.op == "Print" && (text.rfind("\n\n\x07", 0) != 0 || text.size() <= 3))
       continue;
-    std::string line = call.op;
-    for (const std::string& a : call.args) line += " " + a;
-    trace.push_back(line);
+    trace.push_back(CallLine(call));
   }
   EXPECT_EQ(trace, c.trace);
   EXPECT_EQ(host.user.Text(host::UserRecord::kCompanyOffset,

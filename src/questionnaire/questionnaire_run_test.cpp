@@ -61,9 +61,7 @@ class QuestionnaireRunTest : public ::testing::Test {
           out.push_back("ReadIni " + c.args[1]);
         continue;
       }
-      std::string line = c.op;
-      for (const std::string& a : c.args) line += " " + a;
-      out.push_back(line);
+      out.push_back(CallLine(c));
     }
     return out;
   }

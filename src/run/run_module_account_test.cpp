@@ -43,14 +43,8 @@ class RunAccountTest : public ::testing::Test {
     RunModule(0, nullptr);
   }
   std::vector<std::string> Trace() const {
-    std::vector<std::string> out;
-    for (const Call& c : host.Only({"PostMessage", "MenuFunction", "LevelChanged",
-                                    "QuestionnaireEnd", "Exit"})) {
-      std::string line = c.op;
-      for (const std::string& a : c.args) line += " " + a;
-      out.push_back(line);
-    }
-    return out;
+    return host.Trace({"PostMessage", "MenuFunction", "LevelChanged", "QuestionnaireEnd",
+                       "Exit"});
   }
 
   TempDir work, sys;

@@ -27,13 +27,7 @@ class RunModuleTest : public ::testing::Test {
   }
   // The calls of the given kinds, as "Op arg1 arg2".
   std::vector<std::string> Trace(std::initializer_list<std::string> ops) const {
-    std::vector<std::string> out;
-    for (const Call& c : host.Only(ops)) {
-      std::string line = c.op;
-      for (const std::string& a : c.args) line += " " + a;
-      out.push_back(line);
-    }
-    return out;
+    return host.Trace(ops);
   }
   TempDir work;
   ScriptedHost host;

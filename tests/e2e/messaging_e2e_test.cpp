@@ -6,15 +6,11 @@
 #include <cstdlib>
 
 #include "tests/support/board_fixture.h"
+#include "tests/support/demo_answers.h"
 #include "tests/support/peers.h"
 
 namespace nuvarion::testing {
 namespace {
-
-const char kAnswers[] =
-    "Ann Caller\nMain Street 1\n12345 Springfield\nOregon\nusa\n"
-    "+1 555 0100\n1990\nA friend\nRetro computing\n"
-    "n\n\n\n";
 
 // Prints the messages of one base as lines "from|to|subject|to address",
 // each followed by its text (line ends as LF) and a line "--".
@@ -63,7 +59,7 @@ class MessagingE2e : public ::testing::Test {
 };
 
 TEST_F(MessagingE2e, ReportReachesTheSysopAndTheWelcomeTheCaller) {
-  ProcessResult r = board.Run("Ann Caller", kAnswers, {"--today", "2026-01-31"});
+  ProcessResult r = board.Run("Ann Caller", DemoAnswers(), {"--today", "2026-01-31"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("\n\x07Saved message #\x03" "1\n"), std::string::npos) << Visible(r.out);
 
@@ -97,7 +93,7 @@ TEST_F(MessagingE2e, NetmailReportGoesToTheBoardsOwnAddress) {
     ini.replace(at, std::string(from).size(), to);
   }
   board.files().Write("NUVARION.INI", ini);
-  ProcessResult r = board.Run("Ann Caller", kAnswers);
+  ProcessResult r = board.Run("Ann Caller", DemoAnswers());
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(board.Log().find("NUVARION: Writing message to 2:280/1.0\n"), std::string::npos)
       << board.Log();

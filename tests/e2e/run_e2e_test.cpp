@@ -3,16 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/board_fixture.h"
+#include "tests/support/demo_answers.h"
 
 namespace nuvarion::testing {
 namespace {
-
-// Answers for the demo questionnaire: nine main questions, no to the
-// follow-up gate, yes to both offers (the default), then nothing more.
-const char kAnswers[] =
-    "Ann Caller\nMain Street 1\n12345 Springfield\nOregon\nusa\n"
-    "+1 555 0100\n1990\nA friend\nRetro computing\n"
-    "n\n\n\n";
 
 TEST(RunCommand, BoardThatCannotStartExitsTwoWithOneLine) {
   TempDir empty;
@@ -37,7 +31,7 @@ TEST(RunCommand, BoardThatCannotStartExitsTwoWithOneLine) {
 
 TEST(RunCommand, WholeRunLeavesRecordLogAndNoTemporaryFiles) {
   TestBoard board;
-  ProcessResult r = board.Run("Ann Caller", kAnswers, {"--today", "2026-01-31"});
+  ProcessResult r = board.Run("Ann Caller", DemoAnswers(), {"--today", "2026-01-31"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   // Raw output is the module's bytes only: the header as the module draws it.
   EXPECT_EQ(r.out.find("\x0C\x03Nuvarion 2.20\xE1" "1\x07\n"), 0u) << Visible(r.out.substr(0, 60));
@@ -73,7 +67,7 @@ TEST(RunCommand, EndOfInputIsAHangUpThatKeepsTheRecord) {
   EXPECT_EQ(show.exit_code, 0) << show.err;
   EXPECT_NE(show.out.find("Level            10\n"), std::string::npos);
   // The node is free again and the next caller can take it.
-  ProcessResult again = board.Run("Cy Caller", kAnswers, {"--node", "2"});
+  ProcessResult again = board.Run("Cy Caller", DemoAnswers(), {"--node", "2"});
   EXPECT_EQ(again.exit_code, 0) << again.err;
 }
 
@@ -88,14 +82,14 @@ TEST(RunCommand, LanguageOfANewCallerChoosesTheLanguageFile) {
 
 TEST(RunCommand, NamesFromTheCommandLineAreStoredInCodePage437) {
   TestBoard board;
-  ProcessResult r = board.Run("J\xC3\xBCrgen", kAnswers);
+  ProcessResult r = board.Run("J\xC3\xBCrgen", DemoAnswers());
   ASSERT_EQ(r.exit_code, 0) << r.err;
   ProcessResult dump = board.Nuvarion({"user", "dump", "--board", board.dir(), "J\xC3\xBCrgen"});
   EXPECT_EQ(dump.out.substr(4, 7), std::string("J\x81rgen\0", 7));
   // The welcome message, the last body of the run, greets the caller by name.
   EXPECT_NE(board.files().Read("node1/MSGTMP").find("Hello J\x81rgen,"), std::string::npos);
 
-  ProcessResult bad = board.Run("Evil\x1b[2J", kAnswers);
+  ProcessResult bad = board.Run("Evil\x1b[2J", DemoAnswers());
   EXPECT_EQ(bad.exit_code, 2);
   EXPECT_NE(bad.err.find("control character"), std::string::npos);
 }

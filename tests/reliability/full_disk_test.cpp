@@ -78,7 +78,7 @@ TEST(FullDisk, EachFileOnAFullDiskOrBlockedLosesNothing) {
     SCOPED_TRACE(std::string(p.file) + (p.fault == Fault::kFull ? " full" : " blocked"));
     TestBoard board;
     // An earlier caller's record and report, which must survive untouched.
-    ASSERT_EQ(board.Run("Old Timer", kDemoAnswers).exit_code, 0);
+    ASSERT_EQ(board.Run("Old Timer", DemoAnswers()).exit_code, 0);
     std::string problem;
     ASSERT_EQ(ReadWholeBase(board.dir() + "msgbase/sysop", problem), 1) << problem;
     const std::string users_before = board.files().Read("users.dat");
@@ -90,7 +90,7 @@ TEST(FullDisk, EachFileOnAFullDiskOrBlockedLosesNothing) {
     ::mkdir((board.dir() + "node1").c_str(), 0755);
     Break(board, p.file, p.fault);
 
-    ProcessResult r = board.Run("Ann Caller", kDemoAnswers);
+    ProcessResult r = board.Run("Ann Caller", DemoAnswers());
     EXPECT_EQ(r.exit_code, 0) << r.err;
     const bool log_broken = std::string(p.file) == "system.log";
     const std::string said = log_broken ? r.err : board.Log();
@@ -117,14 +117,14 @@ TEST(FullDisk, EachFileOnAFullDiskOrBlockedLosesNothing) {
 // kept whole beside the bad mail.
 TEST(FullDisk, RecordTheUserBaseRefusesIsKeptForTheSysop) {
   TestBoard board;
-  ASSERT_EQ(board.Run("Ann Caller", kDemoAnswers).exit_code, 0);
+  ASSERT_EQ(board.Run("Ann Caller", DemoAnswers()).exit_code, 0);
   ASSERT_EQ(::mkdir((board.dir() + "users.dat.tmp").c_str(), 0755), 0);
 
-  ProcessResult fresh = board.Run("New Caller", kDemoAnswers);
+  ProcessResult fresh = board.Run("New Caller", DemoAnswers());
   EXPECT_EQ(fresh.exit_code, 2);
   EXPECT_NE(fresh.err.find("users.dat.tmp: Is a directory\n"), std::string::npos) << fresh.err;
 
-  ProcessResult r = board.Run("Ann Caller", kDemoAnswers);
+  ProcessResult r = board.Run("Ann Caller", DemoAnswers());
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(board.Log().find("board: cannot save the record of Ann Caller: cannot create " +
                              board.dir() + "users.dat.tmp: Is a directory; the record is kept "
@@ -150,7 +150,7 @@ TEST(FullDisk, UnreadableUserBaseStopsTheBoardWithOneLine) {
   for (Fault fault : {Fault::kFull, Fault::kBlocked}) {
     TestBoard board;
     Break(board, "users.dat", fault);
-    ProcessResult r = board.Run("Ann Caller", kDemoAnswers);
+    ProcessResult r = board.Run("Ann Caller", DemoAnswers());
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_NE(r.err.find("users.dat"), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;

@@ -10,7 +10,7 @@ namespace {
 
 struct HangUp {
   const char* wait;
-  const char* input;  // what the caller typed before the line dropped
+  std::string input;  // what the caller typed before the line dropped
   void (*setup)(const TestBoard&);
   const char* log_says;    // besides the hang-up itself
   const char* level;       // the level the record keeps
@@ -31,14 +31,12 @@ const HangUp kHangUps[] = {
      "Street and number                                : Main Street 1", false},
     {"a forced question asked again", "\n", NoSetup, "", "10",
      " > NewUser information about Eve", false},
-    {"the follow-up gate", kMainAnswers, NoSetup, "", "10",
+    {"the follow-up gate", MainAnswers(), NoSetup, "", "10",
      "What do you like to talk about?                  : Retro computing", false},
-    {"a download offer", "Ann Caller\nMain Street 1\n12345 Springfield\nOregon\nusa\n"
-     "+1 555 0100\n1990\nA friend\nRetro computing\nn\n", NoSetup, "", "10", "", true},
+    {"a download offer", MainAnswers() + "n\n", NoSetup, "", "10", "", true},
     {"a wait for Enter", "", NoMsgArea, "NUVARION: No MSGAREA in NUVARION.INI", "10", "",
      false},
-    {"inside Kalmir", "Ann Caller\nMain Street 1\n12345 Springfield\nOregon\nusa\n"
-     "+1 555 0100\n1990\nA friend\nRetro computing\ny\n", KalmirHangsUp,
+    {"inside Kalmir", MainAnswers() + "y\n", KalmirHangsUp,
      "KALMIR ended by signal 1", "10", "", true},
 };
 
@@ -68,7 +66,7 @@ TEST(HangUp, AtEveryWaitTheSessionEndsAndTheNodeIsFree) {
 
     // The next caller on the same node goes all the way through.
     c.setup(board);
-    ProcessResult next = board.Run("Finn", kDemoAnswers, {"--node", "3"});
+    ProcessResult next = board.Run("Finn", DemoAnswers(), {"--node", "3"});
     EXPECT_EQ(next.exit_code, 0) << next.err;
     if (c.setup == NoSetup) {
       EXPECT_NE(board.Log().find("board: session of Finn ended\n"), std::string::npos)
@@ -83,7 +81,7 @@ TEST(HangUp, AtEveryWaitTheSessionEndsAndTheNodeIsFree) {
 TEST(HangUp, InsideDialChekTheRunFinishesWithTheUpgrade) {
   TestBoard board;
   DialChekHangsUp(board);
-  ProcessResult r = board.Run("Eve", kDemoAnswers, {"--node", "2"});
+  ProcessResult r = board.Run("Eve", DemoAnswers(), {"--node", "2"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   const std::string log = board.Log();
   EXPECT_NE(log.find("DIALCHEK.PEX ended by signal 1\n"), std::string::npos) << log;

@@ -60,7 +60,7 @@ TEST(HostileConfig, GarbageAndEndlessLinesInBoardIni) {
     SCOPED_TRACE(c.name);
     TestBoard board;
     board.files().Write("board.ini", c.ini);
-    ProcessResult r = board.Run("Ann Caller", kDemoAnswers);
+    ProcessResult r = board.Run("Ann Caller", DemoAnswers());
     // Either the board starts, or it says in one line why not.
     if (r.exit_code == 2) {
       EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err.substr(0, 300);
@@ -75,7 +75,7 @@ TEST(HostileConfig, LanguageEntryNamingAFolderFallsBackToTheDefault) {
   TestBoard board;
   ASSERT_EQ(::mkdir((board.dir() + "NUVDIR.INI").c_str(), 0755), 0);
   SetIniKey(board, "NUVARION.INI", "Deutsch", "..\\NUVDIR");
-  ProcessResult r = board.Run("Dora", kDemoAnswers, {"--language", "Deutsch"});
+  ProcessResult r = board.Run("Dora", DemoAnswers(), {"--language", "Deutsch"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(board.Log().find("NUVARION: Language-file for Deutsch does not exist"),
             std::string::npos)
@@ -86,7 +86,7 @@ TEST(HostileConfig, LanguageEntryNamingAFolderFallsBackToTheDefault) {
 TEST(HostileConfig, TemplateOfAMillionTildes) {
   TestBoard board;
   board.files().Write("text/WELCOME.TXT", std::string(1000000, '~') + "~N");
-  ProcessResult r = board.Run("Ann Caller", kDemoAnswers);
+  ProcessResult r = board.Run("Ann Caller", DemoAnswers());
   ASSERT_EQ(r.exit_code, 0) << r.err;
   board::jam::BaseReader reader;
   std::string problem;
@@ -109,7 +109,7 @@ TEST(HostileConfig, HostFilesCutShortAtEveryLength) {
     board.files().Write("LIMITS.PRO", limits.substr(0, length));
     board.files().Write("AKA.PRO", aka.substr(0, length));
     ::unlink((board.dir() + "system.log").c_str());
-    ProcessResult r = board.Run("Caller " + std::to_string(length), kDemoAnswers);
+    ProcessResult r = board.Run("Caller " + std::to_string(length), DemoAnswers());
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const std::string log = board.Log();
     ASSERT_NE(log.find("board: session of Caller " + std::to_string(length) + " ended\n"),

@@ -11,19 +11,9 @@
 
 #include "board/jam/jam_base.h"
 #include "tests/support/board_fixture.h"
+#include "tests/support/demo_answers.h"
 
 namespace nuvarion::testing {
-
-// Answers for the whole demo questionnaire: nine main questions, no to the
-// follow-up gate, yes to both offers.
-inline constexpr char kDemoAnswers[] =
-    "Ann Caller\nMain Street 1\n12345 Springfield\nOregon\nusa\n"
-    "+1 555 0100\n1990\nA friend\nRetro computing\n"
-    "n\n\n\n";
-// The nine main answers alone.
-inline constexpr char kMainAnswers[] =
-    "Ann Caller\nMain Street 1\n12345 Springfield\nOregon\nusa\n"
-    "+1 555 0100\n1990\nA friend\nRetro computing\n";
 
 // Sets `key=value` in an INI file of the board (value nullptr: removes the
 // key), keeping its CR LF line ends.

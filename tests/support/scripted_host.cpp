@@ -64,6 +64,18 @@ std::vector<Call> ScriptedHost::Only(std::initializer_list<std::string> ops) con
   return out;
 }
 
+std::string CallLine(const Call& call) {
+  std::string line = call.op;
+  for (const std::string& a : call.args) line += " " + a;
+  return line;
+}
+
+std::vector<std::string> ScriptedHost::Trace(std::initializer_list<std::string> ops) const {
+  std::vector<std::string> out;
+  for (const Call& c : Only(ops)) out.push_back(CallLine(c));
+  return out;
+}
+
 int ScriptedHost::Count(const std::string& op) const {
   int n = 0;
   for (const Call& c : calls) n += c.op == op;

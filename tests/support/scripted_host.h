@@ -19,6 +19,10 @@ struct Call {
   bool operator==(const Call&) const = default;
 };
 
+// A call as one line for comparing traces: the op, then each argument
+// after a space ("InputField 35 2").
+std::string CallLine(const Call& call);
+
 class ScriptedHost : public host::HostServices {
  public:
   ScriptedHost();
@@ -55,6 +59,8 @@ class ScriptedHost : public host::HostServices {
   std::vector<std::string> Logs() const;
   // Only the calls whose op is in `ops`.
   std::vector<Call> Only(std::initializer_list<std::string> ops) const;
+  // The same calls, each as CallLine().
+  std::vector<std::string> Trace(std::initializer_list<std::string> ops) const;
   int Count(const std::string& op) const;
 
   // host::HostServices

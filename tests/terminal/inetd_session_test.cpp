@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/board_fixture.h"
+#include "tests/support/peers.h"
 #include "tests/terminal/served_caller.h"
 #include "tests/terminal/tmux_pane.h"
 
@@ -17,13 +18,8 @@ namespace {
 
 TEST(InetdSessionTest, ServiceLineServesATelnetCallerThroughTheQuestionnaire) {
   NUVARION_NEED_PROGRAMS("tmux", "telnet");
-  const std::string inetd =
-      !FindProgram("inetd").empty() ? FindProgram("inetd")
-      : ::access("/usr/sbin/inetd", X_OK) == 0 ? "/usr/sbin/inetd" : "";
-  if (inetd.empty()) {
-    if (UnderCi()) FAIL() << "missing on this CI machine: inetd";
-    GTEST_SKIP() << "needs inetd, not installed here";
-  }
+  const std::string inetd = FindSystemProgram("inetd");
+  REQUIRE_PEER(!inetd.empty(), "inetd not installed");
   const passwd* me = ::getpwuid(::geteuid());
   ASSERT_NE(me, nullptr);
 

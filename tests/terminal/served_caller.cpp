@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/board_fixture.h"
+#include "tests/support/demo_answers.h"
 
 namespace nuvarion::testing {
 
@@ -105,28 +107,17 @@ void TakeTheQuestionnaire(const TmuxPane& pane, const std::string& name) {
   pane.Keys({"Enter"});
   ASSERT_TRUE(pane.WaitFor("Your real name : "));
   ExpectBoardHeader(pane.Capture());
-  const struct {
-    const char* prompt;
-    const char* typed;
-  } answers[] = {
-      {"Your real name : ", "served caller"},
-      {"Street and number : ", "Main Street 1"},
-      {"Postal code and city : ", "12345 town"},
-      {"State or province : ", "oregon"},
-      {"Country : ", "usa"},
-      {"Voice telephone number : ", "+1 555 0100"},
-      {"Year of birth : ", "1990"},
-      {"Where did you hear of this board? : ", "a friend"},
-      {"What do you like to talk about? : ", "cats"},
-  };
-  for (const auto& a : answers) {
+  // Typed in lower case: the input modes put the capitals back.
+  for (const DemoAnswer& a : kDemoMainAnswers) {
     SCOPED_TRACE(a.prompt);
     ASSERT_TRUE(pane.WaitFor(a.prompt));
-    pane.Type(a.typed);
+    std::string typed = a.typed;
+    for (char& c : typed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    pane.Type(typed);
     pane.Keys({"Enter"});
   }
   // The mode of the first answer capitalised it, as the caller sees.
-  ASSERT_TRUE(pane.WaitFor("Your real name : Served Caller\n"));
+  ASSERT_TRUE(pane.WaitFor("Your real name : Ann Caller\n"));
   ASSERT_TRUE(pane.WaitFor("Do you want to tell us about your business? : "));
   pane.Type("n");
   ASSERT_TRUE(pane.WaitFor("Download the rules of this board?"));
@@ -140,7 +131,7 @@ void ExpectRecordAndReport(const std::string& dir, const std::string& name) {
   const std::string bin = NuvarionBinary();
   const ProcessResult show = RunProcess({bin, "user", "show", "--board", dir, name}, "");
   ASSERT_EQ(show.exit_code, 0) << show.err;
-  EXPECT_NE(show.out.find("City             12345 Town\n"), std::string::npos)
+  EXPECT_NE(show.out.find("City             12345 Springfield\n"), std::string::npos)
       << show.out;
   const ProcessResult list = RunProcess({bin, "msg", "list", "--board", dir, "1"}, "");
   ASSERT_EQ(list.exit_code, 0) << list.err;

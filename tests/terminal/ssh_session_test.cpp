@@ -12,27 +12,17 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/board_fixture.h"
+#include "tests/support/peers.h"
 #include "tests/terminal/served_caller.h"
 #include "tests/terminal/tmux_pane.h"
 
 namespace nuvarion::testing {
 namespace {
 
-// A program that may sit outside PATH (sbin); "" if it is not installed.
-std::string SystemProgram(const std::string& name) {
-  const std::string found = FindProgram(name);
-  if (!found.empty()) return found;
-  const std::string sbin = "/usr/sbin/" + name;
-  return ::access(sbin.c_str(), X_OK) == 0 ? sbin : "";
-}
-
 TEST(SshSessionTest, ForcedCommandServesACallerThroughTheQuestionnaire) {
   NUVARION_NEED_PROGRAMS("tmux", "ssh", "ssh-keygen");
-  const std::string sshd = SystemProgram("sshd");
-  if (sshd.empty()) {
-    if (UnderCi()) FAIL() << "missing on this CI machine: sshd";
-    GTEST_SKIP() << "needs sshd, not installed here";
-  }
+  const std::string sshd = FindSystemProgram("sshd");
+  REQUIRE_PEER(!sshd.empty(), "sshd not installed");
   const passwd* me = ::getpwuid(::geteuid());
   ASSERT_NE(me, nullptr);
   const std::string user = me->pw_name;

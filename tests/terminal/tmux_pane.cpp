@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -19,25 +18,6 @@ namespace {
 constexpr auto kPatience = std::chrono::seconds(20);
 
 }  // namespace
-
-std::string FindProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return "";
-}
-
-std::string MissingPrograms(const std::vector<std::string>& names) {
-  std::string missing;
-  for (const std::string& n : names) {
-    if (FindProgram(n).empty()) missing += (missing.empty() ? "" : ", ") + n;
-  }
-  return missing;
-}
 
 TmuxPane::TmuxPane(const std::string& command, int width, int height)
     : tmux_(FindProgram("tmux")) {

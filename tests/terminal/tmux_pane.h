@@ -10,25 +10,6 @@
 
 namespace nuvarion::testing {
 
-// The full path of a program on PATH, or "".
-std::string FindProgram(const std::string& name);
-
-// The programs of `names` that are not on PATH, comma-separated; "" if none.
-std::string MissingPrograms(const std::vector<std::string>& names);
-
-// In a test body: skips the test when a program it needs is missing, except
-// under CI=true, where it fails (CI installs them: .ci/run).
-#define NUVARION_NEED_PROGRAMS(...)                                         \
-  do {                                                                      \
-    const std::string missing_programs =                                    \
-        ::nuvarion::testing::MissingPrograms({__VA_ARGS__});                \
-    if (!missing_programs.empty()) {                                        \
-      if (::nuvarion::testing::UnderCi())                                   \
-        FAIL() << "missing on this CI machine: " << missing_programs;       \
-      GTEST_SKIP() << "needs " << missing_programs << ", not installed here"; \
-    }                                                                       \
-  } while (0)
-
 class TmuxPane {
  public:
   // Runs `command` (a shell command line) in a detached pane of the given

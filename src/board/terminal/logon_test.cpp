@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/fake_caller.h"
 #include "tests/support/scripted_host.h"
 
 namespace nuvarion::board {
@@ -11,25 +12,12 @@ namespace {
 
 using testing::TempDir;
 
-// Plays typed answers; the caller hangs up when they run out.
-class TypedIo : public CallerIo {
- public:
-  explicit TypedIo(std::deque<std::string> answers) : answers_(std::move(answers)) {}
-  void Write(std::string_view bytes) override { shown.append(bytes); }
-  void WriteScreen(std::string_view) override {}
-  std::string ReadField(int max_length, int) override {
-    EXPECT_EQ(max_length, 35);
-    if (answers_.empty()) throw CallerGone{"caller hung up"};
-    std::string a = answers_.front();
-    answers_.pop_front();
-    return a;
+// Plays typed answers into the 35-character name field; the caller hangs
+// up when they run out.
+struct TypedIo : testing::FakeCallerLine {
+  explicit TypedIo(std::deque<std::string> typed) : FakeCallerLine(true, std::move(typed)) {
+    field_length = 35;
   }
-  bool AskYesNo(bool d) override { return d; }
-  bool IsInteractive() const override { return true; }
-  std::string shown;
-
- private:
-  std::deque<std::string> answers_;
 };
 
 class LogonTest : public ::testing::Test {

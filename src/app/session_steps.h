@@ -1,0 +1,78 @@
+// The steps of one caller's session, in the order RunSession takes them.
+// Each step that can stop the session says how: a step that returns false
+// leaves a one-line reason in `error` (the board cannot start, exit 2); a
+// caller let go before the module ran is no error (exit 0).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/run_session.h"
+#include "board/board_config.h"
+#include "board/caller_io.h"
+#include "board/node_lock.h"
+#include "board/system_log.h"
+#include "board/user_base.h"
+#include "host/records.h"
+
+namespace nuvarion::app {
+
+// The board as one session holds it: its directory, its configuration and
+// the node taken for the caller (given back when this object goes).
+struct OpenedBoard {
+  std::string dir;       // absolute, ending with '/'
+  board::BoardConfig config;
+  board::NodeLock node_lock;
+  int node = 0;
+  std::string work_dir;  // the node's work folder, ending with '/'
+};
+
+// Resolves and checks the board directory, loads board.ini, takes a node
+// and makes the node's work folder.
+bool OpenBoard(const SessionOptions& options, OpenedBoard& board, std::string& error);
+
+// The caller's line on standard input and output: the terminal I/O when a
+// person is on it, one line per input for scripts and --raw. A write to a
+// line that is gone fails instead of ending the process.
+std::unique_ptr<board::CallerIo> OpenCallerLine(const SessionOptions& options,
+                                                const board::BoardConfig& config);
+
+enum class CallerOutcome {
+  kReady,    // `user` holds the caller's record, this call counted
+  kLetGo,    // logged; the session ends without running the module
+  kFailed,   // `error` says why
+};
+
+// Finds the caller's record by the name given (or, with --logon, asked on
+// the line), or makes a new one under the user base's lock; then counts
+// this call in it.
+CallerOutcome FindOrMakeCaller(const SessionOptions& options, const OpenedBoard& board,
+                               board::CallerIo& io, board::UserBase& users,
+                               board::SystemLog& log, host::UserRecord& user,
+                               std::string& error);
+
+// What the board keeps of a module run for settling the session.
+struct ModuleRun {
+  std::vector<std::string> delivered;  // bodies of the posts that were kept
+  std::vector<std::string> typed;      // what the caller typed
+  std::string transcript;              // answers with their questions
+  std::string gone_reason;             // "" when the module ended by itself
+};
+
+// Runs the module for the caller in the node's work folder, the working
+// directory given back afterwards. False only when the work folder cannot
+// be entered.
+bool RunModuleForCaller(const SessionOptions& options, const OpenedBoard& board,
+                        board::CallerIo& io, board::UserBase& users,
+                        board::SystemLog& log, host::UserRecord& user, ModuleRun& run,
+                        std::string& error);
+
+// Settles what the run left on the node (session_end.h), saves the record
+// (or keeps it in the bad-mail folder when the user base will not take it)
+// and logs the end of the session.
+void SettleAndSave(const OpenedBoard& board, const ModuleRun& run,
+                   const host::UserRecord& user, board::UserBase& users,
+                   board::SystemLog& log);
+
+}  // namespace nuvarion::app
