@@ -6,13 +6,17 @@
 // fcntl locks belong to the process and are dropped when the process closes
 // ANY descriptor of the file, so a process must not open and close a base's
 // .jhr elsewhere while it appends (the board's nodes are single-threaded
-// processes).
+// processes). No lock is waited on without end: a writer or reader that
+// does not get it within half a minute fails with a reason. Every file is
+// opened through platform/file.h, so a FIFO or device in place of a base's
+// file is refused, never read or waited on.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "board/jam/jam_format.h"
+#include "platform/file.h"
 
 namespace nuvarion::board::jam {
 
@@ -48,7 +52,6 @@ class BaseReader {
   enum class Slot { kMessage, kEmpty, kDamaged };
 
   BaseReader() = default;
-  ~BaseReader();
   BaseReader(const BaseReader&) = delete;
   BaseReader& operator=(const BaseReader&) = delete;
 
@@ -67,7 +70,7 @@ class BaseReader {
   Slot Read(size_t index, Message& out, std::string& error) const;
 
  private:
-  int jhr_ = -1, jdt_ = -1, jdx_ = -1;
+  platform::File jhr_, jdt_, jdx_;
   FixedHeader fixed_;
   size_t count_ = 0;
 };
