@@ -44,10 +44,10 @@ File Open(const std::string& path, int flags, mode_t mode, Accept accept,
   if (fd < 0) {
     const int code = errno;
     struct stat st;
-    // A FIFO opened for writing without a reader says ENXIO; it is refused
-    // like any FIFO.
-    if (code == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
-      Fail(error, EINVAL, path + " " + refused + ": it is a FIFO");
+    // A FIFO opened for writing without a reader, and a socket, say ENXIO;
+    // they are refused like any file that is not a regular one.
+    if (code == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      Fail(error, EINVAL, path + " " + refused + ": it is " + KindOf(st.st_mode));
     } else {
       FailWith(error, "cannot open", path, code);
     }
