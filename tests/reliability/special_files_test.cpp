@@ -13,7 +13,9 @@
 namespace nuvarion::testing {
 namespace {
 
-constexpr int kKilled = 128 + 9;  // timeout(1)'s exit code after SIGKILL
+// timeout(1) sends SIGKILL to its whole process group, itself included: a
+// run it had to end reports no exit code.
+constexpr int kKilled = -1;
 
 ProcessResult WithinAMinute(const std::vector<std::string>& args, const std::string& input) {
   std::vector<std::string> argv = {"/usr/bin/timeout", "-s", "KILL", "60", NuvarionBinary()};
@@ -64,7 +66,7 @@ TEST(SpecialFiles, LimitsProThatIsAFifoOrEndlessIsOneThatCannotBeRead) {
     TestBoard board;
     Put(board, "LIMITS.PRO", c.fault);
     ProcessResult r = RunWithinAMinute(board, "Ann Caller");
-    ASSERT_NE(r.exit_code, kKilled) << "the run hung";
+    ASSERT_NE(r.exit_code, kKilled) << "the run hung (or died of a signal)";
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(board.Log().find("board: session of Ann Caller ended\n"), std::string::npos)
         << board.Log();
@@ -97,7 +99,7 @@ TEST(SpecialFiles, AFifoInPlaceOfABaseFileFailsThePostAndKeepsTheReport) {
     Put(board, c.file, Fault::kFifo);
 
     ProcessResult r = RunWithinAMinute(board, "Ann Caller");
-    ASSERT_NE(r.exit_code, kKilled) << "the run hung";
+    ASSERT_NE(r.exit_code, kKilled) << "the run hung (or died of a signal)";
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(board.Log().find("Message to area 1 failed: " + board.dir() + c.says +
                                "; the message is kept in " + board.dir() + "badmail/"),
@@ -109,7 +111,7 @@ TEST(SpecialFiles, AFifoInPlaceOfABaseFileFailsThePostAndKeepsTheReport) {
 
     // The sysop's reader says so too, at once.
     ProcessResult list = WithinAMinute({"msg", "list", "--board", board.dir(), "1"}, "");
-    ASSERT_NE(list.exit_code, kKilled) << "the reader hung";
+    ASSERT_NE(list.exit_code, kKilled) << "the reader hung (or died of a signal)";
     EXPECT_NE(list.exit_code, 0);
     EXPECT_NE(list.err.find(board.dir() + c.file + " cannot be read: it is a FIFO"),
               std::string::npos)
