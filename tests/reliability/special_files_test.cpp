@@ -119,5 +119,30 @@ TEST(SpecialFiles, AFifoInPlaceOfABaseFileFailsThePostAndKeepsTheReport) {
   }
 }
 
+// A FIFO in place of a file the run writes: refused as a file that cannot
+// be opened, never waited on for a reader.
+TEST(SpecialFiles, AFifoInPlaceOfAFileTheRunWritesIsOneThatCannotBeOpened) {
+  const struct {
+    const char* file;
+    const char* log_says;  // '@' stands for the board directory
+  } cases[] = {
+      {"node1/NUVARION.TMP", "NUVARION: Unable to open @node1/NUVARION.TMP\n"},
+      {"node1/MSGTMP", "NUVARION: Unable to open @node1/MSGTMP\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TestBoard board;
+    ::mkdir((board.dir() + "node1").c_str(), 0755);
+    Put(board, c.file, Fault::kFifo);
+    ProcessResult r = RunWithinAMinute(board, "Ann Caller");
+    ASSERT_NE(r.exit_code, kKilled) << "the run hung (or died of a signal)";
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::string says = c.log_says;
+    says.replace(says.find('@'), 1, board.dir());
+    EXPECT_NE(board.Log().find(says), std::string::npos) << board.Log();
+    EXPECT_NE(board.Log().find("board: session of Ann Caller ended\n"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace nuvarion::testing
