@@ -19,9 +19,6 @@ namespace {
 using platform::File;
 using platform::FileError;
 
-// A writer waits this long for another writer (or a reader) of the base to
-// finish; past it the post fails and is kept as bad mail.
-constexpr std::chrono::seconds kAppendLockWait(30);
 // A reader waits this long for a writer.
 constexpr std::chrono::seconds kReadLockWait(30);
 
@@ -95,7 +92,7 @@ bool AppendMessage(const std::string& base_path, const Message& message,
     return false;
   }
   if (platform::LockWithin(jhr, platform::LockKind::kExclusive, platform::kJamLockRange,
-                           kAppendLockWait, failed) != platform::LockResult::kLocked) {
+                           options.lock_wait, failed) != platform::LockResult::kLocked) {
     error = failed.text;
     return false;
   }

@@ -12,6 +12,7 @@
 // file is refused, never read or waited on.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -20,10 +21,16 @@
 
 namespace nuvarion::board::jam {
 
+// How long a writer waits for the base's lock held by another writer or
+// reader; past it the append fails (and the board keeps the post as bad
+// mail).
+inline constexpr std::chrono::milliseconds kAppendLockWait{30000};
+
 struct AppendOptions {
   // Flush the three files to disk before the lock is released. Off only for
   // building large bases in benchmarks.
   bool sync = true;
+  std::chrono::milliseconds lock_wait = kAppendLockWait;
 };
 
 // Appends one message, creating the base complete (all four files, .jlr
