@@ -297,7 +297,8 @@ BaseReader::Slot BaseReader::Read(size_t index, Message& out,
       DecodeIndexRecord(reinterpret_cast<const uint8_t*>(bytes.data()));
   if (rec.IsEmpty()) return Slot::kEmpty;
   const std::string where = "message " + std::to_string(NumberAt(index));
-  if (!platform::ReadExactly(jhr_, rec.header_offset, kMessageHeaderSize, bytes, failed) ||
+  if (!platform::ReadExactly(jhr_, rec.header_offset, kMessageHeaderSize,
+                             bytes, failed) ||
       !DecodeMessageHeader(bytes, out.header)) {
     error = where + ": no header where the index points";
     return Slot::kDamaged;
@@ -315,7 +316,8 @@ BaseReader::Slot BaseReader::Read(size_t index, Message& out,
   }
   if (static_cast<off_t>(out.header.text_offset) +
               static_cast<off_t>(out.header.text_length) > jdt_size ||
-      !platform::ReadExactly(jdt_, out.header.text_offset, out.header.text_length, out.text, failed)) {
+      !platform::ReadExactly(jdt_, out.header.text_offset,
+                             out.header.text_length, out.text, failed)) {
     error = where + ": its text lies outside the text file";
     return Slot::kDamaged;
   }
