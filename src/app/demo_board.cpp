@@ -1,5 +1,6 @@
 #include "app/demo_board.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -7,10 +8,10 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #include "platform/line_ends.h"
+#include "platform/file.h"
 
 namespace nuvarion::app {
 namespace {
@@ -287,11 +288,10 @@ bool MakeDir(const std::string& path, std::string& error) {
 
 bool WriteFile(const std::string& path, const std::string& bytes,
                std::string& error, bool executable = false) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    error = "cannot write " + path;
+  platform::FileError failed;
+  platform::File out = platform::OpenForWriting(path, O_CREAT | O_TRUNC, failed, 0666);
+  if (!out.is_open() || !platform::WriteAll(out, bytes, failed) || !out.Close(failed)) {
+    error = failed.text;
     return false;
   }
   if (executable) ::chmod(path.c_str(), 0755);

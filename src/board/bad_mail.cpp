@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/file.h"
+
 namespace nuvarion::board {
 
 bool KeepBadMail(const std::string& dir_in, const std::string& contents,
@@ -28,20 +30,15 @@ bool KeepBadMail(const std::string& dir_in, const std::string& contents,
   for (int n = 1; n < 1000; ++n) {
     path = dir + stamp + "-" + std::to_string(::getpid()) + "-" +
            std::to_string(n) + extension;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0664);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) break;
-    size_t done = 0;
-    while (done < contents.size()) {
-      ssize_t w = ::write(fd, contents.data() + done, contents.size() - done);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) break;
-      done += static_cast<size_t>(w);
-    }
-    bool ok = done == contents.size() && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
+    platform::FileError failed;
+    platform::File file =
+        platform::OpenForWriting(path, O_CREAT | O_EXCL, failed, 0664);
+    if (!file.is_open() && failed.code == EEXIST) continue;
+    if (!file.is_open()) break;
+    const bool ok = platform::WriteAll(file, contents, failed) &&
+                    platform::Sync(file, failed) && file.Close(failed);
     if (ok) return true;
-    error = "cannot write " + path + ": " + std::strerror(errno);
+    error = "cannot write " + path + ": " + std::strerror(failed.code);
     ::unlink(path.c_str());
     return false;
   }

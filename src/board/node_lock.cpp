@@ -2,39 +2,32 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace nuvarion::board {
 namespace {
 
-// Opens and locks one node's lock file without waiting; -1 when taken.
-int TryLock(const std::string& path, bool& busy, std::string& error) {
+// Opens and locks one node's lock file without waiting; not open when taken.
+platform::File TryLock(const std::string& path, bool& busy, std::string& error) {
   busy = false;
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = "cannot open " + path + ": " + std::strerror(errno);
-    return -1;
+  platform::FileError failed;
+  platform::File file = platform::OpenForUpdate(path, O_CREAT, failed);
+  if (file.is_open()) {
+    switch (platform::TryLock(file, platform::LockKind::kExclusive,
+                              platform::kWholeFile, failed)) {
+      case platform::LockResult::kLocked: return file;
+      case platform::LockResult::kBusy: busy = true; return platform::File();
+      case platform::LockResult::kFailed: break;
+    }
   }
-  struct flock fl{};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  if (::fcntl(fd, F_SETLK, &fl) != 0) {
-    busy = errno == EACCES || errno == EAGAIN;
-    if (!busy) error = "cannot lock " + path + ": " + std::strerror(errno);
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+  error = failed.text;
+  return platform::File();
 }
 
 }  // namespace
-
-NodeLock::~NodeLock() {
-  if (fd_ >= 0) ::close(fd_);
-}
 
 bool NodeLock::Acquire(const std::string& board_dir, int nodes, int requested,
                        std::string& error) {
@@ -52,9 +45,9 @@ bool NodeLock::Acquire(const std::string& board_dir, int nodes, int requested,
   int last = requested > 0 ? requested : nodes;
   for (int n = first; n <= last; ++n) {
     bool busy = false;
-    int fd = TryLock(dir + "/node" + std::to_string(n) + ".lck", busy, error);
-    if (fd >= 0) {
-      fd_ = fd;
+    platform::File file = TryLock(dir + "/node" + std::to_string(n) + ".lck", busy, error);
+    if (file.is_open()) {
+      file_ = std::move(file);
       node_ = n;
       return true;
     }

@@ -5,12 +5,13 @@
 
 #include <string>
 
+#include "platform/file.h"
+
 namespace nuvarion::board {
 
 class NodeLock {
  public:
   NodeLock() = default;
-  ~NodeLock();
   NodeLock(const NodeLock&) = delete;
   NodeLock& operator=(const NodeLock&) = delete;
 
@@ -21,7 +22,7 @@ class NodeLock {
   int node() const { return node_; }
 
  private:
-  int fd_ = -1;
+  platform::File file_;  // its lock is the node's; closing frees the node
   int node_ = 0;
 };
 

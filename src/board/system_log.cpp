@@ -1,12 +1,12 @@
 #include "board/system_log.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+
+#include "platform/file.h"
 
 namespace nuvarion::board {
 
@@ -21,18 +21,10 @@ bool SystemLog::Write(std::string_view text) {
   std::string line = stamp;
   for (char c : text) line += (c == '\n' || c == '\r') ? ' ' : c;
   line += '\n';
-  int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  bool ok = fd >= 0;
-  if (ok) {
-    const ssize_t n = ::write(fd, line.data(), line.size());
-    if (n >= 0 && n != static_cast<ssize_t>(line.size())) errno = ENOSPC;
-    ok = n == static_cast<ssize_t>(line.size());
-  }
-  int reason = errno;
-  if (fd >= 0 && ::close(fd) != 0 && ok) {
-    ok = false;
-    reason = errno;
-  }
+  platform::FileError failed;
+  platform::File file = platform::OpenForWriting(path_, O_APPEND | O_CREAT, failed);
+  bool ok = file.is_open() && platform::WriteAll(file, line, failed) && file.Close(failed);
+  const int reason = failed.code;
   // The line is not lost: whoever runs the board sees it, and why.
   if (!ok) {
     std::fprintf(stderr, "nuvarion: cannot write %s: %s: %s", path_.c_str(),

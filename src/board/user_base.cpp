@@ -1,57 +1,30 @@
 #include "board/user_base.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
-#include "platform/text_file.h"
+#include "platform/file.h"
 
 namespace nuvarion::board {
 namespace {
 
 using host::UserRecord;
 
-// Holds an exclusive lock on the lock file for its lifetime.
-class FileLock {
- public:
-  explicit FileLock(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0) return;
-    struct flock fl{};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    while (::fcntl(fd_, F_SETLKW, &fl) != 0) {
-      if (errno != EINTR) {
-        ::close(fd_);
-        fd_ = -1;
-        return;
-      }
-    }
-  }
-  ~FileLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-  }
-  bool ok() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
+// How long a save waits for another node's save to finish; past it the save
+// fails (and the session keeps the record beside the bad mail).
+constexpr std::chrono::seconds kSaveLockWait(30);
 
 bool ReadRecords(const std::string& path, std::vector<UserRecord>& out,
                  std::string& error) {
   out.clear();
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return true;  // no users yet
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
   std::string bytes;
-  if (!platform::ReadBinaryFile(path, bytes)) {
-    error = "cannot read " + path;
+  platform::FileError failed;
+  if (!platform::ReadWholeFile(path, bytes, failed)) {
+    if (failed.code == ENOENT) return true;  // no users yet
+    error = failed.text;
     return false;
   }
   // A trailing fragment can only come from a foreign writer; it is ignored.
@@ -60,19 +33,6 @@ bool ReadRecords(const std::string& path, std::vector<UserRecord>& out,
     UserRecord r;
     std::memcpy(r.data(), bytes.data() + off, UserRecord::kSize);
     out.push_back(r);
-  }
-  return true;
-}
-
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
   }
   return true;
 }
@@ -123,9 +83,14 @@ bool UserBase::Create(const UserRecord& record, bool& exists,
 
 bool UserBase::Store(const UserRecord& record, bool only_if_new, bool& exists,
                      std::string& error) {
-  FileLock lock(lock_path_);
-  if (!lock.ok()) {
-    error = "cannot lock " + lock_path_ + ": " + std::strerror(errno);
+  // Held until the end of the save; closing the file releases it.
+  platform::FileError failed;
+  const platform::File lock =
+      platform::OpenForUpdate(lock_path_, O_CREAT, failed);
+  if (!lock.is_open() ||
+      platform::LockWithin(lock, platform::LockKind::kExclusive, platform::kWholeFile,
+                           kSaveLockWait, failed) != platform::LockResult::kLocked) {
+    error = failed.text;
     return false;
   }
   std::vector<UserRecord> all;
@@ -144,28 +109,13 @@ bool UserBase::Store(const UserRecord& record, bool only_if_new, bool& exists,
   }
   if (!replaced) all.push_back(record);
 
-  const std::string tmp = path_ + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = "cannot create " + tmp + ": " + std::strerror(errno);
+  std::string bytes;
+  bytes.reserve(all.size() * UserRecord::kSize);
+  for (const UserRecord& r : all)
+    bytes.append(reinterpret_cast<const char*>(r.data()), r.size());
+  if (!platform::ReplaceFile(path_, bytes, failed)) {
+    error = failed.text;
     return false;
-  }
-  bool ok = true;
-  for (const UserRecord& r : all) ok = ok && WriteAll(fd, r.data(), r.size());
-  ok = ok && ::fsync(fd) == 0;
-  int saved_errno = errno;
-  if (::close(fd) != 0) ok = false;
-  if (!ok || ::rename(tmp.c_str(), path_.c_str()) != 0) {
-    if (ok) saved_errno = errno;
-    ::unlink(tmp.c_str());
-    error = "cannot write " + path_ + ": " + std::strerror(saved_errno);
-    return false;
-  }
-  std::string dir = path_.substr(0, path_.rfind('/') + 1);
-  int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
   }
   return true;
 }

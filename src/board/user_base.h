@@ -2,6 +2,8 @@
 // re-reads the file under a lock, replaces or appends one record, and
 // replaces the file atomically (temporary file, fsync, rename), so two nodes
 // never lose each other's changes and a crash never leaves a torn record.
+// The lock (DIR/users.lck) is waited for half a minute at most; a save that
+// does not get it fails with a reason.
 #pragma once
 
 #include <string>

@@ -1,14 +1,12 @@
 #include "messaging/limits.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "host/host.h"
 #include "platform/dos_path.h"
+#include "platform/file.h"
 
 namespace nuvarion {
 
@@ -23,36 +21,23 @@ namespace {
 // on every line, and each one scans the file from the start.
 constexpr size_t kBlockRecords = 2048;
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // The name as written is the usual case and costs one system call; the
 // letter-case match is tried only when it does not exist.
-int OpenLimitsFile() {
+platform::File OpenLimitsFile() {
   const std::string name = HostSystemDir() + kLimitsFileName;
-  int fd = ::open(platform::ToPosix(name).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT) {
-    fd = ::open(platform::ResolveExisting(name).c_str(), O_RDONLY | O_CLOEXEC);
+  platform::FileError error;
+  platform::File file = platform::OpenForReading(platform::ToPosix(name), error);
+  if (!file.is_open() && error.code == ENOENT) {
+    file = platform::OpenForReading(platform::ResolveExisting(name), error);
   }
-  return fd;
+  return file;
 }
 
 }  // namespace
 
 bool FindLevelLimits(Module& m) {
-  Fd file(OpenLimitsFile());
-  if (file.get() < 0) return false;
+  const platform::File file = OpenLimitsFile();
+  if (!file.is_open()) return false;
   // The level word, little-endian, compared byte by byte in the scan.
   const uint16_t level = static_cast<uint16_t>(CurrentUser().Level());
   const uint8_t low = static_cast<uint8_t>(level & 0xFF);
@@ -60,8 +45,8 @@ bool FindLevelLimits(Module& m) {
   uint8_t block[kBlockRecords * kLimitsRecordSize];
   size_t have = 0;  // bytes in block; after a scan, a record's fragment at most
   for (;;) {
-    const ssize_t n = ::read(file.get(), block + have, sizeof block - have);
-    if (n < 0 && errno == EINTR) continue;
+    platform::FileError error;
+    const ssize_t n = platform::ReadSome(file, block + have, sizeof block - have, error);
     // The end, an error or a trailing fragment ends the search.
     if (n <= 0) return false;
     have += static_cast<size_t>(n);

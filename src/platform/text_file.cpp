@@ -1,6 +1,6 @@
 #include "platform/text_file.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -8,20 +8,21 @@
 #include <utility>
 
 #include "platform/dos_path.h"
+#include "platform/file.h"
 
 namespace nuvarion::platform {
 namespace {
 
-// fopen() happily opens a directory or a device for reading; a text or data
-// file is never one, and a device such as /dev/zero never ends.
-std::FILE* OpenForReading(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return nullptr;
-  struct stat st;
-  if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(f);
-    return nullptr;
-  }
+// A stream over a descriptor of the file layer: no open waits, and what is
+// read is always a regular file (a device such as /dev/zero never ends).
+std::FILE* OpenStream(const std::string& path, TextFile::Mode mode) {
+  FileError error;
+  File file = mode == TextFile::Mode::kRead
+                  ? OpenForReading(path, error)
+                  : OpenForWriting(path, O_CREAT | O_TRUNC, error, 0666);
+  if (!file.is_open()) return nullptr;
+  std::FILE* f = ::fdopen(file.fd(), mode == TextFile::Mode::kRead ? "rb" : "wb");
+  if (f != nullptr) file.Release();
   return f;
 }
 
@@ -51,8 +52,7 @@ bool TextFile::Open(std::string_view dos_path, Mode mode) {
   pending_ = EOF;
   std::string path = mode == Mode::kRead ? ResolveExisting(dos_path)
                                          : ResolveForCreate(dos_path);
-  file_ = mode == Mode::kRead ? OpenForReading(path)
-                              : std::fopen(path.c_str(), "wb");
+  file_ = OpenStream(path, mode);
   return file_ != nullptr;
 }
 
@@ -187,23 +187,16 @@ bool TextFile::Close() {
 }
 
 bool ReadBinaryFile(std::string_view dos_path, std::string& out) {
-  std::FILE* f = OpenForReading(ResolveExisting(dos_path));
-  if (f == nullptr) return false;
-  out.clear();
-  char buf[8192];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
+  FileError error;
+  return ReadWholeFile(ResolveExisting(dos_path), out, error);
 }
 
 long ReadBinaryPrefix(std::string_view dos_path, uint8_t* buffer, size_t size) {
-  std::FILE* f = OpenForReading(ResolveExisting(dos_path));
-  if (f == nullptr) return -1;
-  size_t n = std::fread(buffer, 1, size, f);
-  std::fclose(f);
-  return static_cast<long>(n);
+  FileError error;
+  File file = OpenForReading(ResolveExisting(dos_path), error);
+  if (!file.is_open()) return -1;
+  const ssize_t n = ReadUpTo(file, 0, buffer, size, error);
+  return n < 0 ? 0 : static_cast<long>(n);
 }
 
 }  // namespace nuvarion::platform

@@ -52,12 +52,14 @@ const Place kPlaces[] = {
      1, 1},
     {"userdoes.1", Fault::kFull, "NUVARION: Unable to write @userdoes.1\n", "", 2, 2},
     {"userdoes.1", Fault::kBlocked, "NUVARION: Unable to write @userdoes.1\n", "", 2, 2},
+    // A base whose text file is a device or a folder is never read: the
+    // reader refuses it whole.
     {"msgbase/sysop.jdt", Fault::kFull,
      "Message to area 1 failed: cannot write @msgbase/sysop.jdt: No space left on device; the "
-     "message is kept in @badmail/", kAnswerLine, 0, 2},
+     "message is kept in @badmail/", kAnswerLine, -1, 2},
     {"msgbase/sysop.jdt", Fault::kBlocked,
      "Message to area 1 failed: cannot open @msgbase/sysop.jdt: Is a directory; the message is "
-     "kept in @badmail/", kAnswerLine, 0, 2},
+     "kept in @badmail/", kAnswerLine, -1, 2},
     {"msgbase/sysop.jhr", Fault::kBlocked,
      "Message to area 1 failed: cannot open @msgbase/sysop.jhr: Is a directory; the message is "
      "kept in @badmail/", kAnswerLine, -1, 2},

@@ -5,81 +5,30 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <utility>
 
 #include "board/jam/jam_crc.h"
+#include "platform/file.h"
 
 namespace nuvarion::board::jam {
 namespace {
 
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
+using platform::File;
+using platform::FileError;
 
- private:
-  int fd_ = -1;
-};
+// A reader waits this long for a writer.
+constexpr std::chrono::seconds kReadLockWait(30);
 
 std::string Reason(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
 }
 
-bool WriteAt(int fd, off_t offset, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::pwrite(fd, data.data(), data.size(), offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-    offset += n;
-  }
-  return true;
+std::string_view Bytes(const auto& block) {
+  return std::string_view(reinterpret_cast<const char*>(block.data()), block.size());
 }
-
-bool ReadAt(int fd, off_t offset, size_t size, std::string& out) {
-  out.assign(size, '\0');
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::pread(fd, out.data() + done, size - done,
-                        offset + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-off_t SizeOf(int fd) {
-  struct stat st;
-  return ::fstat(fd, &st) == 0 ? st.st_size : -1;
-}
-
-// The lock every JAM tool uses: the first byte of .jhr.
-bool LockFirstByte(int fd, short type) {
-  struct flock fl {};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = 0;
-  fl.l_len = 1;
-  while (::fcntl(fd, F_SETLKW, &fl) != 0) {
-    if (errno != EINTR) return false;
-  }
-  return true;
-}
-
-void UnlockFirstByte(int fd) { LockFirstByte(fd, F_UNLCK); }
 
 std::string DirName(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -116,10 +65,10 @@ uint32_t CrcOf(const Message& m, uint16_t id) {
 
 // Where each file ended before this append, so a failure can cut them back.
 struct Undo {
-  int fd = -1;
+  const File* file = nullptr;
   off_t size = 0;
   void Restore() const {
-    if (fd >= 0 && ::ftruncate(fd, size) != 0) {
+    if (file != nullptr && file->is_open() && ::ftruncate(file->fd(), size) != 0) {
       // Nothing more can be done; the appended tail is unreferenced.
     }
   }
@@ -136,61 +85,62 @@ bool AppendMessage(const std::string& base_path, const Message& message,
   const std::string jlr_path = base_path + ".jlr";
   if (!MakeDirs(DirName(base_path), error)) return false;
 
-  Fd jhr(::open(jhr_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0664));
-  if (!jhr.ok()) {
-    error = Reason("cannot open", jhr_path);
+  FileError failed;
+  File jhr = platform::OpenForUpdate(jhr_path, O_CREAT, failed, 0664);
+  if (!jhr.is_open()) {
+    error = failed.text;
     return false;
   }
-  if (!LockFirstByte(jhr.get(), F_WRLCK)) {
-    error = Reason("cannot lock", jhr_path);
+  if (platform::LockWithin(jhr, platform::LockKind::kExclusive, platform::kJamLockRange,
+                           options.lock_wait, failed) != platform::LockResult::kLocked) {
+    error = failed.text;
     return false;
   }
   // From here on the lock is held; closing jhr at the end releases it.
   struct Unlocker {
-    int fd;
-    ~Unlocker() { UnlockFirstByte(fd); }
-  } unlocker{jhr.get()};
+    const File& file;
+    ~Unlocker() { platform::Unlock(file, platform::kJamLockRange); }
+  } unlocker{jhr};
 
   // Another node may have changed the base since we last looked: the fixed
   // header is read afresh under the lock.
   FixedHeader fixed;
-  off_t jhr_size = SizeOf(jhr.get());
+  off_t jhr_size = platform::SizeOf(jhr, failed);
   const bool fresh = jhr_size == 0;
   if (fresh) {
     fixed.date_created = LocalNow();
-    auto block = EncodeFixedHeader(fixed);
-    if (!WriteAt(jhr.get(), 0,
-                 std::string_view(reinterpret_cast<const char*>(block.data()),
-                                  block.size()))) {
-      error = Reason("cannot write", jhr_path);
-      Undo{jhr.get(), 0}.Restore();
+    if (!platform::WriteAt(jhr, 0, Bytes(EncodeFixedHeader(fixed)), failed)) {
+      error = failed.text;
+      Undo{&jhr, 0}.Restore();
       return false;
     }
     jhr_size = static_cast<off_t>(kFixedHeaderSize);
   } else {
     std::string block;
     if (jhr_size < static_cast<off_t>(kFixedHeaderSize) ||
-        !ReadAt(jhr.get(), 0, kFixedHeaderSize, block) ||
+        !platform::ReadExactly(jhr, 0, kFixedHeaderSize, block, failed) ||
         !DecodeFixedHeader(block, fixed)) {
       error = jhr_path + " is not a JAM base";
       return false;
     }
   }
 
+  // The other three files are only written: a device such as /dev/full
+  // takes writes (and fails them); a FIFO is refused.
   const int trunc = fresh ? O_TRUNC : 0;
-  Fd jdt(::open(jdt_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | trunc, 0664));
-  Fd jdx(::open(jdx_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | trunc, 0664));
-  Fd jlr(::open(jlr_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0664));
-  for (auto [fd, path] : {std::pair{&jdt, &jdt_path}, std::pair{&jdx, &jdx_path},
-                          std::pair{&jlr, &jlr_path}}) {
-    if (!fd->ok()) {
-      error = Reason("cannot open", *path);
+  FileError open_failed[3];
+  File jdt = platform::OpenForWriting(jdt_path, O_CREAT | trunc, open_failed[0], 0664);
+  File jdx = platform::OpenForWriting(jdx_path, O_CREAT | trunc, open_failed[1], 0664);
+  File jlr = platform::OpenForWriting(jlr_path, O_CREAT, open_failed[2], 0664);
+  for (int i = 0; i < 3; ++i) {
+    if (!(i == 0 ? jdt : i == 1 ? jdx : jlr).is_open()) {
+      error = open_failed[i].text;
       return false;
     }
   }
 
-  const off_t jdt_size = SizeOf(jdt.get());
-  const off_t jdx_size = SizeOf(jdx.get());
+  const off_t jdt_size = platform::SizeOf(jdt, failed);
+  const off_t jdx_size = platform::SizeOf(jdx, failed);
   if (jdt_size < 0 || jdx_size < 0 || jhr_size < 0) {
     error = Reason("cannot read the size of", base_path);
     return false;
@@ -225,33 +175,23 @@ bool AppendMessage(const std::string& base_path, const Message& message,
   updated.mod_counter += 1;  // wraps to 0 as the format wants
   const auto block = EncodeFixedHeader(updated);
 
-  const Undo undo[] = {{jdt.get(), jdt_size}, {jhr.get(), jhr_size},
-                       {jdx.get(), jdx_size}};
-  auto fail = [&](const std::string& what, const std::string& path) {
-    error = Reason(what, path);
+  const Undo undo[] = {{&jdt, jdt_size}, {&jhr, jhr_size}, {&jdx, jdx_size}};
+  auto fail = [&] {
+    error = failed.text;
     for (const Undo& u : undo) u.Restore();
-    auto old = EncodeFixedHeader(fixed);
-    WriteAt(jhr.get(), 0,
-            std::string_view(reinterpret_cast<const char*>(old.data()),
-                             old.size()));
+    FileError ignored;
+    platform::WriteAt(jhr, 0, Bytes(EncodeFixedHeader(fixed)), ignored);
     return false;
   };
 
-  if (!WriteAt(jdt.get(), jdt_size, message.text))
-    return fail("cannot write", jdt_path);
-  if (!WriteAt(jhr.get(), jhr_size, head)) return fail("cannot write", jhr_path);
-  if (!WriteAt(jdx.get(), jdx_size,
-               std::string_view(reinterpret_cast<const char*>(index_bytes.data()),
-                                index_bytes.size())))
-    return fail("cannot write", jdx_path);
-  if (!WriteAt(jhr.get(), 0,
-               std::string_view(reinterpret_cast<const char*>(block.data()),
-                                block.size())))
-    return fail("cannot write", jhr_path);
+  if (!platform::WriteAt(jdt, jdt_size, message.text, failed)) return fail();
+  if (!platform::WriteAt(jhr, jhr_size, head, failed)) return fail();
+  if (!platform::WriteAt(jdx, jdx_size, Bytes(index_bytes), failed)) return fail();
+  if (!platform::WriteAt(jhr, 0, Bytes(block), failed)) return fail();
   if (options.sync) {
-    if (::fdatasync(jdt.get()) != 0) return fail("cannot flush", jdt_path);
-    if (::fdatasync(jdx.get()) != 0) return fail("cannot flush", jdx_path);
-    if (::fdatasync(jhr.get()) != 0) return fail("cannot flush", jhr_path);
+    if (!platform::DataSync(jdt, failed)) return fail();
+    if (!platform::DataSync(jdx, failed)) return fail();
+    if (!platform::DataSync(jhr, failed)) return fail();
   }
   number = header.message_number;
   return true;
@@ -265,15 +205,16 @@ bool CanOpenOrCreate(const std::string& base_path, std::string& error) {
       error = jhr_path + " is not a file";
       return false;
     }
-    Fd fd(::open(jhr_path.c_str(), O_RDWR | O_CLOEXEC));
-    if (!fd.ok()) {
-      error = Reason("cannot open", jhr_path);
+    FileError failed;
+    const File jhr = platform::OpenForUpdate(jhr_path, 0, failed);
+    if (!jhr.is_open()) {
+      error = failed.text;
       return false;
     }
     if (st.st_size == 0) return true;  // made but never written: new
     std::string block;
     FixedHeader fixed;
-    if (!ReadAt(fd.get(), 0, kFixedHeaderSize, block) ||
+    if (!platform::ReadExactly(jhr, 0, kFixedHeaderSize, block, failed) ||
         !DecodeFixedHeader(block, fixed)) {
       error = jhr_path + " is not a JAM base";
       return false;
@@ -307,47 +248,48 @@ bool CanOpenOrCreate(const std::string& base_path, std::string& error) {
   return true;
 }
 
-BaseReader::~BaseReader() {
-  for (int fd : {jdt_, jdx_, jhr_}) {
-    if (fd >= 0) ::close(fd);
-  }
-}
-
 bool BaseReader::Open(const std::string& base_path, std::string& error) {
   const std::string jhr_path = base_path + ".jhr";
-  jhr_ = ::open(jhr_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (jhr_ < 0) {
-    error = Reason("cannot open", jhr_path);
+  FileError failed;
+  jhr_ = platform::OpenForReading(jhr_path, failed);
+  if (!jhr_.is_open()) {
+    error = failed.text;
     return false;
   }
-  if (!LockFirstByte(jhr_, F_RDLCK)) {
-    error = Reason("cannot lock", jhr_path);
+  if (platform::LockWithin(jhr_, platform::LockKind::kShared, platform::kJamLockRange,
+                           kReadLockWait, failed) != platform::LockResult::kLocked) {
+    error = failed.text;
     return false;
   }
   std::string block;
-  if (!ReadAt(jhr_, 0, kFixedHeaderSize, block) ||
+  if (!platform::ReadExactly(jhr_, 0, kFixedHeaderSize, block, failed) ||
       !DecodeFixedHeader(block, fixed_)) {
     error = jhr_path + " is not a JAM base";
     return false;
   }
-  for (auto [fd, ext] : {std::pair{&jdt_, ".jdt"}, std::pair{&jdx_, ".jdx"}}) {
-    const std::string path = base_path + ext;
-    *fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (*fd < 0) {
-      error = Reason("cannot open", path);
+  for (auto [file, ext] : {std::pair{&jdt_, ".jdt"}, std::pair{&jdx_, ".jdx"}}) {
+    *file = platform::OpenForReading(base_path + ext, failed);
+    if (!file->is_open()) {
+      error = failed.text;
       return false;
     }
   }
-  count_ = static_cast<size_t>(SizeOf(jdx_)) / kIndexRecordSize;
+  const off_t jdx_size = platform::SizeOf(jdx_, failed);
+  if (jdx_size < 0) {
+    error = failed.text;
+    return false;
+  }
+  count_ = static_cast<size_t>(jdx_size) / kIndexRecordSize;
   return true;
 }
 
 BaseReader::Slot BaseReader::Read(size_t index, Message& out,
                                   std::string& error) const {
   std::string bytes;
+  FileError failed;
   if (index >= count_ ||
-      !ReadAt(jdx_, static_cast<off_t>(index * kIndexRecordSize),
-              kIndexRecordSize, bytes)) {
+      !platform::ReadExactly(jdx_, static_cast<off_t>(index * kIndexRecordSize),
+              kIndexRecordSize, bytes, failed)) {
     error = "index position " + std::to_string(index) + " cannot be read";
     return Slot::kDamaged;
   }
@@ -355,25 +297,27 @@ BaseReader::Slot BaseReader::Read(size_t index, Message& out,
       DecodeIndexRecord(reinterpret_cast<const uint8_t*>(bytes.data()));
   if (rec.IsEmpty()) return Slot::kEmpty;
   const std::string where = "message " + std::to_string(NumberAt(index));
-  if (!ReadAt(jhr_, rec.header_offset, kMessageHeaderSize, bytes) ||
+  if (!platform::ReadExactly(jhr_, rec.header_offset, kMessageHeaderSize,
+                             bytes, failed) ||
       !DecodeMessageHeader(bytes, out.header)) {
     error = where + ": no header where the index points";
     return Slot::kDamaged;
   }
   if (out.header.attribute & attribute::kDeleted) return Slot::kEmpty;
-  const off_t jhr_size = SizeOf(jhr_);
-  const off_t jdt_size = SizeOf(jdt_);
+  const off_t jhr_size = platform::SizeOf(jhr_, failed);
+  const off_t jdt_size = platform::SizeOf(jdt_, failed);
   if (static_cast<off_t>(rec.header_offset + kMessageHeaderSize) +
               static_cast<off_t>(out.header.subfield_len) > jhr_size ||
-      !ReadAt(jhr_, rec.header_offset + kMessageHeaderSize,
-              out.header.subfield_len, bytes) ||
+      !platform::ReadExactly(jhr_, rec.header_offset + kMessageHeaderSize,
+              out.header.subfield_len, bytes, failed) ||
       !DecodeSubfields(bytes, out.subfields)) {
     error = where + ": its subfields are damaged";
     return Slot::kDamaged;
   }
   if (static_cast<off_t>(out.header.text_offset) +
               static_cast<off_t>(out.header.text_length) > jdt_size ||
-      !ReadAt(jdt_, out.header.text_offset, out.header.text_length, out.text)) {
+      !platform::ReadExactly(jdt_, out.header.text_offset,
+                             out.header.text_length, out.text, failed)) {
     error = where + ": its text lies outside the text file";
     return Slot::kDamaged;
   }

@@ -6,20 +6,31 @@
 // fcntl locks belong to the process and are dropped when the process closes
 // ANY descriptor of the file, so a process must not open and close a base's
 // .jhr elsewhere while it appends (the board's nodes are single-threaded
-// processes).
+// processes). No lock is waited on without end: a writer or reader that
+// does not get it within half a minute fails with a reason. Every file is
+// opened through platform/file.h, so a FIFO or device in place of a base's
+// file is refused, never read or waited on.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
 #include "board/jam/jam_format.h"
+#include "platform/file.h"
 
 namespace nuvarion::board::jam {
+
+// How long a writer waits for the base's lock held by another writer or
+// reader; past it the append fails (and the board keeps the post as bad
+// mail).
+inline constexpr std::chrono::milliseconds kAppendLockWait{30000};
 
 struct AppendOptions {
   // Flush the three files to disk before the lock is released. Off only for
   // building large bases in benchmarks.
   bool sync = true;
+  std::chrono::milliseconds lock_wait = kAppendLockWait;
 };
 
 // Appends one message, creating the base complete (all four files, .jlr
@@ -48,7 +59,6 @@ class BaseReader {
   enum class Slot { kMessage, kEmpty, kDamaged };
 
   BaseReader() = default;
-  ~BaseReader();
   BaseReader(const BaseReader&) = delete;
   BaseReader& operator=(const BaseReader&) = delete;
 
@@ -67,7 +77,7 @@ class BaseReader {
   Slot Read(size_t index, Message& out, std::string& error) const;
 
  private:
-  int jhr_ = -1, jdt_ = -1, jdx_ = -1;
+  platform::File jhr_, jdt_, jdx_;
   FixedHeader fixed_;
   size_t count_ = 0;
 };

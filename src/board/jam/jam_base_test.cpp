@@ -1,6 +1,9 @@
 #include "board/jam/jam_base.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -154,6 +157,48 @@ TEST(JamBaseTest, FailedWriteLeavesTheBaseAsItWas) {
       EXPECT_EQ(dir.Read("b.jdx"), jdx);
     }
   }
+}
+
+// Another JAM tool holds the lock (the first byte of .jhr, taken here with
+// fcntl directly) for longer than the writer waits: the append fails and
+// changes nothing, and succeeds once the tool is gone.
+TEST(JamBaseTest, AppendGivesUpOnALockHeldPastItsWait) {
+  TempDir dir;
+  const std::string base = dir.path() + "sysop";
+  uint32_t n = 0;
+  ASSERT_EQ(Append(base, Sample("Sysop", "First\r"), n), "");
+  const std::string jhr_before = dir.Read("sysop.jhr");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t tool = ::fork();
+  if (tool == 0) {
+    const int fd = ::open((base + ".jhr").c_str(), O_RDWR);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 1;
+    const bool locked = fd >= 0 && ::fcntl(fd, F_SETLK, &fl) == 0;
+    if (::write(ready[1], locked ? "L" : "F", 1) != 1) ::_exit(1);
+    ::alarm(60);
+    for (;;) ::pause();
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  ASSERT_EQ(c, 'L');
+  AppendOptions options;
+  options.lock_wait = std::chrono::milliseconds(200);
+  std::string error;
+  EXPECT_FALSE(AppendMessage(base, Sample("All", "Second\r"), n, error, options));
+  EXPECT_EQ(error, "cannot lock " + base + ".jhr: another process held it for 200 ms");
+  EXPECT_EQ(dir.Read("sysop.jhr"), jhr_before);
+  EXPECT_EQ(dir.Read("sysop.jdt"), "First\r");
+  ::kill(tool, SIGKILL);
+  ::waitpid(tool, nullptr, 0);
+  EXPECT_TRUE(AppendMessage(base, Sample("All", "Second\r"), n, error, options)) << error;
+  EXPECT_EQ(n, 2u);
 }
 
 TEST(JamBaseTest, CanOpenOrCreate) {

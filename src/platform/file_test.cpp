@@ -1,0 +1,389 @@
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "tests/support/scripted_host.h"
+
+namespace nuvarion::platform {
+namespace {
+
+using nuvarion::testing::TempDir;
+using namespace std::chrono_literals;
+
+// What a child process reported: its exit code (-1 when the alarm had to
+// end it, that is when it waited) and what it wrote to `out`.
+struct ChildResult {
+  int exit_code = -1;
+  std::string text;
+};
+
+// Runs `body` in a child that an alarm ends after `seconds`, so that a call
+// which waits when it must not fails the test instead of hanging it.
+ChildResult InChild(int seconds, const std::function<int(int out)>& body) {
+  int pipe_fds[2];
+  EXPECT_EQ(::pipe(pipe_fds), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipe_fds[0]);
+    ::alarm(static_cast<unsigned>(seconds));
+    ::_exit(body(pipe_fds[1]));
+  }
+  ::close(pipe_fds[1]);
+  ChildResult r;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) > 0;)
+    r.text.append(buf, static_cast<size_t>(n));
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+void Tell(int out, const std::string& text) {
+  if (::write(out, text.data(), text.size()) < 0) ::_exit(99);
+}
+
+// --- Opening ---------------------------------------------------------------
+
+enum class Kind { kFifo, kDevZero, kLinkToDevZero, kFolder, kSocket };
+
+struct RefusedCase {
+  const char* name;
+  Kind kind;
+  const char* says;  // after "PATH cannot be read: "
+  int code;
+  // Opening for update, when it says otherwise: a folder is refused by
+  // open() itself.
+  const char* update_says = nullptr;
+};
+
+// Puts something that is not a regular file at `path`.
+void Make(Kind kind, const std::string& path, int& keep_fd) {
+  switch (kind) {
+    case Kind::kFifo: ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); break;
+    case Kind::kDevZero: break;
+    case Kind::kLinkToDevZero: ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); break;
+    case Kind::kFolder: ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); break;
+    case Kind::kSocket: {
+      keep_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un addr{};
+      addr.sun_family = AF_UNIX;
+      ASSERT_LT(path.size(), sizeof addr.sun_path);
+      path.copy(addr.sun_path, path.size());
+      ASSERT_EQ(::bind(keep_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+      break;
+    }
+  }
+}
+
+class RefusedForReading : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedForReading, AtOnceWithoutReadingOrWaiting) {
+  const RefusedCase& c = GetParam();
+  TempDir dir;
+  const std::string path = c.kind == Kind::kDevZero ? "/dev/zero" : dir.path() + "THING";
+  int socket_fd = -1;
+  Make(c.kind, path, socket_fd);
+  using Opener = File (*)(const std::string&, FileError&);
+  const Opener openers[] = {
+      [](const std::string& p, FileError& e) { return OpenForReading(p, e); },
+      [](const std::string& p, FileError& e) { return OpenForUpdate(p, 0, e); },
+  };
+  for (Opener open : openers) {
+    const bool update = open == openers[1];
+    // Nobody ever opens the FIFO's other end: an open that waits is ended by
+    // the alarm, a read of /dev/zero to its end likewise.
+    ChildResult r = InChild(5, [&](int out) {
+      FileError error;
+      File f = open(path, error);
+      std::string whole;
+      FileError read_error;
+      const bool read = ReadWholeFile(path, whole, read_error);
+      Tell(out, error.text + "|" + read_error.text);
+      return (f.is_open() || read) ? 1 : error.code == c.code && errno == c.code ? 0 : 2;
+    });
+    const std::string says = path + " cannot be read: " + c.says;
+    EXPECT_EQ(r.exit_code, 0) << r.text;
+    EXPECT_EQ(r.text, (update && c.update_says ? "cannot open " + path + c.update_says : says) +
+                          "|" + says);
+  }
+  if (socket_fd >= 0) ::close(socket_fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefusedForReading,
+    ::testing::Values(RefusedCase{"Fifo", Kind::kFifo, "it is a FIFO", EINVAL},
+                      RefusedCase{"DevZero", Kind::kDevZero, "it is a device", EINVAL},
+                      RefusedCase{"LinkToDevZero", Kind::kLinkToDevZero, "it is a device", EINVAL},
+                      RefusedCase{"Folder", Kind::kFolder, "it is a folder", EISDIR,
+                                  ": Is a directory"},
+                      RefusedCase{"Socket", Kind::kSocket, "it is a socket", EINVAL}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(OpenForWriting, RefusesAFifoWithoutWaitingForItsReaderButTakesADevice) {
+  TempDir dir;
+  const std::string fifo = dir.path() + "FIFO";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  ChildResult r = InChild(5, [&](int out) {
+    FileError error;
+    File f = OpenForWriting(fifo, O_CREAT | O_TRUNC, error);
+    Tell(out, error.text);
+    return f.is_open() ? 1 : 0;
+  });
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.text, fifo + " cannot be written: it is a FIFO");
+
+  FileError error;
+  EXPECT_TRUE(OpenForWriting("/dev/null", 0, error).is_open()) << error.text;
+}
+
+TEST(OpenForReading, ARegularFileOpensBlockingAndAMissingOneSaysSo) {
+  TempDir dir;
+  dir.Write("A.DAT", "hello world");
+  FileError error;
+  File f = OpenForReading(dir.path() + "A.DAT", error);
+  ASSERT_TRUE(f.is_open()) << error.text;
+  EXPECT_EQ(::fcntl(f.fd(), F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_NE(::fcntl(f.fd(), F_GETFD) & FD_CLOEXEC, 0);
+  std::string word;
+  ASSERT_TRUE(ReadExactly(f, 6, 5, word, error)) << error.text;
+  EXPECT_EQ(word, "world");
+  EXPECT_FALSE(ReadExactly(f, 6, 6, word, error));
+  EXPECT_EQ(error.text, dir.path() + "A.DAT ends before byte 12");
+
+  EXPECT_FALSE(OpenForReading(dir.path() + "B.DAT", error).is_open());
+  EXPECT_EQ(error.code, ENOENT);
+  EXPECT_EQ(error.text, "cannot open " + dir.path() + "B.DAT: No such file or directory");
+}
+
+TEST(File, OwnsItsDescriptorAcrossMoves) {
+  TempDir dir;
+  FileError error;
+  File a = OpenForWriting(dir.path() + "A", O_CREAT, error);
+  const int fd = a.fd();
+  File b = std::move(a);
+  EXPECT_FALSE(a.is_open());
+  EXPECT_EQ(b.fd(), fd);
+  b = File();
+  EXPECT_EQ(::fcntl(fd, F_GETFD), -1);  // closed, once
+  EXPECT_EQ(errno, EBADF);
+}
+
+// --- Writing -----------------------------------------------------------------
+
+TEST(WriteAll, AFullDiskIsReportedAsNoSpace) {
+  FileError error;
+  File full = OpenForWriting("/dev/full", 0, error);
+  ASSERT_TRUE(full.is_open()) << error.text;
+  const std::string data(100000, 'x');
+  EXPECT_FALSE(WriteAll(full, data, error));
+  EXPECT_EQ(error.code, ENOSPC);
+  EXPECT_EQ(error.text, "cannot write /dev/full: No space left on device");
+  error = {};
+  EXPECT_FALSE(WriteAt(full, 0, data, error));
+  EXPECT_EQ(error.code, ENOSPC);
+}
+
+TEST(WriteAll, LongWritesArriveWhole) {
+  TempDir dir;
+  FileError error;
+  File f = OpenForUpdate(dir.path() + "BIG", O_CREAT, error);
+  std::string data;
+  for (int i = 0; i < 300000; ++i) data += static_cast<char>('a' + i % 23);
+  ASSERT_TRUE(WriteAll(f, data, error)) << error.text;
+  ASSERT_TRUE(WriteAt(f, 3, "XYZ", error)) << error.text;
+  data.replace(3, 3, "XYZ");
+  EXPECT_EQ(dir.Read("BIG"), data);
+}
+
+// --- Atomic replacement --------------------------------------------------------
+
+TEST(ReplaceFile, LeavesTheOldOrTheNewContentAndNoTemporaryFile) {
+  const struct {
+    const char* name;
+    void (*spoil)(const std::string& tmp);  // what stands at PATH.tmp
+    bool replaced;
+    const char* says;  // after PATH (replaced) or "cannot ... PATH"
+  } cases[] = {
+      {"nothing in the way", [](const std::string&) {}, true, ""},
+      {"a stale temporary file",
+       [](const std::string& tmp) {
+         FileError ignored;
+         File f = OpenForWriting(tmp, O_CREAT, ignored);
+         WriteAll(f, "half a record from a crash", ignored);
+       },
+       true, ""},
+      {"a full disk", [](const std::string& tmp) {
+         ASSERT_EQ(::symlink("/dev/full", tmp.c_str()), 0);
+       }, false, "cannot write @: No space left on device"},
+      {"a folder", [](const std::string& tmp) { ASSERT_EQ(::mkdir(tmp.c_str(), 0755), 0); },
+       false, "cannot create @.tmp: Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.path() + "users.dat";
+    dir.Write("users.dat", "old");
+    c.spoil(path + ".tmp");
+    FileError error;
+    EXPECT_EQ(ReplaceFile(path, "new content", error), c.replaced) << error.text;
+    EXPECT_EQ(dir.Read("users.dat"), c.replaced ? "new content" : "old");
+    std::string says = c.says;
+    if (size_t at = says.find('@'); at != std::string::npos) says.replace(at, 1, path);
+    EXPECT_EQ(error.text, says);
+    struct stat st;
+    const bool tmp_left = ::lstat((path + ".tmp").c_str(), &st) == 0;
+    EXPECT_EQ(tmp_left, std::string(c.name) == "a folder");  // a folder is not ours to remove
+  }
+}
+
+TEST(ReplaceFile, AProcessKilledWhileReplacingLeavesOneWholeContent) {
+  TempDir dir;
+  const std::string path = dir.path() + "users.dat";
+  const std::string a(256 << 10, 'a'), b(128 << 10, 'b');
+  dir.Write("users.dat", a);
+  for (int round = 0; round < 20; ++round) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      for (int i = 0;; ++i) {
+        FileError error;
+        ReplaceFile(path, i % 2 ? a : b, error);
+      }
+    }
+    ::usleep(static_cast<useconds_t>(2000 + round * 1500));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    const std::string now = dir.Read("users.dat");
+    ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
+  }
+}
+
+// --- Locks -----------------------------------------------------------------
+
+// Another process that holds a lock on a file until it is destroyed.
+class Holder {
+ public:
+  Holder(const std::string& path, LockKind kind, ByteRange range) {
+    int ready[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      FileError error;
+      File f = OpenForUpdate(path, O_CREAT, error);
+      const bool locked = TryLock(f, kind, range, error) == LockResult::kLocked;
+      if (::write(ready[1], locked ? "L" : "F", 1) != 1) ::_exit(1);
+      ::alarm(60);  // never outlives the test by much
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char c = 0;
+    EXPECT_EQ(::read(ready[0], &c, 1), 1);
+    EXPECT_EQ(c, 'L');
+    ::close(ready[0]);
+  }
+  ~Holder() { Release(); }
+  void Release() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+TEST(Locks, WhatAnotherProcessHoldsKeepsOutOnlyWhatConflicts) {
+  const struct {
+    const char* name;
+    LockKind held;
+    ByteRange held_range;
+    LockKind wanted;
+    ByteRange wanted_range;
+    LockResult result;
+  } cases[] = {
+      {"shared beside shared", LockKind::kShared, kJamLockRange, LockKind::kShared,
+       kJamLockRange, LockResult::kLocked},
+      {"exclusive beside shared", LockKind::kShared, kJamLockRange, LockKind::kExclusive,
+       kJamLockRange, LockResult::kBusy},
+      {"shared beside exclusive", LockKind::kExclusive, kJamLockRange, LockKind::kShared,
+       kJamLockRange, LockResult::kBusy},
+      // The JAM lock is the first byte alone; the rest of the file is free.
+      {"the byte after the JAM lock", LockKind::kExclusive, kJamLockRange,
+       LockKind::kExclusive, ByteRange{1, 1}, LockResult::kLocked},
+      {"the whole file over the JAM lock", LockKind::kExclusive, kJamLockRange,
+       LockKind::kShared, kWholeFile, LockResult::kBusy},
+      {"a far byte of a whole-file lock", LockKind::kExclusive, kWholeFile,
+       LockKind::kShared, ByteRange{1 << 20, 1}, LockResult::kBusy},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.path() + "base.jhr";
+    Holder holder(path, c.held, c.held_range);
+    FileError error;
+    File f = OpenForUpdate(path, 0, error);
+    ASSERT_TRUE(f.is_open()) << error.text;
+    EXPECT_EQ(TryLock(f, c.wanted, c.wanted_range, error), c.result) << error.text;
+    if (c.result == LockResult::kBusy) {
+      EXPECT_EQ(error.code, EAGAIN);
+    }
+  }
+}
+
+TEST(Locks, TheDeadlineEndsTheWaitWhileAnotherProcessHoldsTheLock) {
+  TempDir dir;
+  const std::string path = dir.path() + "users.lck";
+  Holder holder(path, LockKind::kExclusive, kWholeFile);
+  const auto wait = 300ms;
+  const auto start = std::chrono::steady_clock::now();
+  // In a child with an alarm: a wait without end fails instead of hanging.
+  ChildResult r = InChild(10, [&](int out) {
+    FileError error;
+    File f = OpenForUpdate(path, 0, error);
+    const LockResult got = LockWithin(f, LockKind::kExclusive, kWholeFile, wait, error);
+    Tell(out, error.text);
+    return got == LockResult::kBusy && error.code == ETIMEDOUT ? 0 : 1;
+  });
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(r.exit_code, 0) << r.text;
+  EXPECT_EQ(r.text, "cannot lock " + path + ": another process held it for 300 ms");
+  EXPECT_GE(waited, wait);
+}
+
+TEST(Locks, AWaitEndsWithTheLockWhenItsHolderGoes) {
+  TempDir dir;
+  const std::string path = dir.path() + "msgid.dat";
+  Holder holder(path, LockKind::kExclusive, kWholeFile);
+  const pid_t releaser = ::fork();
+  if (releaser == 0) {
+    ::usleep(200000);
+    ::kill(holder.pid(), SIGKILL);
+    ::_exit(0);
+  }
+  FileError error;
+  File f = OpenForUpdate(path, 0, error);
+  EXPECT_EQ(LockWithin(f, LockKind::kExclusive, kWholeFile, 20s, error), LockResult::kLocked)
+      << error.text;
+  ::waitpid(releaser, nullptr, 0);
+}
+
+}  // namespace
+}  // namespace nuvarion::platform
