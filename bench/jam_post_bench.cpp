@@ -17,9 +17,9 @@
 #include <memory>
 #include <string>
 
-#include "board/board_config.h"
-#include "board/jam/jam_base.h"
-#include "board/message_areas.h"
+#include "board/config/board_config.h"
+#include "board/messages/jam/jam_base.h"
+#include "board/messages/message_areas.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "board/line_io.h"
+#include "board/terminal/line_io.h"
 #include "board/terminal/keys.h"
 #include "board/terminal/line_editor.h"
 #include "board/terminal/telnet.h"

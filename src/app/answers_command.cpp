@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/subcommands.h"
-#include "board/board_config.h"
-#include "board/calendar.h"
+#include "board/config/board_config.h"
+#include "board/common/calendar.h"
 #include "sysop/answers_export.h"
 
 namespace nuvarion::app {

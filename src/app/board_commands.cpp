@@ -9,10 +9,10 @@
 #include "app/demo_board.h"
 #include "app/run_session.h"
 #include "app/subcommands.h"
-#include "board/board_config.h"
-#include "board/calendar.h"
-#include "board/cp437.h"
-#include "board/user_base.h"
+#include "board/config/board_config.h"
+#include "board/common/calendar.h"
+#include "board/common/cp437.h"
+#include "board/users/user_base.h"
 
 namespace nuvarion::app {
 namespace {

@@ -7,10 +7,10 @@
 #include <optional>
 
 #include "app/subcommands.h"
-#include "board/calendar.h"
-#include "board/jam/jam_base.h"
-#include "board/message_text.h"
-#include "board/utf8.h"
+#include "board/common/calendar.h"
+#include "board/messages/jam/jam_base.h"
+#include "board/messages/message_text.h"
+#include "board/common/utf8.h"
 
 namespace nuvarion::app {
 namespace {

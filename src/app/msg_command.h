@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "board/board_config.h"
+#include "board/config/board_config.h"
 
 namespace nuvarion::app {
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "board/jam/jam_base.h"
-#include "board/message_areas.h"
+#include "board/messages/jam/jam_base.h"
+#include "board/messages/message_areas.h"
 #include "tests/support/board_fixture.h"
 
 namespace nuvarion::testing {

@@ -5,7 +5,7 @@
 
 #include "app/run_session.h"
 #include "app/subcommands.h"
-#include "board/calendar.h"
+#include "board/common/calendar.h"
 
 namespace nuvarion::app {
 

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <ctime>
 
-#include "board/answer_transcript.h"
-#include "board/board_host.h"
-#include "board/cp437.h"
-#include "board/session_end.h"
+#include "board/session/answer_transcript.h"
+#include "board/session/board_host.h"
+#include "board/common/cp437.h"
+#include "board/session/session_end.h"
 #include "board/terminal/logon.h"
 #include "board/terminal/open_caller_io.h"
 #include "host/host.h"

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/run_session.h"
-#include "board/board_config.h"
-#include "board/caller_io.h"
-#include "board/node_lock.h"
-#include "board/system_log.h"
-#include "board/user_base.h"
+#include "board/config/board_config.h"
+#include "board/terminal/caller_io.h"
+#include "board/nodes/node_lock.h"
+#include "board/session/system_log.h"
+#include "board/users/user_base.h"
 #include "host/records.h"
 
 namespace nuvarion::app {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/subcommands.h"
-#include "board/cp437.h"
+#include "board/common/cp437.h"
 #include "platform/text_file.h"
 
 namespace nuvarion::app {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "board/board_config.h"
+#include "board/config/board_config.h"
 
 namespace nuvarion::app {
 

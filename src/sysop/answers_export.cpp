@@ -6,9 +6,9 @@
 #include <cctype>
 #include <cerrno>
 
-#include "board/calendar.h"
-#include "board/cp437.h"
-#include "board/jam/jam_base.h"
+#include "board/common/calendar.h"
+#include "board/common/cp437.h"
+#include "board/messages/jam/jam_base.h"
 #include "sysop/problems.h"
 #include "sysop/report_body.h"
 

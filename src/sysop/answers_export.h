@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "board/board_config.h"
+#include "board/config/board_config.h"
 
 namespace nuvarion::sysop {
 

@@ -6,8 +6,8 @@
 #include <ctime>
 
 #include "app/demo_board.h"
-#include "board/calendar.h"
-#include "board/message_areas.h"
+#include "board/common/calendar.h"
+#include "board/messages/message_areas.h"
 #include "tests/support/scripted_host.h"
 
 namespace nuvarion::sysop {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "board/board_config.h"
-#include "board/ini_file.h"
+#include "board/config/board_config.h"
+#include "board/config/ini_file.h"
 #include "sysop/problems.h"
 
 namespace nuvarion::sysop {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "board/cp437.h"
+#include "board/common/cp437.h"
 #include "platform/decimal.h"
 #include "platform/dos_path.h"
 #include "sysop/check_context.h"

@@ -8,7 +8,7 @@
 #include "platform/decimal.h"
 #include "platform/dos_path.h"
 #include "platform/text_file.h"
-#include "board/menu.h"
+#include "board/menus/menu.h"
 #include "run/config_keys.h"
 #include "run/formats.h"
 #include "sysop/check_context.h"

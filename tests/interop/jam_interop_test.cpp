@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "board/board_config.h"
-#include "board/jam/jam_base.h"
-#include "board/message_areas.h"
+#include "board/config/board_config.h"
+#include "board/messages/jam/jam_base.h"
+#include "board/messages/message_areas.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/peers.h"
 

@@ -17,8 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include "board/message_areas.h"
-#include "board/user_base.h"
+#include "board/messages/message_areas.h"
+#include "board/users/user_base.h"
 #include "platform/text_file.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/peers.h"

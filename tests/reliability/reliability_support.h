@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "board/jam/jam_base.h"
+#include "board/messages/jam/jam_base.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/demo_answers.h"
 

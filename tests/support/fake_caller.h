@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "board/caller_io.h"
+#include "board/terminal/caller_io.h"
 
 namespace nuvarion::testing {
 

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "board/user_base.h"
+#include "board/users/user_base.h"
 #include "host/records.h"
 #include "tests/support/board_fixture.h"
 #include "tests/terminal/served_caller.h"

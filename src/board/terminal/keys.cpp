@@ -1,6 +1,6 @@
 #include "board/terminal/keys.h"
 
-#include "board/cp437.h"
+#include "board/common/cp437.h"
 
 namespace nuvarion::board {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "board/utf8.h"
+#include "board/common/utf8.h"
 
 namespace nuvarion::board {
 

@@ -1,6 +1,6 @@
 #include "board/terminal/line_editor.h"
 
-#include "board/caller_io.h"
+#include "board/terminal/caller_io.h"
 
 namespace nuvarion::board {
 namespace {

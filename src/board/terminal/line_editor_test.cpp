@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "board/caller_io.h"
+#include "board/terminal/caller_io.h"
 #include "tests/support/scripted_host.h"
 
 namespace nuvarion::board {

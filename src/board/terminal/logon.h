@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "board/caller_io.h"
-#include "board/user_base.h"
+#include "board/terminal/caller_io.h"
+#include "board/users/user_base.h"
 
 namespace nuvarion::board {
 

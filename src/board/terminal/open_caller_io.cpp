@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "board/line_io.h"
+#include "board/terminal/line_io.h"
 #include "board/terminal/terminal_io.h"
 
 namespace nuvarion::board {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "board/caller_io.h"
+#include "board/terminal/caller_io.h"
 
 namespace nuvarion::board {
 

@@ -14,7 +14,7 @@
 #include <fstream>
 #include <thread>
 
-#include "board/menu.h"
+#include "board/menus/menu.h"
 #include "board/terminal/telnet.h"
 #include "board/terminal/terminal_io.h"
 #include "tests/support/peers.h"

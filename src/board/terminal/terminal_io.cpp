@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "board/ansi_output.h"
-#include "board/cp437.h"
+#include "board/terminal/ansi_output.h"
+#include "board/common/cp437.h"
 #include "board/terminal/line_editor.h"
 #include "platform/line_ends.h"
 

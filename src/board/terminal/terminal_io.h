@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "board/caller_io.h"
+#include "board/terminal/caller_io.h"
 #include "board/terminal/keys.h"
 #include "board/terminal/telnet.h"
 #include "board/terminal/terminal_guard.h"

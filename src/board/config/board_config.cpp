@@ -1,0 +1,107 @@
+#include "board/config/board_config.h"
+
+#include <strings.h>
+
+#include "board/config/ini_file.h"
+#include "platform/decimal.h"
+
+namespace nuvarion::board {
+namespace {
+
+std::string Absolute(const std::string& dir, const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  return dir + path;
+}
+
+std::string WithSlash(std::string s) {
+  if (s.empty() || s.back() != '/') s += '/';
+  return s;
+}
+
+}  // namespace
+
+const char* AreaKindName(AreaKind kind) {
+  switch (kind) {
+    case AreaKind::kLocal: return "local";
+    case AreaKind::kEcho: return "echo";
+    case AreaKind::kNet: return "net";
+  }
+  return "?";
+}
+
+const AreaConfig* BoardConfig::FindArea(int number) const {
+  for (const AreaConfig& a : areas) {
+    if (a.number == number) return &a;
+  }
+  return nullptr;
+}
+
+bool LoadBoardConfig(const std::string& dir_in, BoardConfig& out,
+                     std::string& error) {
+  BoardConfig cfg;
+  cfg.dir = WithSlash(dir_in);
+  IniFile ini;
+  const std::string path = cfg.dir + "board.ini";
+  if (!IniFile::Load(path, ini)) {
+    error = "cannot read " + path;
+    return false;
+  }
+  auto get = [&](const char* key, const char* def) {
+    const std::string* v = ini.Find("Board", key);
+    return v ? *v : std::string(def);
+  };
+  cfg.sysop_name = get("SysopName", "Sysop");
+  cfg.nodes = platform::DecimalValue(get("Nodes", "1"));
+  if (cfg.nodes < 1 || cfg.nodes > 999) {
+    error = path + ": Nodes must be a number from 1 to 999";
+    return false;
+  }
+  cfg.log_path = Absolute(cfg.dir, get("Log", "system.log"));
+  cfg.text_dir = WithSlash(Absolute(cfg.dir, get("TextDir", "text")));
+  std::string pex = Absolute(cfg.dir, get("PexDir", "pex"));
+  while (pex.size() > 1 && pex.back() == '/') pex.pop_back();
+  cfg.pex_dir = pex;
+  cfg.bad_dir = WithSlash(Absolute(cfg.dir, get("BadMailDir", "badmail")));
+  cfg.idle_seconds = platform::DecimalValue(get("IdleSeconds", "300"));
+  if (cfg.idle_seconds < 0) cfg.idle_seconds = 0;
+
+  for (const std::string& section : ini.Sections()) {
+    if (section.size() < 6 || ::strncasecmp(section.c_str(), "Area ", 5) != 0)
+      continue;
+    AreaConfig area;
+    area.number = platform::DecimalValue(section.substr(5));
+    if (area.number <= 0) {
+      error = path + ": [" + section + "] needs a positive area number";
+      return false;
+    }
+    if (cfg.FindArea(area.number) != nullptr) {
+      error = path + ": area " + std::to_string(area.number) + " is defined twice";
+      return false;
+    }
+    const std::string* name = ini.Find(section, "Name");
+    const std::string* kind = ini.Find(section, "Kind");
+    const std::string* base = ini.Find(section, "Base");
+    area.name = name ? *name : section;
+    std::string k = kind ? *kind : "local";
+    if (::strcasecmp(k.c_str(), "local") == 0) {
+      area.kind = AreaKind::kLocal;
+    } else if (::strcasecmp(k.c_str(), "echo") == 0) {
+      area.kind = AreaKind::kEcho;
+    } else if (::strcasecmp(k.c_str(), "net") == 0) {
+      area.kind = AreaKind::kNet;
+    } else {
+      error = path + ": [" + section + "] Kind must be local, echo or net";
+      return false;
+    }
+    if (base == nullptr || base->empty()) {
+      error = path + ": [" + section + "] has no Base";
+      return false;
+    }
+    area.base = Absolute(cfg.dir, *base);
+    cfg.areas.push_back(area);
+  }
+  out = cfg;
+  return true;
+}
+
+}  // namespace nuvarion::board

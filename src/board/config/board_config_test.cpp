@@ -1,0 +1,46 @@
+// board.ini: the board's own settings and its message areas.
+#include "board/config/board_config.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/scripted_host.h"
+
+namespace nuvarion::board {
+namespace {
+
+using nuvarion::testing::TempDir;
+
+TEST(BoardConfig, AreasAndErrors) {
+  TempDir dir;
+  dir.Write("board.ini",
+            "[Board]\nSysopName=Sam\nNodes=3\n[Area 2]\nName=Net\nKind=NET\nBase=mb/net\n");
+  BoardConfig cfg;
+  std::string error;
+  ASSERT_TRUE(LoadBoardConfig(dir.path(), cfg, error)) << error;
+  EXPECT_EQ(cfg.sysop_name, "Sam");
+  EXPECT_EQ(cfg.nodes, 3);
+  ASSERT_NE(cfg.FindArea(2), nullptr);
+  EXPECT_EQ(cfg.FindArea(2)->kind, AreaKind::kNet);
+  EXPECT_EQ(cfg.FindArea(2)->base, dir.path() + "mb/net");
+  EXPECT_EQ(cfg.FindArea(1), nullptr);
+
+  struct Bad { const char* ini; const char* says; } bad[] = {
+      {"[Board]\nNodes=0\n", "Nodes"},
+      {"[Area 1]\nKind=remote\nBase=x\n", "Kind"},
+      {"[Area 1]\nKind=local\n", "no Base"},
+      {"[Area x]\nBase=x\n", "area number"},
+      {"[Area 1]\nBase=x\n[Area 1]\nBase=y\n", "twice"},
+  };
+  for (const Bad& b : bad) {
+    TempDir d;
+    d.Write("board.ini", b.ini);
+    EXPECT_FALSE(LoadBoardConfig(d.path(), cfg, error)) << b.ini;
+    EXPECT_NE(error.find(b.says), std::string::npos) << error;
+  }
+  TempDir empty;
+  EXPECT_FALSE(LoadBoardConfig(empty.path(), cfg, error));
+  EXPECT_NE(error.find("board.ini"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace nuvarion::board

@@ -1,0 +1,71 @@
+#include "board/config/ini_file.h"
+
+#include "platform/text_file.h"
+
+namespace nuvarion::board {
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+IniFile IniFile::Parse(std::string_view text) {
+  IniFile ini;
+  size_t eof = text.find('\x1A');
+  if (eof != std::string_view::npos) text = text.substr(0, eof);
+  std::string section;
+  int line_no = 0;
+  while (!text.empty()) {
+    size_t nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+    ++line_no;
+    line = Trim(line);
+    if (line.empty() || line.front() == ';') continue;
+    if (line.front() == '[') {
+      size_t close = line.find(']');
+      if (close != std::string_view::npos) {
+        section = std::string(Trim(line.substr(1, close - 1)));
+        ini.sections_.push_back(section);
+        continue;
+      }
+    }
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    std::string_view key = Trim(line.substr(0, eq));
+    if (key.empty()) continue;
+    ini.entries_.push_back(IniEntry{section, std::string(key),
+                                    std::string(Trim(line.substr(eq + 1))),
+                                    line_no});
+  }
+  return ini;
+}
+
+bool IniFile::Load(const std::string& path, IniFile& out) {
+  std::string bytes;
+  if (!platform::ReadBinaryFile(path, bytes)) return false;
+  out = Parse(bytes);
+  return true;
+}
+
+const std::string* IniFile::Find(std::string_view key) const {
+  for (const IniEntry& e : entries_) {
+    if (e.key == key) return &e.value;
+  }
+  return nullptr;
+}
+
+const std::string* IniFile::Find(std::string_view section,
+                                 std::string_view key) const {
+  for (const IniEntry& e : entries_) {
+    if (e.section == section && e.key == key) return &e.value;
+  }
+  return nullptr;
+}
+
+}  // namespace nuvarion::board

@@ -1,0 +1,37 @@
+// The board's menu functions that modules call through HostMenuFunction.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "board/config/board_config.h"
+#include "board/terminal/caller_io.h"
+
+namespace nuvarion::board {
+
+struct MenuContext {
+  const BoardConfig& config;
+  CallerIo& io;
+  std::function<void(const std::string&)> log;  // one system log line
+  bool fast = false;  // --fast: no waiting
+  // False on a console whose terminal speaks no ZMODEM (the demo): a
+  // download is offered and logged, not sent.
+  bool send_files = true;
+};
+
+// The names menu function 15 tries in the text directory, in this order:
+// the screen name with each of these appended.
+inline constexpr const char* kScreenExtensions[] = {"", ".ANS", ".AVT", ".ASC"};
+
+// 15: shows a screen from the board's text directory: the name as given, or
+// with .ANS, .AVT or .ASC. Display stops at a Ctrl-Z.
+void MenuShowScreen(MenuContext& ctx, std::string_view name);
+
+// 32: "/F=<file> /T /I": sends the file to the caller.
+void MenuDownload(MenuContext& ctx, std::string_view parameter);
+
+// 60: runs a companion module from the PEX directory with its arguments.
+void MenuRunModule(MenuContext& ctx, std::string_view parameter);
+
+}  // namespace nuvarion::board

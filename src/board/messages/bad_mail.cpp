@@ -1,0 +1,49 @@
+#include "board/messages/bad_mail.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "platform/file.h"
+
+namespace nuvarion::board {
+
+bool KeepBadMail(const std::string& dir_in, const std::string& contents,
+                 std::string& path, std::string& error, const char* extension) {
+  std::string dir = dir_in;
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  if (::mkdir(dir.c_str(), 0775) != 0 && errno != EEXIST) {
+    error = "cannot make " + dir + ": " + std::strerror(errno);
+    return false;
+  }
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  ::localtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  // Time, process and a counter: O_EXCL settles any remaining clash.
+  for (int n = 1; n < 1000; ++n) {
+    path = dir + stamp + "-" + std::to_string(::getpid()) + "-" +
+           std::to_string(n) + extension;
+    platform::FileError failed;
+    platform::File file =
+        platform::OpenForWriting(path, O_CREAT | O_EXCL, failed, 0664);
+    if (!file.is_open() && failed.code == EEXIST) continue;
+    if (!file.is_open()) break;
+    const bool ok = platform::WriteAll(file, contents, failed) &&
+                    platform::Sync(file, failed) && file.Close(failed);
+    if (ok) return true;
+    error = "cannot write " + path + ": " + std::strerror(failed.code);
+    ::unlink(path.c_str());
+    return false;
+  }
+  error = "cannot create a file in " + dir + ": " + std::strerror(errno);
+  return false;
+}
+
+}  // namespace nuvarion::board

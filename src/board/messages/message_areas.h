@@ -1,0 +1,58 @@
+// The board's message areas: each [Area N] of board.ini is a JAM base that
+// FidoNet tools read (see board/messages/jam/). Posts take their body from MSGTMP in
+// the node's work folder, a DOS text file.
+//
+// A post that fails returns -1, writes one log line saying why, and keeps the
+// body in the bad-mail folder (named in that line), so nothing is lost.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "board/config/board_config.h"
+#include "board/messages/jam/jam_base.h"
+#include "host/records.h"
+
+namespace nuvarion::board {
+
+class MessageAreas {
+ public:
+  MessageAreas(const BoardConfig& config,
+               std::function<void(const std::string&)> log);
+
+  // Nonzero exactly for configured areas whose base can be opened or
+  // created; a configured area whose base cannot is logged.
+  int Find(int area);
+
+  // A message in a local or echo area; flag 1 makes it private. The result
+  // is the new message's number, or -1.
+  long PostMessage(std::string_view from, std::string_view to,
+                   std::string_view subject, int area, int flag,
+                   const std::string& work_dir);
+
+  // Netmail to `dest`, stored in a net area. The result is the new
+  // message's number, or -1.
+  long PostNetmail(std::string_view from, std::string_view to,
+                   std::string_view subject, int area,
+                   const host::NetAddress& dest, const std::string& work_dir);
+
+  // How many failed posts were kept in the bad-mail folder.
+  int kept() const { return kept_; }
+
+  // Benchmarks build large bases without flushing every post.
+  void set_append_options(const jam::AppendOptions& o) { append_options_ = o; }
+
+ private:
+  struct Draft;
+  long Post(const Draft& draft);
+  // Stores the message; -1 with `reason` on failure.
+  long Store(const Draft& draft, const std::string& body, std::string& reason);
+
+  const BoardConfig& config_;
+  std::function<void(const std::string&)> log_;
+  jam::AppendOptions append_options_;
+  int kept_ = 0;
+};
+
+}  // namespace nuvarion::board

@@ -1,0 +1,76 @@
+#include "board/messages/message_text.h"
+
+#include <strings.h>
+
+#include "board/common/cp437.h"
+#include "board/common/utf8.h"
+#include "platform/line_ends.h"
+
+namespace nuvarion::board {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string Decode(std::string_view text, Charset charset, bool multiline) {
+  const std::string lf = multiline ? platform::LfLineEnds(text) : std::string();
+  const std::string_view bytes = multiline ? std::string_view(lf) : text;
+  std::string out;
+  out.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ) {
+    char32_t cp;
+    if (charset == Charset::kUtf8) {
+      cp = NextUtf8(bytes, i).value_or(kReplacement);
+    } else {
+      const uint8_t b = static_cast<uint8_t>(bytes[i++]);
+      cp = charset == Charset::kCp437 ? Cp437ToUnicode(b) : b;
+    }
+    if (multiline && cp == '\n') {
+      out += '\n';
+    } else if (multiline && cp == '\t') {
+      out += '\t';
+    } else if (cp < 0x20 || cp == 0x7F) {
+      out += '^';
+      out += static_cast<char>(cp == 0x7F ? '?' : cp + 0x40);
+    } else if (cp >= 0x80 && cp < 0xA0) {
+      AppendUtf8(out, kReplacement);  // C1 controls: never to a terminal
+    } else {
+      AppendUtf8(out, cp);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Charset MessageCharset(const jam::Message& m) {
+  for (const jam::Subfield& s : m.subfields) {
+    if (s.id != jam::subfield::kFtsKludge) continue;
+    std::string_view v = s.data;
+    size_t colon = v.find(':');
+    if (colon == std::string_view::npos) continue;
+    std::string_view key = v.substr(0, colon);
+    if (!SameNoCase(key, "CHRS") && !SameNoCase(key, "CHARSET")) continue;
+    std::string_view id = v.substr(colon + 1);
+    while (!id.empty() && id.front() == ' ') id.remove_prefix(1);
+    id = id.substr(0, id.find(' '));
+    if (SameNoCase(id, "UTF-8") || SameNoCase(id, "UTF8")) return Charset::kUtf8;
+    if (SameNoCase(id, "LATIN-1") || SameNoCase(id, "ISO-8859-1"))
+      return Charset::kLatin1;
+    return Charset::kCp437;  // CP437, IBMPC and anything unknown
+  }
+  return Charset::kCp437;
+}
+
+std::string FieldToUtf8(std::string_view bytes, Charset charset) {
+  return Decode(bytes, charset, false);
+}
+
+std::string TextToUtf8(std::string_view bytes, Charset charset) {
+  return Decode(bytes, charset, true);
+}
+
+}  // namespace nuvarion::board

@@ -1,0 +1,47 @@
+// A record of what the caller answered in this session, kept by the board
+// beside the module's own report: when every file the report should have
+// reached is unwritable, this is where the answers still are.
+//
+// TranscriptIo passes everything through to the caller's real I/O and notes
+// each answer with the last line shown before it (its question).
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "board/terminal/caller_io.h"
+
+namespace nuvarion::board {
+
+class TranscriptIo : public CallerIo {
+ public:
+  explicit TranscriptIo(CallerIo& io) : io_(io) {}
+
+  // Question and answer pairs, in the order asked; questions without the
+  // host's in-band codes, answers as the module received them.
+  const std::vector<std::pair<std::string, std::string>>& answers() const {
+    return answers_;
+  }
+  // The answers typed into input fields, yes/no answers left out.
+  const std::vector<std::string>& typed() const { return typed_; }
+  // The pairs as a DOS text, one "question : answer" line each.
+  std::string Text() const;
+
+  void Write(std::string_view bytes) override;
+  void WriteScreen(std::string_view cp437) override { io_.WriteScreen(cp437); }
+  std::string ReadField(int max_length, int mode) override;
+  bool AskYesNo(bool default_yes) override;
+  bool IsInteractive() const override { return io_.IsInteractive(); }
+  void Flush() override { io_.Flush(); }
+  void Suspend() override { io_.Suspend(); }
+  void Resume() override { io_.Resume(); }
+
+ private:
+  CallerIo& io_;
+  std::string line_;  // the text shown since the last line end
+  std::vector<std::pair<std::string, std::string>> answers_;
+  std::vector<std::string> typed_;
+};
+
+}  // namespace nuvarion::board

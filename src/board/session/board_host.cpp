@@ -1,0 +1,196 @@
+#include "board/session/board_host.h"
+
+#include <sys/stat.h>
+#include <time.h>
+
+#include <cerrno>
+
+#include "board/menus/menu.h"
+#include "board/messages/message_areas.h"
+#include "platform/dos_path.h"
+#include "platform/text_file.h"
+
+namespace nuvarion::board {
+
+BoardHost::BoardHost(const BoardConfig& config, CallerIo& io, SystemLog& log,
+                     UserBase& users, host::UserRecord& user,
+                     std::string work_dir, Options options)
+    : config_(config),
+      io_(io),
+      log_(log),
+      users_(users),
+      user_(user),
+      work_dir_(std::move(work_dir)),
+      options_(options),
+      areas_(std::make_unique<MessageAreas>(
+          config, [this](const std::string& line) { BoardLog(line); })) {}
+
+BoardHost::~BoardHost() = default;
+
+void BoardHost::BoardLog(const std::string& text) { log_.Write(text); }
+
+void BoardHost::CallerLost(const CallerGone& gone) {
+  gone_reason_ = gone.reason;
+  BoardLog("board: " + gone.reason + "; module ended as on a lost carrier");
+  throw host::ModuleExit{};
+}
+
+void BoardHost::Print(std::string_view text) {
+  try {
+    io_.Write(text);
+  } catch (const CallerGone& gone) {
+    CallerLost(gone);
+  }
+}
+
+void BoardHost::PutChar(char c) { Print(std::string_view(&c, 1)); }
+
+void BoardHost::Log(int /*level*/, std::string_view text) { log_.Write(text); }
+
+int BoardHost::ReadIni(std::string_view path, std::string_view key,
+                       std::string& value, int max) {
+  if (key.empty()) return 0;
+  const std::string file =
+      platform::ResolveExisting(std::string(path) + ".INI");
+  struct stat st;
+  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  CachedIni& cached = ini_cache_[file];
+  const long long mtime =
+      static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  if (cached.mtime_ns != mtime || cached.size != st.st_size) {
+    if (!IniFile::Load(file, cached.ini)) return 0;
+    cached.mtime_ns = mtime;
+    cached.size = st.st_size;
+  }
+  const std::string* found = cached.ini.Find(key);
+  if (found == nullptr) return 0;
+  value = found->substr(0, max < 0 ? 0 : static_cast<size_t>(max));
+  return 1;
+}
+
+void BoardHost::InputField(std::string& answer, int max_length, int mode) {
+  try {
+    answer = io_.ReadField(max_length, mode);
+  } catch (const CallerGone& gone) {
+    CallerLost(gone);
+  }
+}
+
+int BoardHost::AskYesNo(int default_yes) {
+  try {
+    return io_.AskYesNo(default_yes == 1) ? 1 : 0;
+  } catch (const CallerGone& gone) {
+    CallerLost(gone);
+  }
+}
+
+int BoardHost::MenuFunction(int number, std::string_view parameter) {
+  MenuContext ctx{config_, io_, [this](const std::string& l) { BoardLog(l); },
+                  options_.fast, options_.send_files};
+  try {
+    io_.Flush();
+    switch (number) {
+      case 15:
+        MenuShowScreen(ctx, parameter);
+        break;
+      case 32:
+        MenuDownload(ctx, parameter);
+        break;
+      case 60:
+        MenuRunModule(ctx, parameter);
+        break;
+      default:
+        BoardLog("board: menu function " + std::to_string(number) +
+                 " is not provided");
+        break;
+    }
+  } catch (const CallerGone& gone) {
+    CallerLost(gone);
+  }
+  return 0;
+}
+
+long BoardHost::PostMessage(std::string_view from, std::string_view to,
+                            std::string_view subject, int area, int flag) {
+  const int kept = areas_->kept();
+  return NotePost(
+      areas_->PostMessage(from, to, subject, area, flag, work_dir_), kept);
+}
+
+long BoardHost::PostNetmail(std::string_view from, std::string_view to,
+                            std::string_view subject, int area,
+                            const host::NetAddress& address, int, int, int) {
+  const int kept = areas_->kept();
+  return NotePost(
+      areas_->PostNetmail(from, to, subject, area, address, work_dir_), kept);
+}
+
+long BoardHost::NotePost(long number, int kept_before) {
+  std::string body;
+  if ((number >= 0 || areas_->kept() > kept_before) &&
+      platform::ReadBinaryFile(work_dir_ + "MSGTMP", body)) {
+    delivered_.push_back(std::move(body));
+  }
+  return number;
+}
+
+int BoardHost::FindMsgArea(int area, host::MsgAreaRecord&) {
+  return areas_->Find(area);
+}
+
+void BoardHost::FlushOutput() {
+  try {
+    io_.Flush();
+  } catch (const CallerGone& gone) {
+    CallerLost(gone);
+  }
+}
+
+void BoardHost::Pause(uint32_t seconds) {
+  if (options_.fast || seconds == 0) return;
+  FlushOutput();
+  timespec ts{static_cast<time_t>(seconds), 0};
+  while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+void BoardHost::Delay(uint32_t milliseconds) {
+  if (options_.fast || milliseconds == 0) return;
+  FlushOutput();
+  timespec ts{static_cast<time_t>(milliseconds / 1000),
+              static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+void BoardHost::LevelChanged() {
+  BoardLog("board: security level of " + user_.Name() + " is now " +
+           std::to_string(user_.Level()));
+  std::string error;
+  if (!users_.Save(user_, error)) BoardLog("board: " + error);
+}
+
+void BoardHost::QuestionnaireBegin() {
+  BoardLog("board: questionnaire started for " + user_.Name());
+}
+
+void BoardHost::QuestionnaireEnd() {
+  BoardLog("board: questionnaire ended for " + user_.Name());
+}
+
+void BoardHost::HeaderStart() {}
+void BoardHost::HeaderLine() {}
+void BoardHost::Exit() {}
+
+void BoardHost::Finish() {
+  try {
+    io_.Flush();
+  } catch (const CallerGone& gone) {
+    if (gone_reason_.empty()) {
+      gone_reason_ = gone.reason;
+      BoardLog("board: " + gone.reason);
+    }
+  }
+}
+
+}  // namespace nuvarion::board

@@ -1,0 +1,97 @@
+// The board as the module's host: the services of one run for one caller.
+//
+// What the board does with the notifications:
+//   QuestionnaireBegin/End  log the start and the end of the questionnaire.
+//   LevelChanged            logs the new level and saves the caller's record
+//                           at once, so the new level survives whatever
+//                           happens later in the run.
+//   HeaderStart/HeaderLine  nothing: the board has no paging to reset.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/config/board_config.h"
+#include "board/terminal/caller_io.h"
+#include "board/config/ini_file.h"
+#include "board/session/system_log.h"
+#include "board/users/user_base.h"
+#include "host/host.h"
+
+namespace nuvarion::board {
+
+class MessageAreas;
+
+class BoardHost : public host::HostServices {
+ public:
+  struct Options {
+    bool fast = false;  // pauses and delays return at once
+    bool send_files = true;  // menu function 32 sends with ZMODEM
+  };
+
+  BoardHost(const BoardConfig& config, CallerIo& io, SystemLog& log,
+            UserBase& users, host::UserRecord& user, std::string work_dir,
+            Options options);
+  ~BoardHost() override;
+
+  // Why the run ended early ("" when the module ended by itself).
+  const std::string& gone_reason() const { return gone_reason_; }
+  // The bodies of the posts that reached a message base or the bad-mail
+  // folder, in order.
+  const std::vector<std::string>& delivered() const { return delivered_; }
+  // Sends what is left of the output once the module has returned.
+  void Finish();
+
+  // host::HostServices
+  void Print(std::string_view text) override;
+  void PutChar(char c) override;
+  void Log(int level, std::string_view text) override;
+  int ReadIni(std::string_view path, std::string_view key, std::string& value,
+              int max) override;
+  void InputField(std::string& answer, int max_length, int mode) override;
+  int AskYesNo(int default_yes) override;
+  int MenuFunction(int number, std::string_view parameter) override;
+  long PostMessage(std::string_view from, std::string_view to,
+                   std::string_view subject, int area, int flag) override;
+  long PostNetmail(std::string_view from, std::string_view to,
+                   std::string_view subject, int area,
+                   const host::NetAddress& address, int flag1, int flag2,
+                   int flag3) override;
+  int FindMsgArea(int area, host::MsgAreaRecord& record) override;
+  void Pause(uint32_t seconds) override;
+  void Delay(uint32_t milliseconds) override;
+  void LevelChanged() override;
+  void QuestionnaireBegin() override;
+  void QuestionnaireEnd() override;
+  void HeaderStart() override;
+  void HeaderLine() override;
+  void Exit() override;
+
+ private:
+  // The caller is gone: log why and end the module as on a lost carrier.
+  [[noreturn]] void CallerLost(const CallerGone& gone);
+  void BoardLog(const std::string& text);
+  void FlushOutput();
+  long NotePost(long number, int kept_before);
+
+  const BoardConfig& config_;
+  CallerIo& io_;
+  SystemLog& log_;
+  UserBase& users_;
+  host::UserRecord& user_;
+  std::string work_dir_;
+  Options options_;
+  std::unique_ptr<MessageAreas> areas_;
+  struct CachedIni {
+    long long mtime_ns = 0;
+    long long size = 0;
+    IniFile ini;
+  };
+  std::map<std::string, CachedIni> ini_cache_;
+  std::string gone_reason_;
+  std::vector<std::string> delivered_;
+};
+
+}  // namespace nuvarion::board

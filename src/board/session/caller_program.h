@@ -1,0 +1,35 @@
+// Runs another program for the caller (a companion module, the ZMODEM
+// sender) and waits for it. Never through a shell: the words are the
+// program's argument vector.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "board/terminal/caller_io.h"
+
+namespace nuvarion::board {
+
+enum class ProgramStreams {
+  kCaller,  // the caller's line: inherited, or relayed where the line
+            // speaks a protocol of its own (telnet)
+  kNull,    // /dev/null: raw mode carries only the module's own bytes
+};
+
+struct ProgramResult {
+  int start_error = 0;  // errno of a failed pipe, fork or open of /dev/null;
+                        // 0 when it started
+  int exec_error = 0;   // errno of a failed exec; 0 when the program ran
+  int status = 0;       // the wait status, when it ran
+};
+
+// Runs `argv` (argv[0] a path, or with `search_path` a name looked up on
+// PATH). The board's own files are closed in the child, and the program
+// starts with every signal at its default and none blocked; the caller's
+// terminal is handed over (Suspend/Resume) for kCaller; SIGINT and SIGQUIT
+// belong to the program while it runs, as with system(). A relayed program
+// whose caller is gone is waited for and CallerGone passed on.
+ProgramResult RunForCaller(CallerIo& io, const std::vector<std::string>& argv,
+                           bool search_path, ProgramStreams streams);
+
+}  // namespace nuvarion::board

@@ -1,0 +1,103 @@
+#include "board/session/session_end.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "board/messages/bad_mail.h"
+#include "platform/text_file.h"
+
+namespace nuvarion::board {
+namespace {
+
+constexpr char kReportFile[] = "NUVARION.TMP";
+
+// Only a file the module made is the board's to clear: a link or a folder
+// in its place is the sysop's and stays.
+bool IsPlainFile(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string Heading(const SessionEnd& end, const char* what) {
+  return std::string(what) + " of " + end.caller + " on node " +
+         std::to_string(end.node) + ", not delivered to the sysop\r\n\r\n";
+}
+
+// True when the answers left in the work folder are in the bad-mail folder
+// now (or there were none).
+bool KeepLeftReport(const BoardConfig& config, const SessionEnd& end,
+                    bool& kept,
+                    const std::function<void(const std::string&)>& log) {
+  kept = false;
+  const std::string report = end.work_dir + kReportFile;
+  if (!IsPlainFile(report)) return true;
+  std::string bytes;
+  if (!platform::ReadBinaryFile(report, bytes)) {
+    log("board: " + report + " cannot be read; it stays where it is");
+    return false;
+  }
+  std::string path, error;
+  if (!KeepBadMail(config.bad_dir, Heading(end, "The answers") + bytes, path,
+                   error)) {
+    log("board: the answers of " + end.caller + " stay in " + report +
+        " and cannot be kept in the bad-mail folder (" + error +
+        "); the next caller on node " + std::to_string(end.node) +
+        " overwrites them");
+    return false;
+  }
+  ::unlink(report.c_str());
+  log("board: the answers of " + end.caller +
+      " that were not delivered are kept in " + path);
+  kept = true;
+  return true;
+}
+
+bool AnswersDelivered(const SessionEnd& end) {
+  for (const std::string& body : end.delivered) {
+    bool all = true;
+    for (const std::string& answer : end.typed) {
+      if (!answer.empty() && body.find(answer) == std::string::npos) {
+        all = false;
+        break;
+      }
+    }
+    if (all) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void SettleSession(const BoardConfig& config, const SessionEnd& end,
+                   const std::function<void(const std::string&)>& log) {
+  const std::string note = config.dir + "userdoes." + std::to_string(end.node);
+  if (IsPlainFile(note) && ::unlink(note.c_str()) == 0) {
+    log("board: node " + std::to_string(end.node) +
+        " is free again; its activity note is removed");
+  }
+
+  bool kept = false;
+  KeepLeftReport(config, end, kept, log);
+  if (kept || end.transcript.empty() || AnswersDelivered(end)) return;
+  std::string path, error;
+  if (KeepBadMail(config.bad_dir,
+                  Heading(end, "The answers, as the board saw them,") +
+                      end.transcript,
+                  path, error)) {
+    log("board: the answers of " + end.caller +
+        " reached no report; the board's own copy is kept in " + path);
+  } else {
+    log("board: the answers of " + end.caller +
+        " reached no report and cannot be kept (" + error + ")");
+  }
+}
+
+bool KeepUnsavedRecord(const BoardConfig& config, const host::UserRecord& user,
+                       std::string& path, std::string& error) {
+  return KeepBadMail(config.bad_dir,
+                     std::string(reinterpret_cast<const char*>(user.data()),
+                                 user.size()),
+                     path, error, ".usr");
+}
+
+}  // namespace nuvarion::board

@@ -1,0 +1,43 @@
+// What the board settles when a caller's session is over, however it ended
+// (the module's own end, a hang-up, a full disk): nothing the caller typed
+// stays where the next caller on the node would overwrite it, and nothing
+// claims the node any more.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "board/config/board_config.h"
+#include "host/records.h"
+
+namespace nuvarion::board {
+
+struct SessionEnd {
+  int node = 0;
+  std::string work_dir;    // the node's work folder, ending with '/'
+  std::string caller;
+  // The bodies of the posts that reached a message base or the bad-mail
+  // folder; the answers are safe when one of them holds every answer.
+  std::vector<std::string> delivered;
+  // What the caller typed, and the answers with their questions as a text
+  // (answer_transcript.h).
+  std::vector<std::string> typed;
+  std::string transcript;
+};
+
+// Removes a node activity note the module left behind; moves a report file
+// left in the work folder (answers never copied into a message) to the
+// bad-mail folder; and when no report went there and no delivered post
+// holds every answer, keeps the transcript there instead. One log line for
+// each thing done, and for each that could not be done.
+void SettleSession(const BoardConfig& config, const SessionEnd& end,
+                   const std::function<void(const std::string&)>& log);
+
+// Keeps a caller's record that the user base would not take in the bad-mail
+// folder, as the 1024 bytes of users.dat, so the sysop can put it back. True
+// with the file's path; false with a reason.
+bool KeepUnsavedRecord(const BoardConfig& config, const host::UserRecord& user,
+                       std::string& path, std::string& error);
+
+}  // namespace nuvarion::board

@@ -1,0 +1,52 @@
+// The caller's I/O when standard input is not a terminal (scripts, tests,
+// --raw): every input field, yes/no question and wait for Enter reads one
+// line. End of input means the caller hung up.
+#pragma once
+
+#include <string>
+
+#include "board/terminal/caller_io.h"
+
+namespace nuvarion::board {
+
+class LineIo : public CallerIo {
+ public:
+  struct Options {
+    bool raw = false;         // output exactly the module's bytes
+    bool cp437 = false;       // terminal speaks code page 437
+    int idle_seconds = 0;     // 0: no inactivity limit
+  };
+  LineIo(int in_fd, int out_fd, Options options);
+
+  void Write(std::string_view bytes) override;
+  void WriteScreen(std::string_view cp437) override;
+  std::string ReadField(int max_length, int mode) override;
+  bool AskYesNo(bool default_yes) override;
+  bool IsInteractive() const override { return false; }
+  void Flush() override;
+
+ private:
+  std::string ReadLine();
+  void Send(std::string_view bytes);
+
+  int in_fd_, out_fd_;
+  Options options_;
+  std::string buffer_;  // read ahead, not yet consumed
+  std::string pending_output_;
+  bool eof_ = false;
+};
+
+// Turns a line the caller typed into an answer by the terminal's own rules:
+// the bytes become keys (keys.h: UTF-8, or code page 437 when `cp437`, to
+// code page 437; escape sequences and control bytes taken out) and the keys
+// edit the field (line_editor.h: the mode, `max_length` characters, the
+// editing keys), so a line gives the answer typing it on a terminal gives.
+std::string CleanAnswer(std::string_view typed, int max_length, int mode,
+                        bool cp437 = false);
+
+// A yes/no answer by the same keys: the first Y or N (either case) decides,
+// other keys are passed over as the terminal passes over them; none gives
+// `default_yes`.
+bool YesNoAnswer(std::string_view typed, bool default_yes, bool cp437 = false);
+
+}  // namespace nuvarion::board
