@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <optional>
@@ -211,6 +212,15 @@ TEST_F(MenuTest, ModuleStartsWithDefaultSignalsNoneIgnoredOrBlocked) {
   sigaddset(&block, SIGCHLD);
   sigaddset(&block, SIGUSR1);
   ::sigprocmask(SIG_BLOCK, &block, &old_mask);
+  // Signal 33 is one the C library keeps for itself and will not set; a
+  // board started by a program that ignored it passes that on.
+  struct KernelAction {
+    void* handler;
+    unsigned long flags;
+    void* restorer;
+    uint64_t mask;
+  } kernel_ignore{reinterpret_cast<void*>(SIG_IGN), 0, nullptr, 0}, old_33{};
+  ASSERT_EQ(::syscall(SYS_rt_sigaction, 33, &kernel_ignore, &old_33, sizeof old_33.mask), 0);
 
   // Read by the shell itself (no child of its own), so what it reports is
   // what it was started with.
@@ -225,6 +235,7 @@ TEST_F(MenuTest, ModuleStartsWithDefaultSignalsNoneIgnoredOrBlocked) {
   ::sigaction(SIGPIPE, &old_pipe, nullptr);
   ::sigaction(SIGHUP, &old_hup, nullptr);
   ::sigaction(SIGTERM, &old_term, nullptr);
+  ::syscall(SYS_rt_sigaction, 33, &old_33, nullptr, sizeof old_33.mask);
   const std::vector<std::string> lines = MarkerLines();
   ASSERT_EQ(lines.size(), 6u) << board.Read("marker");
   EXPECT_EQ(lines[4], "SigBlk:\t0000000000000000");

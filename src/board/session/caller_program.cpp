@@ -3,8 +3,11 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdint>
 
 namespace nuvarion::board {
 namespace {
@@ -21,11 +24,19 @@ struct ChildSetup {
   // The program starts as from a login shell: every signal at its default
   // and none blocked, whatever the board catches, ignores or blocks (a
   // module that ignored SIGPIPE or SIGHUP would outlive a gone caller).
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
+  // The kernel's own call, because the C library refuses the two signals it
+  // keeps for threads (32 and 33), and an ignored disposition of those is
+  // inherited too when whoever started the board ignored them. An all-zero
+  // kernel sigaction is SIG_DFL, no flags, nothing masked.
+  struct {
+    void* handler;
+    unsigned long flags;
+    void* restorer;
+    uint64_t mask;
+  } default_action{};
   for (int sig = 1; sig < NSIG; ++sig) {
-    if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &default_action, nullptr);
+    if (sig == SIGKILL || sig == SIGSTOP) continue;
+    ::syscall(SYS_rt_sigaction, sig, &default_action, nullptr, sizeof default_action.mask);
   }
   sigset_t none;
   sigemptyset(&none);
