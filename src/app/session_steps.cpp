@@ -108,6 +108,12 @@ CallerOutcome FindOrMakeCaller(const SessionOptions& opt, const OpenedBoard& boa
             "' holds a control character or a character the board cannot store";
     return CallerOutcome::kFailed;
   }
+  std::string language;
+  if (opt.language_given && !board::Utf8ToCp437(opt.language, language)) {
+    error = "the language '" + opt.language +
+            "' holds a control character or a character the board cannot store";
+    return CallerOutcome::kFailed;
+  }
   if (opt.logon) {
     if (!opt.user.empty()) {
       error = "--logon asks the caller for a name; it takes no --user";
@@ -134,7 +140,7 @@ CallerOutcome FindOrMakeCaller(const SessionOptions& opt, const OpenedBoard& boa
     user.SetLevel(10);
     user.SetLong(host::UserRecord::kFirstCallOffset,
                  static_cast<uint32_t>(std::time(nullptr)));
-    if (opt.language_given) user.SetLanguage(opt.language);
+    if (opt.language_given) user.SetLanguage(language);
     // The record is made now, under the user base's lock: a caller on
     // another node who chose the same new name meanwhile keeps it.
     bool exists = false;
@@ -154,7 +160,7 @@ CallerOutcome FindOrMakeCaller(const SessionOptions& opt, const OpenedBoard& boa
       log.Write("board: new caller " + user_name);
     }
   }
-  if (opt.language_given) user.SetLanguage(opt.language);
+  if (opt.language_given) user.SetLanguage(language);
   user.SetLong(host::UserRecord::kLastCallOffset,
                static_cast<uint32_t>(std::time(nullptr)));
   user.SetLong(host::UserRecord::kCallsOffset,

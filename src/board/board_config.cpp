@@ -42,7 +42,7 @@ bool LoadBoardConfig(const std::string& dir_in, BoardConfig& out,
   cfg.dir = WithSlash(dir_in);
   IniFile ini;
   const std::string path = cfg.dir + "board.ini";
-  if (!IniFile::Load(path, ini)) {
+  if (!IniFile::Load(path, ini, IniFile::Comments::kAfterWhiteSpace)) {
     error = "cannot read " + path;
     return false;
   }

@@ -16,6 +16,7 @@
 #include "board/board_config.h"
 #include "board/caller_io.h"
 #include "board/ini_file.h"
+#include "board/sysop_text.h"
 #include "board/system_log.h"
 #include "board/user_base.h"
 #include "host/host.h"
@@ -82,6 +83,9 @@ class BoardHost : public host::HostServices {
   UserBase& users_;
   host::UserRecord& user_;
   std::string work_dir_;
+  // The module reads the welcome template itself; while this host serves
+  // a run, it reads a UTF-8 one in code page 437.
+  SysopTextReads sysop_text_reads_;
   Options options_;
   std::unique_ptr<MessageAreas> areas_;
   struct CachedIni {
