@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "board/cp437_case.h"
 #include "platform/text_file.h"
 
 namespace nuvarion::board {
@@ -82,10 +83,7 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
+    if (Cp437Lower(a[i]) != Cp437Lower(b[i])) return false;
   }
   return true;
 }
