@@ -22,10 +22,6 @@
 namespace nuvarion::app {
 namespace {
 
-// Paths the module composes into fixed-size texts (the PEX directory, the
-// node activity file) must fit; a board directory of this length always does.
-constexpr size_t kBoardDirMax = 64;
-
 host::DateRecord Today() {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
@@ -64,11 +60,7 @@ bool OpenBoard(const SessionOptions& opt, OpenedBoard& board, std::string& error
     return false;
   }
   board.dir = std::string(real) + "/";
-  if (board.dir.size() > kBoardDirMax) {
-    error = "the board directory path " + board.dir + " is too long (at most " +
-            std::to_string(kBoardDirMax) + " characters)";
-    return false;
-  }
+  if (!board::AcceptBoardDir(board.dir, error)) return false;
   if (!board::LoadBoardConfig(board.dir, board.config, error)) return false;
 
   if (!board.node_lock.Acquire(board.dir, board.config.nodes, opt.node, error)) {

@@ -187,7 +187,7 @@ const Case kCases[] = {
      "ANSI1=", "ANSI1", "holds a path"},
     {"ScreenLowerCase", {{"NUVDEU.INI", "ANSI1=NUVSTART", "ANSI1=nuvstart"}}, W, "", "",
      "", ""},
-    {"TemplateMissing", {{"NUVDEU.INI", "WELCOME.TXT", "WILLKOMMEN.TXT"}}, E, "NUVDEU.INI",
+    {"TemplateMissing", {{"NUVDEU.INI", "WILLKOMM.TXT", "WILLKOMMEN.TXT"}}, E, "NUVDEU.INI",
      "WelcomeMsgFile=", "WelcomeMsgFile", "every run ends at the welcome message"},
     {"WelcomeAreaNotOnBoard", {{"NUVARION.INI", "WelcomeMsgArea=2", "WelcomeMsgArea=12"}},
      W, "NUVARION.INI", "WelcomeMsgArea=", "WelcomeMsgArea", "no welcome message is sent"},
@@ -248,7 +248,8 @@ TEST(CheckBoardConfigTest, ErrorsComeFirstThenFilesInReadingOrderByLine) {
   EXPECT_EQ(order, (std::vector<std::string>{"NUVDEU.INI MSGAREA", "NUVARION.INI ANSI1",
                                              "NUVARION.INI EXPDATE", "NUVDEU.INI ANSI1"}));
   EXPECT_EQ(report.files, (std::vector<std::string>{"board.ini", "NUVARION.INI",
-                                                    "NUVDEU.INI", "text/WELCOME.TXT"}));
+                                                    "NUVDEU.INI", "text/WELCOME.TXT",
+                                                    "text/WILLKOMM.TXT"}));
 }
 
 TEST(CheckBoardConfigTest, ValuesAreShownInUtf8) {
