@@ -90,6 +90,8 @@ std::string Describe(const std::vector<Problem>& problems) {
   return out;
 }
 
+const Edit kOneTemplate = {"NUVDEU.INI", "WILLKOMM.TXT", "WELCOME.TXT"};
+
 const Case kCases[] = {
     // Keys the module never finds.
     {"LetterCase", {{"NUVARION.INI", "question1=", "Question1="}}, W, "NUVARION.INI",
@@ -191,9 +193,10 @@ const Case kCases[] = {
      "WelcomeMsgFile=", "WelcomeMsgFile", "every run ends at the welcome message"},
     {"WelcomeAreaNotOnBoard", {{"NUVARION.INI", "WelcomeMsgArea=2", "WelcomeMsgArea=12"}},
      W, "NUVARION.INI", "WelcomeMsgArea=", "WelcomeMsgArea", "no welcome message is sent"},
-    {"LimitsMissing", {{"LIMITS.PRO", "", nullptr}}, W, "text/WELCOME.TXT", "~T", "",
+    // One template for both files, so that the problem is found once.
+    {"LimitsMissing", {{"LIMITS.PRO", "", nullptr}, kOneTemplate}, W, "text/WELCOME.TXT", "~T", "",
      "LIMITS.PRO cannot be read"},
-    {"LimitsWithoutLevel", {{"NUVARION.INI", "TOLEVEL=20", "TOLEVEL=25"}}, W,
+    {"LimitsWithoutLevel", {{"NUVARION.INI", "TOLEVEL=20", "TOLEVEL=25"}, kOneTemplate}, W,
      "text/WELCOME.TXT", "~T", "", "no record for level 25"},
     // Template codes.
     {"LowerCaseCode", {{"text/WELCOME.TXT", "Hello ~N", "Hello ~n"}}, W, "text/WELCOME.TXT",
