@@ -27,6 +27,7 @@ test-asan:
 
 # libFuzzer targets (clang) for a bounded time each; FUZZ_SECONDS tunes it.
 test-fuzz:
+	@$(MAKE) --no-print-directory -j $(JOBS) -C fuzz all OUT=$(CURDIR)/build-fuzz
 	@$(MAKE) --no-print-directory -C fuzz run OUT=$(CURDIR)/build-fuzz
 
 # Only the program it runs: the tests and benchmarks are not needed to play.

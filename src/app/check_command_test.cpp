@@ -11,13 +11,13 @@ TEST(CheckCommandTest, DemoBoardIsClean) {
   ProcessResult r = board.Nuvarion({"check", "--board", board.dir()});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(r.out,
-            "No problems found in board.ini, NUVARION.INI, NUVDEU.INI and "
-            "text/WELCOME.TXT.\n");
+            "No problems found in board.ini, NUVARION.INI, NUVDEU.INI, "
+            "text/WELCOME.TXT and text/WILLKOMM.TXT.\n");
   r = board.Nuvarion({"check", "--board", board.dir(), "--json"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out,
             "{\"files\":[\"board.ini\",\"NUVARION.INI\",\"NUVDEU.INI\","
-            "\"text/WELCOME.TXT\"],\"errors\":0,\"warnings\":0,\"problems\":[]}\n");
+            "\"text/WELCOME.TXT\",\"text/WILLKOMM.TXT\"],\"errors\":0,\"warnings\":0,\"problems\":[]}\n");
 }
 
 TEST(CheckCommandTest, ProblemsGiveExitOne) {

@@ -120,9 +120,10 @@ TEST(CommandLineTest, EveryCommandAnswersTheSameWay) {
 
       // --name=value, options after operands, "--" ends the options.
       {{"check", "--board=@"}, 0,
-       "No problems found in board.ini, NUVARION.INI, NUVDEU.INI and text/WELCOME.TXT.", ""},
+       "No problems found in board.ini, NUVARION.INI, NUVDEU.INI, text/WELCOME.TXT and text/WILLKOMM.TXT.", ""},
       {{"check", "--json", "--board=@"}, 0,
-       "{\"files\":[\"board.ini\",\"NUVARION.INI\",\"NUVDEU.INI\",\"text/WELCOME.TXT\"],"
+       "{\"files\":[\"board.ini\",\"NUVARION.INI\",\"NUVDEU.INI\",\"text/WELCOME.TXT\","
+       "\"text/WILLKOMM.TXT\"],"
        "\"errors\":0,\"warnings\":0,\"problems\":[]}",
        ""},
       {{"answers", "--board=@", "--format=csv", "--area=1", "--since=2000-01-01"}, 0,

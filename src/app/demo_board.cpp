@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "board/config/board_config.h"
 #include "platform/line_ends.h"
 #include "platform/file.h"
 
@@ -203,7 +204,7 @@ RULESFILE=..\text\RULES.TXT
 RULESASK=Die Regeln dieser Box herunterladen?
 INFOFILE=..\text\INFO.TXT
 INFOASK=Informationen zur Box herunterladen?
-WelcomeMsgFile=..\text\WELCOME.TXT
+WelcomeMsgFile=..\text\WILLKOMM.TXT
 WelcomeMsgArea=2
 )";
 
@@ -218,6 +219,23 @@ ready:
   Valid until ........... ~E (then level ~X)
 
 Have fun, and mind the ~~ in your file names.
+
+~S
+)";
+
+// Written in UTF-8, as a sysop's editor leaves it; the board reads it in
+// code page 437 for the questionnaire.
+constexpr char kGermanWelcome[] = R"(Hallo ~N,
+
+willkommen in der Box! Ihre Antworten sind bei ~S angekommen, und Ihr
+Zugang ist bereit:
+
+  Sicherheitsstufe ...... ~L
+  Zeit pro Tag .......... ~T Minuten
+  Downloads pro Tag ..... ~K KB
+  Gültig bis ............ ~E (danach Stufe ~X)
+
+Viel Spaß, und grüßen Sie die ~~ in Ihren Dateinamen.
 
 ~S
 )";
@@ -308,6 +326,7 @@ bool LayOutDemoBoard(const std::string& dir_in, std::string& error) {
     return false;
   }
   const std::string dir = std::string(real) + "/";
+  if (!board::AcceptBoardDir(dir, error)) return false;
   struct stat st;
   if (::stat((dir + "board.ini").c_str(), &st) == 0) {
     error = dir + " already holds a board (board.ini exists)";
@@ -322,6 +341,7 @@ bool LayOutDemoBoard(const std::string& dir_in, std::string& error) {
          WriteFile(dir + "LIMITS.PRO", LimitsPro(), error) &&
          WriteFile(dir + "AKA.PRO", AkaPro(), error) &&
          WriteFile(dir + "text/WELCOME.TXT", Dos(kWelcome), error) &&
+         WriteFile(dir + "text/WILLKOMM.TXT", Dos(kGermanWelcome), error) &&
          WriteFile(dir + "text/RULES.TXT", kRules, error) &&
          WriteFile(dir + "text/INFO.TXT", kInfo, error) &&
          WriteFile(dir + "text/NUVSTART.ANS", StartScreen(), error) &&

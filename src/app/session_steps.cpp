@@ -22,10 +22,6 @@
 namespace nuvarion::app {
 namespace {
 
-// Paths the module composes into fixed-size texts (the PEX directory, the
-// node activity file) must fit; a board directory of this length always does.
-constexpr size_t kBoardDirMax = 64;
-
 host::DateRecord Today() {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
@@ -64,11 +60,7 @@ bool OpenBoard(const SessionOptions& opt, OpenedBoard& board, std::string& error
     return false;
   }
   board.dir = std::string(real) + "/";
-  if (board.dir.size() > kBoardDirMax) {
-    error = "the board directory path " + board.dir + " is too long (at most " +
-            std::to_string(kBoardDirMax) + " characters)";
-    return false;
-  }
+  if (!board::AcceptBoardDir(board.dir, error)) return false;
   if (!board::LoadBoardConfig(board.dir, board.config, error)) return false;
 
   if (!board.node_lock.Acquire(board.dir, board.config.nodes, opt.node, error)) {
@@ -108,6 +100,12 @@ CallerOutcome FindOrMakeCaller(const SessionOptions& opt, const OpenedBoard& boa
             "' holds a control character or a character the board cannot store";
     return CallerOutcome::kFailed;
   }
+  std::string language;
+  if (opt.language_given && !board::Utf8ToCp437(opt.language, language)) {
+    error = "the language '" + opt.language +
+            "' holds a control character or a character the board cannot store";
+    return CallerOutcome::kFailed;
+  }
   if (opt.logon) {
     if (!opt.user.empty()) {
       error = "--logon asks the caller for a name; it takes no --user";
@@ -134,7 +132,7 @@ CallerOutcome FindOrMakeCaller(const SessionOptions& opt, const OpenedBoard& boa
     user.SetLevel(10);
     user.SetLong(host::UserRecord::kFirstCallOffset,
                  static_cast<uint32_t>(std::time(nullptr)));
-    if (opt.language_given) user.SetLanguage(opt.language);
+    if (opt.language_given) user.SetLanguage(language);
     // The record is made now, under the user base's lock: a caller on
     // another node who chose the same new name meanwhile keeps it.
     bool exists = false;
@@ -154,7 +152,7 @@ CallerOutcome FindOrMakeCaller(const SessionOptions& opt, const OpenedBoard& boa
       log.Write("board: new caller " + user_name);
     }
   }
-  if (opt.language_given) user.SetLanguage(opt.language);
+  if (opt.language_given) user.SetLanguage(language);
   user.SetLong(host::UserRecord::kLastCallOffset,
                static_cast<uint32_t>(std::time(nullptr)));
   user.SetLong(host::UserRecord::kCallsOffset,

@@ -26,7 +26,16 @@ std::FILE* OpenStream(const std::string& path, TextFile::Mode mode) {
   return f;
 }
 
+TextDecoderChooser& Chooser() {
+  static TextDecoderChooser chooser;
+  return chooser;
+}
+
 }  // namespace
+
+void SetTextDecoderChooser(TextDecoderChooser chooser) {
+  Chooser() = std::move(chooser);
+}
 
 TextFile::~TextFile() { Close(); }
 
@@ -40,6 +49,9 @@ TextFile& TextFile::operator=(TextFile&& other) noexcept {
     at_end_ = other.at_end_;
     failed_ = other.failed_;
     pending_ = other.pending_;
+    decoder_ = std::move(other.decoder_);
+    decoded_ = std::move(other.decoded_);
+    decoded_at_ = other.decoded_at_;
   }
   return *this;
 }
@@ -53,6 +65,12 @@ bool TextFile::Open(std::string_view dos_path, Mode mode) {
   std::string path = mode == Mode::kRead ? ResolveExisting(dos_path)
                                          : ResolveForCreate(dos_path);
   file_ = OpenStream(path, mode);
+  decoder_.reset();
+  decoded_.clear();
+  decoded_at_ = 0;
+  if (file_ != nullptr && mode == Mode::kRead && Chooser()) {
+    decoder_ = Chooser()(path);
+  }
   return file_ != nullptr;
 }
 
@@ -61,13 +79,13 @@ int TextFile::GetChar() {
     at_end_ = true;
     return EOF;
   }
-  int c = pending_ != EOF ? std::exchange(pending_, EOF) : std::fgetc(file_);
+  int c = pending_ != EOF ? std::exchange(pending_, EOF) : GetStored();
   if (c == EOF || c == kCtrlZ) {
     at_end_ = true;
     return EOF;
   }
   if (c == '\r') {
-    int next = std::fgetc(file_);
+    int next = GetStored();
     if (next == '\n') return '\n';
     pending_ = next;
   }
@@ -91,7 +109,7 @@ size_t TextFile::Read(char* buffer, size_t size) {
   if (size == 0) return 0;
   size_t raw = 0;
   if (pending_ != EOF) buffer[raw++] = static_cast<char>(std::exchange(pending_, EOF));
-  raw += std::fread(buffer + raw, 1, size - raw, file_);
+  raw += ReadStored(buffer + raw, size - raw);
   if (raw == 0) {
     at_end_ = true;
     return 0;
@@ -117,7 +135,7 @@ size_t TextFile::Read(char* buffer, size_t size) {
     } else if (at_end_) {
       next = EOF;
     } else {
-      next = std::fgetc(file_);
+      next = GetStored();
       if (next != '\n' && next != EOF) pending_ = next;
     }
     if (next == '\n') {
@@ -128,6 +146,28 @@ size_t TextFile::Read(char* buffer, size_t size) {
     }
   }
   return out;
+}
+
+size_t TextFile::ReadStored(char* buffer, size_t size) {
+  if (!decoder_) return std::fread(buffer, 1, size, file_);
+  while (decoded_at_ == decoded_.size()) {
+    char stored[16384];
+    const size_t n = std::fread(stored, 1, sizeof stored, file_);
+    decoded_.clear();
+    decoded_at_ = 0;
+    if (n == 0) return 0;
+    decoder_->Convert(std::string_view(stored, n), decoded_);
+  }
+  const size_t n = std::min(size, decoded_.size() - decoded_at_);
+  std::memcpy(buffer, decoded_.data() + decoded_at_, n);
+  decoded_at_ += n;
+  return n;
+}
+
+int TextFile::GetStored() {
+  if (!decoder_) return std::fgetc(file_);
+  char c;
+  return ReadStored(&c, 1) == 1 ? static_cast<unsigned char>(c) : EOF;
 }
 
 void TextFile::Write(std::string_view text) {

@@ -6,12 +6,32 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace nuvarion::platform {
 
 constexpr int kCtrlZ = 0x1A;
+
+// Turns the bytes of a text stored in another character set into the
+// program's as they are read. A character cut at the end of one piece is
+// finished by the next.
+class TextDecoder {
+ public:
+  virtual ~TextDecoder() = default;
+  virtual void Convert(std::string_view bytes, std::string& out) = 0;
+};
+
+// Chooses, for a file about to be read as text (by its path on disk), the
+// decoder to read it through, or nullptr to read its bytes as stored.
+using TextDecoderChooser =
+    std::function<std::unique_ptr<TextDecoder>(const std::string& path)>;
+
+// Applies to every TextFile opened for reading from then on; an empty
+// chooser (the default) reads every file as stored.
+void SetTextDecoderChooser(TextDecoderChooser chooser);
 
 class TextFile {
  public:
@@ -54,6 +74,13 @@ class TextFile {
   bool at_end_ = false;
   bool failed_ = false;
   int pending_ = EOF;  // a byte read ahead after a CR
+  std::unique_ptr<TextDecoder> decoder_;
+  std::string decoded_;  // bytes converted by decoder_, not yet taken
+  size_t decoded_at_ = 0;
+
+  // The file's next bytes, through decoder_ when there is one.
+  size_t ReadStored(char* buffer, size_t size);
+  int GetStored();
 };
 
 // Reads a whole file as raw bytes; false when it cannot be opened or read,

@@ -71,6 +71,10 @@ std::string Utf8(std::string_view cp437);
 // True when the text does not begin with a number (it then reads as 0).
 bool NotANumber(std::string_view text);
 
+// One warning for each character of a UTF-8 file that code page 437 lacks.
+void CheckUnmapped(CheckContext& ctx, const std::string& shown,
+                   const std::vector<board::UnmappedChar>& unmapped);
+
 // The parts of the check, one configuration at a time.
 void CheckKeyNames(CheckContext& ctx, const ConfigFile& file);
 void CheckReportKeys(CheckContext& ctx, const ConfigFile& file);

@@ -192,6 +192,15 @@ void CheckKeyNames(CheckContext& ctx, const ConfigFile& file) {
   }
 }
 
+void CheckUnmapped(CheckContext& ctx, const std::string& shown,
+                   const std::vector<board::UnmappedChar>& unmapped) {
+  for (const board::UnmappedChar& c : unmapped) {
+    ctx.Add(Severity::kWarning, shown, c.line, "",
+            "\"" + c.utf8 + "\" has no code page 437 form, so the "
+            "questionnaire reads it as \"?\".");
+  }
+}
+
 namespace {
 
 bool LoadConfig(CheckContext& ctx, const std::string& path, bool is_main,
@@ -200,6 +209,7 @@ bool LoadConfig(CheckContext& ctx, const std::string& path, bool is_main,
   out.is_main = is_main;
   if (!board::IniFile::Load(path, out.ini)) return false;
   ctx.NoteFileRead(out.shown);
+  CheckUnmapped(ctx, out.shown, out.ini.unmapped());
   return true;
 }
 
@@ -226,6 +236,9 @@ bool CheckBoardConfig(const std::string& board_dir, CheckReport& report,
   if (!board::LoadBoardConfig(board_dir, board, error)) return false;
   CheckContext ctx(board, board.dir);
   ctx.NoteFileRead("board.ini");
+  board::IniFile board_ini;
+  if (board::IniFile::Load(board.dir + "board.ini", board_ini))
+    CheckUnmapped(ctx, "board.ini", board_ini.unmapped());
 
   ConfigFile main;
   const std::string main_path = platform::ResolveExisting(ctx.dir() + "NUVARION.INI");

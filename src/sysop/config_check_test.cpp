@@ -90,6 +90,8 @@ std::string Describe(const std::vector<Problem>& problems) {
   return out;
 }
 
+const Edit kOneTemplate = {"NUVDEU.INI", "WILLKOMM.TXT", "WELCOME.TXT"};
+
 const Case kCases[] = {
     // Keys the module never finds.
     {"LetterCase", {{"NUVARION.INI", "question1=", "Question1="}}, W, "NUVARION.INI",
@@ -187,13 +189,14 @@ const Case kCases[] = {
      "ANSI1=", "ANSI1", "holds a path"},
     {"ScreenLowerCase", {{"NUVDEU.INI", "ANSI1=NUVSTART", "ANSI1=nuvstart"}}, W, "", "",
      "", ""},
-    {"TemplateMissing", {{"NUVDEU.INI", "WELCOME.TXT", "WILLKOMMEN.TXT"}}, E, "NUVDEU.INI",
+    {"TemplateMissing", {{"NUVDEU.INI", "WILLKOMM.TXT", "WILLKOMMEN.TXT"}}, E, "NUVDEU.INI",
      "WelcomeMsgFile=", "WelcomeMsgFile", "every run ends at the welcome message"},
     {"WelcomeAreaNotOnBoard", {{"NUVARION.INI", "WelcomeMsgArea=2", "WelcomeMsgArea=12"}},
      W, "NUVARION.INI", "WelcomeMsgArea=", "WelcomeMsgArea", "no welcome message is sent"},
-    {"LimitsMissing", {{"LIMITS.PRO", "", nullptr}}, W, "text/WELCOME.TXT", "~T", "",
+    // One template for both files, so that the problem is found once.
+    {"LimitsMissing", {{"LIMITS.PRO", "", nullptr}, kOneTemplate}, W, "text/WELCOME.TXT", "~T", "",
      "LIMITS.PRO cannot be read"},
-    {"LimitsWithoutLevel", {{"NUVARION.INI", "TOLEVEL=20", "TOLEVEL=25"}}, W,
+    {"LimitsWithoutLevel", {{"NUVARION.INI", "TOLEVEL=20", "TOLEVEL=25"}, kOneTemplate}, W,
      "text/WELCOME.TXT", "~T", "", "no record for level 25"},
     // Template codes.
     {"LowerCaseCode", {{"text/WELCOME.TXT", "Hello ~N", "Hello ~n"}}, W, "text/WELCOME.TXT",
@@ -248,7 +251,8 @@ TEST(CheckBoardConfigTest, ErrorsComeFirstThenFilesInReadingOrderByLine) {
   EXPECT_EQ(order, (std::vector<std::string>{"NUVDEU.INI MSGAREA", "NUVARION.INI ANSI1",
                                              "NUVARION.INI EXPDATE", "NUVDEU.INI ANSI1"}));
   EXPECT_EQ(report.files, (std::vector<std::string>{"board.ini", "NUVARION.INI",
-                                                    "NUVDEU.INI", "text/WELCOME.TXT"}));
+                                                    "NUVDEU.INI", "text/WELCOME.TXT",
+                                                    "text/WILLKOMM.TXT"}));
 }
 
 TEST(CheckBoardConfigTest, ValuesAreShownInUtf8) {

@@ -165,8 +165,11 @@ void CheckWelcome(CheckContext& ctx, const ConfigFile& f,
                 ctx.AreaList() + "), so no welcome message is sent.");
   }
   const std::string path = ctx.FromNodeDir(*file);
+  // The composer reads the template as the board shows it: code page 437.
   std::string bytes;
-  if (!platform::FileExists(path) || !platform::ReadBinaryFile(path, bytes)) {
+  std::vector<board::UnmappedChar> unmapped;
+  if (!platform::FileExists(path) ||
+      !board::ReadSysopText(path, bytes, &unmapped)) {
     // The composer looks for the template only once it has found the area;
     // without it the run ends there, before the closing screen.
     ctx.Add(area_ok ? Severity::kError : Severity::kWarning, f.shown,
@@ -184,6 +187,7 @@ void CheckWelcome(CheckContext& ctx, const ConfigFile& f,
     return;
   templates_seen.push_back(path);
   ctx.NoteFileRead(shown);
+  CheckUnmapped(ctx, shown, unmapped);
   CheckTemplate(ctx, shown, bytes);
 }
 

@@ -36,13 +36,31 @@ const AreaConfig* BoardConfig::FindArea(int number) const {
   return nullptr;
 }
 
+bool AcceptBoardDir(const std::string& dir, std::string& error) {
+  // Paths the module composes into fixed-size texts (the PEX directory, the
+  // node activity file) must fit; a board directory of this length always
+  // does.
+  constexpr size_t kBoardDirMax = 64;
+  if (dir.find('\\') != std::string::npos) {
+    error = "the board directory path " + dir +
+            " holds a backslash, which the questionnaire takes as a separator";
+    return false;
+  }
+  if (dir.size() > kBoardDirMax) {
+    error = "the board directory path " + dir + " is too long (at most " +
+            std::to_string(kBoardDirMax) + " characters)";
+    return false;
+  }
+  return true;
+}
+
 bool LoadBoardConfig(const std::string& dir_in, BoardConfig& out,
                      std::string& error) {
   BoardConfig cfg;
   cfg.dir = WithSlash(dir_in);
   IniFile ini;
   const std::string path = cfg.dir + "board.ini";
-  if (!IniFile::Load(path, ini)) {
+  if (!IniFile::Load(path, ini, IniFile::Comments::kAfterWhiteSpace)) {
     error = "cannot read " + path;
     return false;
   }

@@ -40,6 +40,12 @@ struct BoardConfig {
   const AreaConfig* FindArea(int number) const;
 };
 
+// A board directory the board can serve, by its full path (as realpath
+// gives it, ending with '/'): the module composes DOS paths from it, where a
+// backslash would split a name, into fixed-size fields. False with a
+// one-line reason otherwise. `init` and `run` both hold to it.
+bool AcceptBoardDir(const std::string& dir, std::string& error);
+
 // Reads DIR/board.ini. On failure returns false with a one-line reason.
 bool LoadBoardConfig(const std::string& dir, BoardConfig& out,
                      std::string& error);

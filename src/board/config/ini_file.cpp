@@ -1,6 +1,5 @@
 #include "board/config/ini_file.h"
 
-#include "platform/text_file.h"
 
 namespace nuvarion::board {
 namespace {
@@ -12,9 +11,18 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+// The value without a comment that follows it after white space.
+std::string_view WithoutComment(std::string_view value) {
+  for (size_t i = 1; i < value.size(); ++i) {
+    if (value[i] == ';' && (value[i - 1] == ' ' || value[i - 1] == '\t'))
+      return value.substr(0, i);
+  }
+  return value;
+}
+
 }  // namespace
 
-IniFile IniFile::Parse(std::string_view text) {
+IniFile IniFile::Parse(std::string_view text, Comments comments) {
   IniFile ini;
   size_t eof = text.find('\x1A');
   if (eof != std::string_view::npos) text = text.substr(0, eof);
@@ -39,17 +47,21 @@ IniFile IniFile::Parse(std::string_view text) {
     if (eq == std::string_view::npos) continue;
     std::string_view key = Trim(line.substr(0, eq));
     if (key.empty()) continue;
-    ini.entries_.push_back(IniEntry{section, std::string(key),
-                                    std::string(Trim(line.substr(eq + 1))),
-                                    line_no});
+    std::string_view value = line.substr(eq + 1);
+    if (comments == Comments::kAfterWhiteSpace) value = WithoutComment(value);
+    value = Trim(value);
+    ini.entries_.push_back(
+        IniEntry{section, std::string(key), std::string(value), line_no});
   }
   return ini;
 }
 
-bool IniFile::Load(const std::string& path, IniFile& out) {
-  std::string bytes;
-  if (!platform::ReadBinaryFile(path, bytes)) return false;
-  out = Parse(bytes);
+bool IniFile::Load(const std::string& path, IniFile& out, Comments comments) {
+  std::string text;
+  std::vector<UnmappedChar> unmapped;
+  if (!ReadSysopText(path, text, &unmapped)) return false;
+  out = Parse(text, comments);
+  out.unmapped_ = std::move(unmapped);
   return true;
 }
 

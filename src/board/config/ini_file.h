@@ -1,12 +1,15 @@
 // The board's INI reader: `key=value` lines, white space around key and value
 // trimmed, lines starting with ';' are comments. Keys compare exactly (letter
 // case included) and the first occurrence of a key wins. Sections are kept
-// for the board's own settings; the module's lookups ignore them.
+// for the board's own settings; the module's lookups ignore them. Files are
+// read as the sysop's text (sysop_text.h): the entries are code page 437.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "board/common/sysop_text.h"
 
 namespace nuvarion::board {
 
@@ -19,12 +22,22 @@ struct IniEntry {
 
 class IniFile {
  public:
+  enum class Comments {
+    kWholeLines,  // only a line starting with ';' (the module's INI files)
+    // also a ';' after white space ends a value (board.ini: `Nodes = 4 ; ...`)
+    kAfterWhiteSpace,
+  };
+
   // Parses INI text (CR LF or LF line ends; a Ctrl-Z ends the text).
-  static IniFile Parse(std::string_view text);
+  static IniFile Parse(std::string_view text,
+                       Comments comments = Comments::kWholeLines);
   // Reads and parses a file; false when it cannot be read.
-  static bool Load(const std::string& path, IniFile& out);
+  static bool Load(const std::string& path, IniFile& out,
+                   Comments comments = Comments::kWholeLines);
 
   const std::vector<IniEntry>& entries() const { return entries_; }
+  // Characters of a UTF-8 file that code page 437 lacks (each read as '?').
+  const std::vector<UnmappedChar>& unmapped() const { return unmapped_; }
 
   // The first value of `key` in any section, or nullptr.
   const std::string* Find(std::string_view key) const;
@@ -36,6 +49,7 @@ class IniFile {
  private:
   std::vector<IniEntry> entries_;
   std::vector<std::string> sections_;
+  std::vector<UnmappedChar> unmapped_;
 };
 
 }  // namespace nuvarion::board

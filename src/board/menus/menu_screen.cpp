@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "board/common/sysop_text.h"
 #include "board/menus/menu.h"
 #include "platform/dos_path.h"
 #include "platform/text_file.h"
@@ -30,16 +31,15 @@ void MenuShowScreen(MenuContext& ctx, std::string_view name) {
   for (const char* ext : kScreenExtensions) {
     const std::string candidate = ctx.config.text_dir + shown + ext;
     if (!platform::FileExists(candidate)) continue;
+    // Everything from a Ctrl-Z on (a SAUCE record of ANSI art) is not
+    // part of the picture; a screen drawn in UTF-8 is shown as code page
+    // 437, like every other.
     std::string bytes;
-    if (!platform::ReadBinaryFile(candidate, bytes)) {
+    if (!ReadSysopText(candidate, bytes)) {
       ctx.log("Screen " + platform::ResolveExisting(candidate) +
               " cannot be read");
       return;
     }
-    // Everything from a Ctrl-Z on (a SAUCE record of ANSI art) is not
-    // part of the picture.
-    const size_t end = bytes.find(static_cast<char>(platform::kCtrlZ));
-    if (end != std::string::npos) bytes.resize(end);
     ctx.io.WriteScreen(bytes);
     return;
   }

@@ -21,6 +21,7 @@ BoardHost::BoardHost(const BoardConfig& config, CallerIo& io, SystemLog& log,
       users_(users),
       user_(user),
       work_dir_(std::move(work_dir)),
+      sysop_text_reads_(work_dir_),
       options_(options),
       areas_(std::make_unique<MessageAreas>(
           config, [this](const std::string& line) { BoardLog(line); })) {}

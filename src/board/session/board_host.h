@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "board/common/sysop_text.h"
 #include "board/config/board_config.h"
-#include "board/terminal/caller_io.h"
 #include "board/config/ini_file.h"
 #include "board/session/system_log.h"
+#include "board/terminal/caller_io.h"
 #include "board/users/user_base.h"
 #include "host/host.h"
 
@@ -82,6 +83,9 @@ class BoardHost : public host::HostServices {
   UserBase& users_;
   host::UserRecord& user_;
   std::string work_dir_;
+  // The module reads the welcome template itself; while this host serves
+  // a run, it reads a UTF-8 one in code page 437.
+  SysopTextReads sysop_text_reads_;
   Options options_;
   std::unique_ptr<MessageAreas> areas_;
   struct CachedIni {

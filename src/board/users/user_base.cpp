@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstring>
 
+#include "board/common/cp437_case.h"
 #include "platform/file.h"
+#include "platform/text_file.h"
 
 namespace nuvarion::board {
 namespace {
@@ -42,10 +44,7 @@ bool ReadRecords(const std::string& path, std::vector<UserRecord>& out,
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
+    if (Cp437Lower(a[i]) != Cp437Lower(b[i])) return false;
   }
   return true;
 }

@@ -44,7 +44,8 @@ class UserBase {
   std::string lock_path_;
 };
 
-// Names compare without regard to letter case (ASCII letters only).
+// Names compare without regard to letter case (code page 437 letters,
+// cp437_case.h).
 bool SameName(std::string_view a, std::string_view b);
 
 }  // namespace nuvarion::board
