@@ -8,6 +8,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "board/sysop_text.h"
+
 namespace nuvarion::board {
 
 bool SystemLog::Write(std::string_view text) {
@@ -18,8 +20,11 @@ bool SystemLog::Write(std::string_view text) {
   std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d node %d  ",
                 tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
                 tm.tm_min, tm.tm_sec, node_);
-  std::string line = stamp;
-  for (char c : text) line += (c == '\n' || c == '\r') ? ' ' : c;
+  std::string one_line(text);
+  for (char& c : one_line) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  std::string line = stamp + SysopText(one_line);
   line += '\n';
   int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   bool ok = fd >= 0;

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "board/cp437.h"
+#include "board/sysop_text.h"
 #include "platform/decimal.h"
 #include "platform/dos_path.h"
 #include "sysop/check_context.h"
@@ -73,7 +73,7 @@ std::string CheckContext::AreaList() const {
   return out;
 }
 
-std::string Utf8(std::string_view cp437) { return board::Cp437ToUtf8(cp437); }
+std::string Utf8(std::string_view cp437) { return board::SysopText(cp437); }
 
 std::string Quoted(std::string_view cp437) { return "\"" + Utf8(cp437) + "\""; }
 
