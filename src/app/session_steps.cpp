@@ -16,6 +16,7 @@
 #include "board/session_end.h"
 #include "board/terminal/logon.h"
 #include "board/terminal/open_caller_io.h"
+#include "board/year_bytes.h"
 #include "host/host.h"
 #include "run/run_module.h"
 
@@ -33,7 +34,7 @@ host::DateRecord Today() {
   host::DateRecord d;
   d.day = static_cast<uint8_t>(tm.tm_mday);
   d.month = static_cast<uint8_t>(tm.tm_mon + 1);
-  d.year = static_cast<uint8_t>(tm.tm_year);
+  d.year = host::DateRecord::YearByte(tm.tm_year + 1900);
   return d;
 }
 
@@ -132,6 +133,7 @@ CallerOutcome FindOrMakeCaller(const SessionOptions& opt, const OpenedBoard& boa
     user = host::UserRecord();
     user.SetName(user_name);
     user.SetLevel(10);
+    board::MarkTwoDigitYears(user);
     user.SetLong(host::UserRecord::kFirstCallOffset,
                  static_cast<uint32_t>(std::time(nullptr)));
     if (opt.language_given) user.SetLanguage(opt.language);
@@ -172,6 +174,7 @@ bool RunModuleForCaller(const SessionOptions& opt, const OpenedBoard& board,
   host_config.SetNodes(static_cast<int16_t>(config.nodes));
   host_config.SetPexDir(config.pex_dir);
   const host::DateRecord today = opt.today_given ? opt.today : Today();
+  const host::UserRecord before = user;
 
   board::BoardHost::Options host_options;
   host_options.fast = opt.fast;
@@ -197,6 +200,7 @@ bool RunModuleForCaller(const SessionOptions& opt, const OpenedBoard& board,
     RunModule(0, nullptr);
   }
   services.Finish();
+  board::MendExpiry(user, before, today);
 
   run.delivered = services.delivered();
   run.typed = transcript.typed();

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "board/year_bytes.h"
 #include "platform/text_file.h"
 
 namespace nuvarion::board {
@@ -77,6 +79,35 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
   return true;
 }
 
+// Replaces the file with `all`: temporary file, fsync, rename.
+bool WriteRecords(const std::string& path, const std::vector<UserRecord>& all,
+                  std::string& error) {
+  const std::string tmp = path + ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = "cannot create " + tmp + ": " + std::strerror(errno);
+    return false;
+  }
+  bool ok = true;
+  for (const UserRecord& r : all) ok = ok && WriteAll(fd, r.data(), r.size());
+  ok = ok && ::fsync(fd) == 0;
+  int saved_errno = errno;
+  if (::close(fd) != 0) ok = false;
+  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (ok) saved_errno = errno;
+    ::unlink(tmp.c_str());
+    error = "cannot write " + path + ": " + std::strerror(saved_errno);
+    return false;
+  }
+  std::string dir = path.substr(0, path.rfind('/') + 1);
+  int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -108,6 +139,24 @@ bool UserBase::Find(std::string_view name, UserRecord& out,
     }
   }
   return false;
+}
+
+bool UserBase::ConvertToTwoDigitYears(int& converted, std::string& error) {
+  converted = 0;
+  std::vector<UserRecord> all;
+  if (!ReadRecords(path_, all, error)) return false;
+  auto unmarked = [](const UserRecord& r) {
+    return r.Byte(UserRecord::kYearFormatOffset) != UserRecord::kTwoDigitYears;
+  };
+  if (std::none_of(all.begin(), all.end(), unmarked)) return true;
+  FileLock lock(lock_path_);
+  if (!lock.ok()) {
+    error = "cannot lock " + lock_path_ + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!ReadRecords(path_, all, error)) return false;
+  for (UserRecord& r : all) converted += board::ConvertToTwoDigitYears(r) ? 1 : 0;
+  return converted == 0 || WriteRecords(path_, all, error);
 }
 
 bool UserBase::Save(const UserRecord& record, std::string& error) {
@@ -144,30 +193,7 @@ bool UserBase::Store(const UserRecord& record, bool only_if_new, bool& exists,
   }
   if (!replaced) all.push_back(record);
 
-  const std::string tmp = path_ + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = "cannot create " + tmp + ": " + std::strerror(errno);
-    return false;
-  }
-  bool ok = true;
-  for (const UserRecord& r : all) ok = ok && WriteAll(fd, r.data(), r.size());
-  ok = ok && ::fsync(fd) == 0;
-  int saved_errno = errno;
-  if (::close(fd) != 0) ok = false;
-  if (!ok || ::rename(tmp.c_str(), path_.c_str()) != 0) {
-    if (ok) saved_errno = errno;
-    ::unlink(tmp.c_str());
-    error = "cannot write " + path_ + ": " + std::strerror(saved_errno);
-    return false;
-  }
-  std::string dir = path_.substr(0, path_.rfind('/') + 1);
-  int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return true;
+  return WriteRecords(path_, all, error);
 }
 
 }  // namespace nuvarion::board
