@@ -12,6 +12,7 @@
 
 #include "board/answer_transcript.h"
 #include "board/board_host.h"
+#include "board/config_fit.h"
 #include "board/cp437.h"
 #include "board/session_end.h"
 #include "board/terminal/logon.h"
@@ -22,10 +23,6 @@
 
 namespace nuvarion::app {
 namespace {
-
-// Paths the module composes into fixed-size texts (the PEX directory, the
-// node activity file) must fit; a board directory of this length always does.
-constexpr size_t kBoardDirMax = 64;
 
 host::DateRecord Today() {
   std::time_t now = std::time(nullptr);
@@ -65,12 +62,17 @@ bool OpenBoard(const SessionOptions& opt, OpenedBoard& board, std::string& error
     return false;
   }
   board.dir = std::string(real) + "/";
-  if (board.dir.size() > kBoardDirMax) {
+  if (board.dir.size() > board::kBoardDirMax) {
     error = "the board directory path " + board.dir + " is too long (at most " +
-            std::to_string(kBoardDirMax) + " characters)";
+            std::to_string(board::kBoardDirMax) + " characters)";
     return false;
   }
   if (!board::LoadBoardConfig(board.dir, board.config, error)) return false;
+  // Refused whole rather than cut in the record the questionnaire reads.
+  if (const auto fit = board::ConfigFitProblems(board.config); !fit.empty()) {
+    error = board.dir + "board.ini: " + fit.front().text;
+    return false;
+  }
 
   if (!board.node_lock.Acquire(board.dir, board.config.nodes, opt.node, error)) {
     return false;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "board/config_fit.h"
 #include "board/sysop_text.h"
 #include "platform/decimal.h"
 #include "platform/dos_path.h"
@@ -203,6 +204,25 @@ bool LoadConfig(CheckContext& ctx, const std::string& path, bool is_main,
   return true;
 }
 
+// Settings `nuvarion run` refuses: they would be cut in the record.
+void CheckBoardFit(CheckContext& ctx) {
+  const std::vector<board::FitProblem> fit = board::ConfigFitProblems(ctx.board());
+  if (fit.empty()) return;
+  board::IniFile ini;
+  board::IniFile::Load(ctx.dir() + "board.ini", ini);
+  for (const board::FitProblem& p : fit) {
+    int line = 0;
+    for (const board::IniEntry& e : ini.entries()) {
+      if (e.key == p.key && ::strcasecmp(e.section.c_str(), "Board") == 0) {
+        line = e.line;
+        break;
+      }
+    }
+    ctx.Add(Severity::kError, "board.ini", line, p.key,
+            Utf8(p.text) + ": the board does not start.");
+  }
+}
+
 void CheckConfig(CheckContext& ctx, const ConfigFile& file,
                  std::vector<std::string>& templates_seen) {
   CheckKeyNames(ctx, file);
@@ -226,6 +246,7 @@ bool CheckBoardConfig(const std::string& board_dir, CheckReport& report,
   if (!board::LoadBoardConfig(board_dir, board, error)) return false;
   CheckContext ctx(board, board.dir);
   ctx.NoteFileRead("board.ini");
+  CheckBoardFit(ctx);
 
   ConfigFile main;
   const std::string main_path = platform::ResolveExisting(ctx.dir() + "NUVARION.INI");

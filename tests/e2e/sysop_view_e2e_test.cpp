@@ -90,5 +90,27 @@ TEST(SysopView, LogAndUserShowAreUtf8WithControlBytesEscaped) {
   EXPECT_EQ(show.out.find('\x1b'), std::string::npos);
 }
 
+TEST(SysopView, SettingsTheRecordCannotHoldStopTheBoardWithOneLine) {
+  const struct { const char* from; std::string to; const char* says; } cases[] = {
+      {"SysopName = Alex Sysop", "SysopName = " + std::string(36, 'S'),
+       "board.ini: SysopName is 36 characters long; at most 35 fit the board's record\n"},
+      {"PexDir = pex", "PexDir = /" + std::string(80, 'p'),
+       " characters long as a full path; at most 80 fit the board's record\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from);
+    TestBoard board;
+    std::string ini = board.files().Read("board.ini");
+    ASSERT_NE(ini.find(c.from), std::string::npos);
+    ini.replace(ini.find(c.from), std::string(c.from).size(), c.to);
+    board.files().Write("board.ini", ini);
+    ProcessResult r = board.Run("Ann Caller", DemoAnswers());
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(board.files().Exists("users.dat"));
+  }
+}
+
 }  // namespace
 }  // namespace nuvarion::testing
