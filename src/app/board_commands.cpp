@@ -12,7 +12,7 @@
 #include "board/board_config.h"
 #include "board/calendar.h"
 #include "board/cp437.h"
-#include "board/sysop_text.h"
+#include "board/sysop_view.h"
 #include "board/user_base.h"
 
 namespace nuvarion::app {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/subcommands.h"
-#include "board/sysop_text.h"
+#include "board/sysop_view.h"
 #include "platform/text_file.h"
 
 namespace nuvarion::app {

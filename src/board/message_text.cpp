@@ -3,7 +3,7 @@
 #include <strings.h>
 
 #include "board/cp437.h"
-#include "board/sysop_text.h"
+#include "board/sysop_view.h"
 #include "board/utf8.h"
 #include "platform/line_ends.h"
 

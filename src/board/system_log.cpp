@@ -8,7 +8,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "board/sysop_text.h"
+#include "board/sysop_view.h"
 
 namespace nuvarion::board {
 

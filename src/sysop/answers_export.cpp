@@ -9,7 +9,7 @@
 #include "board/calendar.h"
 #include "board/cp437.h"
 #include "board/jam/jam_base.h"
-#include "board/sysop_text.h"
+#include "board/sysop_view.h"
 #include "sysop/problems.h"
 #include "sysop/report_body.h"
 

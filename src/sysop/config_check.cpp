@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "board/config_fit.h"
-#include "board/sysop_text.h"
+#include "board/sysop_view.h"
 #include "platform/decimal.h"
 #include "platform/dos_path.h"
 #include "sysop/check_context.h"

@@ -1,5 +1,5 @@
 // What the sysop sees of code page 437 text and of control bytes.
-#include "board/sysop_text.h"
+#include "board/sysop_view.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "board/sysop_text.h"
+#include "board/sysop_view.h"
 
 #include <cstdint>
 
