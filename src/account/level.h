@@ -16,8 +16,9 @@ void UpgradeLevel(Module& m);
 
 // `today` moved by `months` (either direction, any number of years), with
 // the day pulled back to the last day of a shorter target month. The year
-// byte counts years since 1900; a result outside what the byte can hold
-// stops at its first or last day (1 Jan 1900, 31 Dec 2155).
+// byte is counted on as a number of years, whatever the host's encoding; a
+// result outside what the byte can hold stops at its first or last day
+// (1 January of byte 0, 31 December of byte 255).
 host::DateRecord AddMonths(const host::DateRecord& today, int months);
 
 }  // namespace nuvarion

@@ -9,9 +9,10 @@
 #include "app/demo_board.h"
 #include "app/run_session.h"
 #include "app/subcommands.h"
-#include "board/config/board_config.h"
 #include "board/common/calendar.h"
 #include "board/common/cp437.h"
+#include "board/common/sysop_view.h"
+#include "board/config/board_config.h"
 #include "board/users/user_base.h"
 
 namespace nuvarion::app {
@@ -22,7 +23,7 @@ using host::UserRecord;
 void ShowUser(const UserRecord& u) {
   auto text = [&](const char* label, size_t off, size_t width) {
     std::printf("%-16s %s\n", label,
-                board::Cp437ToUtf8(u.Text(off, width)).c_str());
+                board::SysopText(u.Text(off, width)).c_str());
   };
   text("Name", UserRecord::kNameOffset, UserRecord::kNameWidth);
   std::printf("%-16s %d\n", "Level", u.Level());

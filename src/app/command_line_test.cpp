@@ -81,8 +81,8 @@ TEST(CommandLineTest, EveryCommandAnswersTheSameWay) {
        "nuvarion run: --today wants a real date as YYYY-MM-DD, not \" 2026-01-05\""},
       {{"run", "--board", "@", "--user", "X", "--today=2026-1-5"}, 2, "",
        "nuvarion run: --today wants a real date as YYYY-MM-DD, not \"2026-1-5\""},
-      {{"run", "--board", "@", "--user", "X", "--today", "1899-12-31"}, 2, "",
-       "nuvarion run: --today takes the years 1900 to 2155, not \"1899-12-31\" "
+      {{"run", "--board", "@", "--user", "X", "--today", "1979-12-31"}, 2, "",
+       "nuvarion run: --today takes the years 1980 to 2079, not \"1979-12-31\" "
        "(see nuvarion run --help)"},
       {{"run", "--board", "@", "--user", "X", "--raw=yes"}, 2, "",
        "nuvarion run: --raw takes no value (see nuvarion run --help)"},

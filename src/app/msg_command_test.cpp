@@ -87,7 +87,7 @@ TEST_F(MsgCommandTest, ListsAndReadsInUtf8) {
 }
 
 // Messages from the network can hold anything: the sysop's terminal sees
-// control bytes as ^X, never as commands, and UTF-8 texts stay UTF-8.
+// control bytes as \xNN, never as commands, and UTF-8 texts stay UTF-8.
 TEST_F(MsgCommandTest, ForeignTextCannotDriveTheTerminal) {
   jam::Message m;
   m.subfields = {{jam::subfield::kSenderName, "Eve\x1B[2J"},
@@ -99,9 +99,9 @@ TEST_F(MsgCommandTest, ForeignTextCannotDriveTheTerminal) {
   ASSERT_TRUE(jam::AppendMessage(config_.FindArea(4)->base, m, n, error)) << error;
   ProcessResult read = board_.Nuvarion({"msg", "read", "--board", board_.dir(), "4", "1"});
   ASSERT_EQ(read.exit_code, 0) << read.err;
-  EXPECT_NE(read.out.find("From:    Eve^[[2J\n"), std::string::npos) << read.out;
-  EXPECT_NE(read.out.find("Subject: Grüße^M^J\n"), std::string::npos) << read.out;
-  EXPECT_NE(read.out.find("\nLine\n^[]0;owned^G\nbad \xEF\xBF\xBD" "31m \xEF\xBF\xBD\n"),
+  EXPECT_NE(read.out.find("From:    Eve\\x1b[2J\n"), std::string::npos) << read.out;
+  EXPECT_NE(read.out.find("Subject: Grüße\\x0d\\x0a\n"), std::string::npos) << read.out;
+  EXPECT_NE(read.out.find("\nLine\n\\x1b]0;owned\\x07\nbad \\x9b31m \xEF\xBF\xBD\n"),
             std::string::npos)
       << Visible(read.out);
 }

@@ -53,9 +53,9 @@ int RunCommand(int argc, char** argv) {
   if (const std::string* v = args.Value("today")) {
     const auto day = board::ParseDate(*v);
     if (!day) return BadValue(spec, "today", *v);
-    // The record keeps the year in a byte.
+    // The record keeps the year's last two digits.
     const auto record = board::RecordOfDay(*day);
-    if (!record) return UsageError(spec, "--today takes the years 1900 to 2155, not " + Quoted(*v));
+    if (!record) return UsageError(spec, "--today takes the years 1980 to 2079, not " + Quoted(*v));
     opt.today = *record;
     opt.today_given = true;
   }

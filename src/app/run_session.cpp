@@ -9,6 +9,13 @@ int RunSession(const SessionOptions& opt, std::string& error) {
   if (!OpenBoard(opt, board, error)) return 2;
   board::SystemLog log(board.config.log_path, board.node);
   board::UserBase users(board.dir);
+  int converted = 0;
+  if (!users.ConvertToTwoDigitYears(converted, error)) return 2;
+  if (converted > 0) {
+    log.Write("board: " + users.path() + ": " + std::to_string(converted) +
+              (converted == 1 ? " record" : " records") +
+              " of an earlier version converted to two-digit years");
+  }
 
   // Made before the caller's record: --logon asks for the name on the line.
   const std::unique_ptr<board::CallerIo> io = OpenCallerLine(opt, board.config);

@@ -10,9 +10,11 @@
 #include <cstring>
 #include <ctime>
 
+#include "board/common/cp437.h"
+#include "board/common/year_bytes.h"
+#include "board/config/config_fit.h"
 #include "board/session/answer_transcript.h"
 #include "board/session/board_host.h"
-#include "board/common/cp437.h"
 #include "board/session/session_end.h"
 #include "board/terminal/logon.h"
 #include "board/terminal/open_caller_io.h"
@@ -29,7 +31,7 @@ host::DateRecord Today() {
   host::DateRecord d;
   d.day = static_cast<uint8_t>(tm.tm_mday);
   d.month = static_cast<uint8_t>(tm.tm_mon + 1);
-  d.year = static_cast<uint8_t>(tm.tm_year);
+  d.year = host::DateRecord::YearByte(tm.tm_year + 1900);
   return d;
 }
 
@@ -62,6 +64,11 @@ bool OpenBoard(const SessionOptions& opt, OpenedBoard& board, std::string& error
   board.dir = std::string(real) + "/";
   if (!board::AcceptBoardDir(board.dir, error)) return false;
   if (!board::LoadBoardConfig(board.dir, board.config, error)) return false;
+  // Refused whole rather than cut in the record the questionnaire reads.
+  if (const auto fit = board::ConfigFitProblems(board.config); !fit.empty()) {
+    error = board.dir + "board.ini: " + fit.front().text;
+    return false;
+  }
 
   if (!board.node_lock.Acquire(board.dir, board.config.nodes, opt.node, error)) {
     return false;
@@ -130,6 +137,7 @@ CallerOutcome FindOrMakeCaller(const SessionOptions& opt, const OpenedBoard& boa
     user = host::UserRecord();
     user.SetName(user_name);
     user.SetLevel(10);
+    board::MarkTwoDigitYears(user);
     user.SetLong(host::UserRecord::kFirstCallOffset,
                  static_cast<uint32_t>(std::time(nullptr)));
     if (opt.language_given) user.SetLanguage(language);
@@ -170,6 +178,7 @@ bool RunModuleForCaller(const SessionOptions& opt, const OpenedBoard& board,
   host_config.SetNodes(static_cast<int16_t>(config.nodes));
   host_config.SetPexDir(config.pex_dir);
   const host::DateRecord today = opt.today_given ? opt.today : Today();
+  const host::UserRecord before = user;
 
   board::BoardHost::Options host_options;
   host_options.fast = opt.fast;
@@ -195,6 +204,7 @@ bool RunModuleForCaller(const SessionOptions& opt, const OpenedBoard& board,
     RunModule(0, nullptr);
   }
   services.Finish();
+  board::MendExpiry(user, before, today);
 
   run.delivered = services.delivered();
   run.typed = transcript.typed();

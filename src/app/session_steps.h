@@ -28,8 +28,9 @@ struct OpenedBoard {
   std::string work_dir;  // the node's work folder, ending with '/'
 };
 
-// Resolves and checks the board directory, loads board.ini, takes a node
-// and makes the node's work folder.
+// Resolves and checks the board directory, loads board.ini and refuses a
+// setting the questionnaire's record or paths cannot hold whole
+// (board/config/config_fit.h), takes a node and makes the node's work folder.
 bool OpenBoard(const SessionOptions& options, OpenedBoard& board, std::string& error);
 
 // The caller's line on standard input and output: the terminal I/O when a

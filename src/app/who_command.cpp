@@ -5,6 +5,7 @@
 
 #include "app/subcommands.h"
 #include "board/common/cp437.h"
+#include "board/common/sysop_view.h"
 #include "platform/text_file.h"
 
 namespace nuvarion::app {
@@ -19,11 +20,7 @@ std::string Printable(std::string note) {
                            note.back() == '\n' || note.back() == '\0')) {
     note.pop_back();
   }
-  for (char& c : note) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = '?';
-  }
-  return board::Cp437ToUtf8(note);
+  return board::SysopText(note);
 }
 
 }  // namespace

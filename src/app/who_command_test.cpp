@@ -33,7 +33,7 @@ TEST(Who, ListsTheNodesWhoseNoteExistsInUtf8) {
   ASSERT_TRUE(board::LoadBoardConfig(board.path(), config, error)) << error;
   const std::string expected =
       "Node 1: Using Nuvarion 2.20\xC3\x9F" "1\n"
-      "Node 3: Reading ?[2Jmail\n";
+      "Node 3: Reading \\x1b[2Jmail\n";
   EXPECT_EQ(NodeActivityListing(config), expected);
 
   int status = -1;

@@ -49,12 +49,17 @@ class UserRecord {
   static constexpr size_t kFirstCallOffset = 0x380;  // 32-bit, seconds since 1970
   static constexpr size_t kLastCallOffset = 0x384;   // 32-bit, seconds since 1970
   static constexpr size_t kCallsOffset = 0x388;      // 32-bit count
+  // How the record's year bytes count: kTwoDigitYears, or 0 in records
+  // stored by earlier versions of the board (years since 1900).
+  static constexpr size_t kYearFormatOffset = 0x38C;
+  static constexpr uint8_t kTwoDigitYears = 1;
 
   static_assert(kCommentOffset + kCommentWidth <= kVoicePhoneOffset);
   static_assert(kExpLevelOffset == kExpYearOffset + 1);
   static_assert(kLanguageOffset + kLanguageWidth <= kExpDayOffset);
   static_assert(kNameOffset + kNameWidth <= kLevelOffset);
-  static_assert(kCallsOffset + 4 <= kSize);
+  static_assert(kCallsOffset + 4 <= kYearFormatOffset);
+  static_assert(kYearFormatOffset < kSize);
 
   UserRecord() { bytes_.fill(0); }
 
@@ -133,14 +138,26 @@ class ConfigRecord {
   std::array<uint8_t, kSize> bytes_;
 };
 
-// Today's date: day, month, year. The board stores the year as years since
-// 1900 (so 2026 is 126); comparisons on the board always go through
-// FullYear(), which keeps them Y2K-safe.
+// Today's date: day, month, year. The board stores the year as its last two
+// digits (2026 is 26), read in one window of a hundred years, 1980 to 2079:
+// 80 to 99 are 1980 to 1999, 0 to 79 are 2000 to 2079. Comparisons on the
+// board always go through FullYear(), which keeps them Y2K-safe. A byte of
+// 100 or more (what the questionnaire's own arithmetic makes of a year past
+// 99, or a record of an earlier version that counted from 1900) is read by
+// its last two digits as well.
 struct DateRecord {
+  static constexpr int kFirstYear = 1980;
+  static constexpr int kLastYear = 2079;
+
   uint8_t day = 1;
   uint8_t month = 1;
   uint8_t year = 0;
-  static int FullYear(uint8_t year_byte) { return 1900 + year_byte; }
+  static int FullYear(uint8_t year_byte) {
+    const int digits = year_byte % 100;
+    return digits >= kFirstYear % 100 ? 1900 + digits : 2000 + digits;
+  }
+  // The byte of a year inside the window.
+  static uint8_t YearByte(int full_year) { return static_cast<uint8_t>(full_year % 100); }
 };
 
 // A FidoNet address as passed to HostPostNetmail: zone, net, node, point.

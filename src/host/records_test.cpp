@@ -127,6 +127,7 @@ TEST(UserRecordLayout, NumbersSitAtTheirOffsetsLittleEndian) {
       {"first call", 896, 4, [](R& r) { r.SetLong(R::kFirstCallOffset, 0x44332211); }},
       {"last call", 900, 4, [](R& r) { r.SetLong(R::kLastCallOffset, 0x44332211); }},
       {"calls", 904, 4, [](R& r) { r.SetLong(R::kCallsOffset, 0x44332211); }},
+      {"year format", 908, 1, [](R& r) { r.SetByte(R::kYearFormatOffset, 0x11); }},
   };
   for (const NumberField& f : fields) {
     SCOPED_TRACE(f.name);
@@ -204,9 +205,17 @@ TEST(SharedLayouts, NetAddressIsZoneNetNodePointLittleEndian) {
 TEST(SharedLayouts, MessageAreaBufferAndYearByte) {
   EXPECT_EQ(MsgAreaRecord::kSize, 500u);
   EXPECT_EQ(MsgAreaRecord{}.bytes.size(), 500u);
-  EXPECT_EQ(DateRecord::FullYear(126), 2026);
-  EXPECT_EQ(DateRecord::FullYear(99), 1999);
-  EXPECT_EQ(DateRecord::FullYear(255), 2155);
+  // The year's last two digits, read in the window 1980 to 2079.
+  const struct { int byte; int year; } years[] = {
+      {26, 2026}, {0, 2000}, {79, 2079}, {80, 1980}, {99, 1999},
+      {126, 2026}, {180, 1980}, {255, 2055},
+  };
+  for (const auto& y : years) {
+    EXPECT_EQ(DateRecord::FullYear(static_cast<uint8_t>(y.byte)), y.year) << y.byte;
+  }
+  EXPECT_EQ(DateRecord::YearByte(2026), 26);
+  EXPECT_EQ(DateRecord::YearByte(1980), 80);
+  EXPECT_EQ(DateRecord::YearByte(2079), 79);
 }
 
 }  // namespace

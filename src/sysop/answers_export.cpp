@@ -8,6 +8,7 @@
 
 #include "board/common/calendar.h"
 #include "board/common/cp437.h"
+#include "board/common/sysop_view.h"
 #include "board/messages/jam/jam_base.h"
 #include "sysop/problems.h"
 #include "sysop/report_body.h"
@@ -33,8 +34,10 @@ std::string Neutralised(const std::string& cell) {
   return formula ? "'" + cell : cell;
 }
 
+// Control bytes are written as \xNN, so no cell holds one raw (JSON writes
+// them with its own \u escapes instead).
 std::string CsvField(const std::string& raw) {
-  const std::string cell = Neutralised(raw);
+  const std::string cell = Neutralised(board::EscapeControls(raw));
   if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
   std::string out = "\"";
   for (char c : cell) {

@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "board/common/cp437.h"
+#include "board/common/sysop_view.h"
+#include "board/config/config_fit.h"
 #include "platform/decimal.h"
 #include "platform/dos_path.h"
 #include "sysop/check_context.h"
@@ -73,7 +75,7 @@ std::string CheckContext::AreaList() const {
   return out;
 }
 
-std::string Utf8(std::string_view cp437) { return board::Cp437ToUtf8(cp437); }
+std::string Utf8(std::string_view cp437) { return board::SysopText(cp437); }
 
 std::string Quoted(std::string_view cp437) { return "\"" + Utf8(cp437) + "\""; }
 
@@ -213,6 +215,25 @@ bool LoadConfig(CheckContext& ctx, const std::string& path, bool is_main,
   return true;
 }
 
+// Settings `nuvarion run` refuses: they would be cut in the record.
+void CheckBoardFit(CheckContext& ctx) {
+  const std::vector<board::FitProblem> fit = board::ConfigFitProblems(ctx.board());
+  if (fit.empty()) return;
+  board::IniFile ini;
+  board::IniFile::Load(ctx.dir() + "board.ini", ini);
+  for (const board::FitProblem& p : fit) {
+    int line = 0;
+    for (const board::IniEntry& e : ini.entries()) {
+      if (e.key == p.key && ::strcasecmp(e.section.c_str(), "Board") == 0) {
+        line = e.line;
+        break;
+      }
+    }
+    ctx.Add(Severity::kError, "board.ini", line, p.key,
+            Utf8(p.text) + ": the board does not start.");
+  }
+}
+
 void CheckConfig(CheckContext& ctx, const ConfigFile& file,
                  std::vector<std::string>& templates_seen) {
   CheckKeyNames(ctx, file);
@@ -239,6 +260,7 @@ bool CheckBoardConfig(const std::string& board_dir, CheckReport& report,
   board::IniFile board_ini;
   if (board::IniFile::Load(board.dir + "board.ini", board_ini))
     CheckUnmapped(ctx, "board.ini", board_ini.unmapped());
+  CheckBoardFit(ctx);
 
   ConfigFile main;
   const std::string main_path = platform::ResolveExisting(ctx.dir() + "NUVARION.INI");

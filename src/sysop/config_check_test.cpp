@@ -93,6 +93,18 @@ std::string Describe(const std::vector<Problem>& problems) {
 const Edit kOneTemplate = {"NUVDEU.INI", "WILLKOMM.TXT", "WELCOME.TXT"};
 
 const Case kCases[] = {
+    // board.ini settings the board's record cannot hold whole.
+    {"SysopNameOf36", {{"board.ini", "SysopName = Alex Sysop",
+                        "SysopName = Alexander Maximilian Sysop-Sysopowski-Jr"}},
+     E, "board.ini", "SysopName = ", "SysopName",
+     "SysopName is 40 characters long; at most 35 fit the board's record"},
+    {"SysopNameOf35", {{"board.ini", "SysopName = Alex Sysop",
+                        "SysopName = Alexander Maximilian Sysop-Sysopows"}},
+     E, "", "", "", ""},
+    {"AbsolutePexDirOf81", {{"board.ini", "PexDir = pex",
+                             "PexDir = /srv/a-rather-long-folder-name/for-the-companion-modules/"
+                             "of-this-board/pex.d.1234"}},
+     E, "board.ini", "PexDir = ", "PexDir", "81 characters long as a full path; at most 80"},
     // Keys the module never finds.
     {"LetterCase", {{"NUVARION.INI", "question1=", "Question1="}}, W, "NUVARION.INI",
      "Question1=", "Question1", "letter case included. Write question1."},
@@ -263,6 +275,15 @@ TEST(CheckBoardConfigTest, ValuesAreShownInUtf8) {
   ASSERT_EQ(report.problems.size(), 1u) << Describe(report.problems);
   EXPECT_NE(report.problems[0].text.find("\"\xC3\xBC\""), std::string::npos)
       << report.problems[0].text;
+
+  // Control bytes are shown escaped, never raw.
+  DemoBoard escaped;
+  escaped.Apply({"NUVDEU.INI", "inputmode1=2", "inputmode1=\x1b"});
+  const CheckReport with_escape = escaped.Check();
+  ASSERT_EQ(with_escape.problems.size(), 1u) << Describe(with_escape.problems);
+  EXPECT_NE(with_escape.problems[0].text.find("\"\\x1b\""), std::string::npos)
+      << with_escape.problems[0].text;
+  EXPECT_EQ(with_escape.problems[0].text.find('\x1b'), std::string::npos);
 }
 
 // Every key of the questionnaire's table spelt out, numbered keys with their

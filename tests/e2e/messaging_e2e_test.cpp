@@ -80,7 +80,7 @@ TEST_F(MessagingE2e, ReportReachesTheSysopAndTheWelcomeTheCaller) {
             "  Security level ........ 20\n"
             "  Time per day .......... 60 minutes\n"
             "  Downloads per day ..... 2000 KB\n"
-            "  Valid until ........... 04/30/126 (then level 10)\n\n"
+            "  Valid until ........... 04/30/26 (then level 10)\n\n"
             "Have fun, and mind the ~ in your file names.\n\n"
             "Alex Sysop\n--\n");
 }

@@ -51,13 +51,12 @@ year_month_day DayOfRecord(const host::DateRecord& date) {
 
 std::optional<host::DateRecord> RecordOfDay(const year_month_day& date) {
   const int y = static_cast<int>(date.year());
-  if (!date.ok() || y < host::DateRecord::FullYear(0) ||
-      y > host::DateRecord::FullYear(UINT8_MAX))
+  if (!date.ok() || y < host::DateRecord::kFirstYear || y > host::DateRecord::kLastYear)
     return std::nullopt;
   host::DateRecord out;
   out.day = static_cast<uint8_t>(static_cast<unsigned>(date.day()));
   out.month = static_cast<uint8_t>(static_cast<unsigned>(date.month()));
-  out.year = static_cast<uint8_t>(y - host::DateRecord::FullYear(0));
+  out.year = host::DateRecord::YearByte(y);
   return out;
 }
 

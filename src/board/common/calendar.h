@@ -24,13 +24,13 @@ inline constexpr char kDateWanted[] = "a real date as YYYY-MM-DD";
 std::optional<std::chrono::year_month_day> ParseDate(std::string_view text);
 
 // YYYY-MM-DD. The fields are written as they are even when they make no day
-// (an empty record's expiry shows as 1900-00-00).
+// (an empty record's expiry shows as 2000-00-00).
 std::string FormatDate(const std::chrono::year_month_day& day);
 
-// The record's date; the year byte counts years since 1900 (see DateRecord).
+// The record's date; the year byte holds the year's last two digits, read in
+// the window 1980 to 2079 (see DateRecord).
 std::chrono::year_month_day DayOfRecord(const host::DateRecord& date);
-// nullopt when the day is not valid or its year does not fit the year byte
-// (1900 to 2155).
+// nullopt when the day is not valid or its year lies outside the window.
 std::optional<host::DateRecord> RecordOfDay(const std::chrono::year_month_day& day);
 
 // The day a JAM time stamp falls on, and the stamp shown as

@@ -44,14 +44,14 @@ TEST(CalendarTest, ParsesExactlyYearMonthDay) {
   EXPECT_FALSE(ParseDate(std::string_view("2026-01-05\0", 11)).has_value());
 }
 
-TEST(CalendarTest, RecordDatesCountYearsFrom1900) {
+TEST(CalendarTest, RecordDatesHoldTwoDigitYearsFrom1980To2079) {
   const struct {
     const char* text;
-    int year_byte;  // -1: does not fit the year byte
+    int year_byte;  // -1: outside the window
   } cases[] = {
-      {"1899-12-31", -1}, {"1900-01-01", 0},   {"1999-12-31", 99},
-      {"2000-01-01", 100}, {"2026-01-05", 126}, {"2155-12-31", 255},
-      {"2156-01-01", -1},
+      {"1979-12-31", -1}, {"1980-01-01", 80}, {"1999-12-31", 99},
+      {"2000-01-01", 0},  {"2026-01-05", 26}, {"2079-12-31", 79},
+      {"2080-01-01", -1}, {"1900-01-01", -1}, {"2126-01-05", -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -65,7 +65,7 @@ TEST(CalendarTest, RecordDatesCountYearsFrom1900) {
   host::DateRecord empty;
   empty.day = 0;
   empty.month = 0;
-  EXPECT_EQ(FormatDate(DayOfRecord(empty)), "1900-00-00");
+  EXPECT_EQ(FormatDate(DayOfRecord(empty)), "2000-00-00");
 }
 
 TEST(CalendarTest, JamStampsAreLocalSecondsSince1970) {

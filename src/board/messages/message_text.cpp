@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "board/common/cp437.h"
+#include "board/common/sysop_view.h"
 #include "board/common/utf8.h"
 #include "platform/line_ends.h"
 
@@ -32,13 +33,8 @@ std::string Decode(std::string_view text, Charset charset, bool multiline) {
       out += '\n';
     } else if (multiline && cp == '\t') {
       out += '\t';
-    } else if (cp < 0x20 || cp == 0x7F) {
-      out += '^';
-      out += static_cast<char>(cp == 0x7F ? '?' : cp + 0x40);
-    } else if (cp >= 0x80 && cp < 0xA0) {
-      AppendUtf8(out, kReplacement);  // C1 controls: never to a terminal
     } else {
-      AppendUtf8(out, cp);
+      AppendSysopChar(out, cp);  // controls, C1 included, as \xNN
     }
   }
   return out;

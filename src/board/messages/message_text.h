@@ -1,7 +1,8 @@
 // Messages read back from a JAM base, made fit for a UTF-8 terminal: texts
 // are decoded by the message's CHRS kludge (code page 437 when it has none),
-// CR line ends become newlines, and control bytes are shown as ^X, so no text
-// from the network can drive the sysop's terminal.
+// CR line ends become newlines, and control bytes are shown as \xNN
+// (board/common/sysop_view.h), so no text from the network can drive the sysop's
+// terminal.
 #pragma once
 
 #include <string>
@@ -16,7 +17,7 @@ enum class Charset { kCp437, kLatin1, kUtf8 };
 // The character set a message declares in its CHRS (or CHARSET) kludge.
 Charset MessageCharset(const jam::Message& message);
 
-// One header field on one line: line ends are shown as ^M like other
+// One header field on one line: line ends are shown as \x0d like other
 // control bytes.
 std::string FieldToUtf8(std::string_view bytes, Charset charset);
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "board/common/sysop_view.h"
 #include "platform/file.h"
 
 namespace nuvarion::board {
@@ -18,8 +19,11 @@ bool SystemLog::Write(std::string_view text) {
   std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d node %d  ",
                 tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
                 tm.tm_min, tm.tm_sec, node_);
-  std::string line = stamp;
-  for (char c : text) line += (c == '\n' || c == '\r') ? ' ' : c;
+  std::string one_line(text);
+  for (char& c : one_line) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  std::string line = stamp + SysopText(one_line);
   line += '\n';
   platform::FileError failed;
   platform::File file = platform::OpenForWriting(path_, O_APPEND | O_CREAT, failed);

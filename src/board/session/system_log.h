@@ -1,5 +1,7 @@
 // The board's system log: one line per entry, a timestamp and the node, then
-// the text exactly as given (module texts are code page 437).
+// the text. Texts arrive in code page 437 (the module's, and the board's lines
+// that name callers); the log is UTF-8 with control bytes escaped, so a name
+// or a record never drives the terminal of a sysop who reads it.
 #pragma once
 
 #include <string>

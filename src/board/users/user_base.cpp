@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 
 #include "board/common/cp437_case.h"
+#include "board/common/year_bytes.h"
 #include "platform/file.h"
 #include "platform/text_file.h"
 
@@ -39,6 +41,35 @@ bool ReadRecords(const std::string& path, std::vector<UserRecord>& out,
   return true;
 }
 
+// Replaces the file with `all` (temporary file, fsync, rename).
+bool WriteRecords(const std::string& path, const std::vector<UserRecord>& all,
+                  std::string& error) {
+  std::string bytes;
+  bytes.reserve(all.size() * UserRecord::kSize);
+  for (const UserRecord& r : all)
+    bytes.append(reinterpret_cast<const char*>(r.data()), r.size());
+  platform::FileError failed;
+  if (!platform::ReplaceFile(path, bytes, failed)) {
+    error = failed.text;
+    return false;
+  }
+  return true;
+}
+
+// The base's lock, held while the returned file is open; an unopened file
+// and a reason when it could not be had within the wait.
+platform::File LockBase(const std::string& lock_path, std::string& error) {
+  platform::FileError failed;
+  platform::File lock = platform::OpenForUpdate(lock_path, O_CREAT, failed);
+  if (!lock.is_open() ||
+      platform::LockWithin(lock, platform::LockKind::kExclusive, platform::kWholeFile,
+                           kSaveLockWait, failed) != platform::LockResult::kLocked) {
+    error = failed.text;
+    return platform::File();
+  }
+  return lock;
+}
+
 }  // namespace
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -69,6 +100,21 @@ bool UserBase::Find(std::string_view name, UserRecord& out,
   return false;
 }
 
+bool UserBase::ConvertToTwoDigitYears(int& converted, std::string& error) {
+  converted = 0;
+  std::vector<UserRecord> all;
+  if (!ReadRecords(path_, all, error)) return false;
+  auto unmarked = [](const UserRecord& r) {
+    return r.Byte(UserRecord::kYearFormatOffset) != UserRecord::kTwoDigitYears;
+  };
+  if (std::none_of(all.begin(), all.end(), unmarked)) return true;
+  const platform::File lock = LockBase(lock_path_, error);
+  if (!lock.is_open()) return false;
+  if (!ReadRecords(path_, all, error)) return false;
+  for (UserRecord& r : all) converted += board::ConvertToTwoDigitYears(r) ? 1 : 0;
+  return converted == 0 || WriteRecords(path_, all, error);
+}
+
 bool UserBase::Save(const UserRecord& record, std::string& error) {
   bool exists = false;
   return Store(record, false, exists, error);
@@ -83,15 +129,8 @@ bool UserBase::Create(const UserRecord& record, bool& exists,
 bool UserBase::Store(const UserRecord& record, bool only_if_new, bool& exists,
                      std::string& error) {
   // Held until the end of the save; closing the file releases it.
-  platform::FileError failed;
-  const platform::File lock =
-      platform::OpenForUpdate(lock_path_, O_CREAT, failed);
-  if (!lock.is_open() ||
-      platform::LockWithin(lock, platform::LockKind::kExclusive, platform::kWholeFile,
-                           kSaveLockWait, failed) != platform::LockResult::kLocked) {
-    error = failed.text;
-    return false;
-  }
+  const platform::File lock = LockBase(lock_path_, error);
+  if (!lock.is_open()) return false;
   std::vector<UserRecord> all;
   if (!ReadRecords(path_, all, error)) return false;
   bool replaced = false;
@@ -108,15 +147,7 @@ bool UserBase::Store(const UserRecord& record, bool only_if_new, bool& exists,
   }
   if (!replaced) all.push_back(record);
 
-  std::string bytes;
-  bytes.reserve(all.size() * UserRecord::kSize);
-  for (const UserRecord& r : all)
-    bytes.append(reinterpret_cast<const char*>(r.data()), r.size());
-  if (!platform::ReplaceFile(path_, bytes, failed)) {
-    error = failed.text;
-    return false;
-  }
-  return true;
+  return WriteRecords(path_, all, error);
 }
 
 }  // namespace nuvarion::board

@@ -31,6 +31,12 @@ class UserBase {
   // So two nodes logging on with one new name never share a record.
   bool Create(const host::UserRecord& record, bool& exists, std::string& error);
 
+  // Converts, once, the records that earlier versions stored with years
+  // counted from 1900 (board/common/year_bytes.h), under the lock; `converted`
+  // says how many. A base with none is only read. False with a reason when
+  // the base cannot be read or written.
+  bool ConvertToTwoDigitYears(int& converted, std::string& error);
+
   // Every record, in file order.
   bool LoadAll(std::vector<host::UserRecord>& out, std::string& error) const;
 
