@@ -111,8 +111,10 @@ TEST_P(SysopTextBoard, CallersRecordsMessagesAndLogGetTheRightCharacters) {
       {"user", "dump", "--board", board_.dir(), "J\xC3\xBCrgen Kr\xC3\xA4mer"});
   EXPECT_EQ(dump.out.substr(4, 14), std::string("J\x81rgen Kr\x84mer\0", 14));
 
-  // The log: the caller's name as the board writes it.
-  EXPECT_NE(board_.Log().find("new caller J"), std::string::npos) << board_.Log();
+  // The log is UTF-8: the caller's name as the sysop typed it would be.
+  EXPECT_NE(board_.Log().find("new caller J\xC3\xBCrgen Kr\xC3\xA4mer"), std::string::npos)
+      << board_.Log();
+  EXPECT_EQ(board_.Log().find("J\x81rgen"), std::string::npos);
 
   // The euro sign has no code page 437 form: the caller sees '?', check
   // names it.
