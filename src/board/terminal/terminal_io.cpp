@@ -310,8 +310,10 @@ void TerminalIo::WatchProgram(int program_done) {
       Gone(std::string("connection lost: ") + std::strerror(errno));
     }
     if (int sig = TerminalGuard::signal()) Gone(SignalReason(sig));
-    if (p[0].revents != 0) return;
+    // The hang-up first: the same hang-up may have ended the program (a
+    // terminal's SIGHUP), and then the run must not go on either.
     if (LineHungUp(p[1].revents)) Gone("caller hung up");
+    if (p[0].revents != 0) return;
   }
 }
 
