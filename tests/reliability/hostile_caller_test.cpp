@@ -2,6 +2,8 @@
 // escape sequences, telnet commands, NUL, broken UTF-8, endless lines and
 // printf conversions. Each is stored literally or refused, never acted on,
 // and no escape sequence reaches the sysop's message.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/reliability/reliability_support.h"
@@ -66,6 +68,9 @@ TEST(HostileCaller, AnswersAreStoredLiterallyOrRefusedNeverActedOn) {
     // No downloads: sz would take the rest of the line for itself.
     SetIniKey(board, "NUVARION.INI", "RULESFILE", nullptr);
     SetIniKey(board, "NUVARION.INI", "INFOFILE", nullptr);
+    // Nor DIALCHEK: this caller's input has ended by then, and a line that
+    // ends while a program runs is a caller who hung up.
+    ::unlink((board.dir() + "pex/DIALCHEK.PEX").c_str());
     std::vector<std::string> args = {"run", "--board", board.dir(), "--user", "Mallory",
                                      "--fast"};
     args.insert(args.end(), t.flags.begin(), t.flags.end());

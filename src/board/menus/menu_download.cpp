@@ -82,7 +82,13 @@ void MenuDownload(MenuContext& ctx, std::string_view parameter) {
   // "--" ends sz's options: a file whose name begins with '-' stays a file.
   std::vector<std::string> words = {"sz", "-q", "--"};
   words.insert(words.end(), paths.begin(), paths.end());
-  const ProgramResult r = RunForCaller(ctx.io, words, true, ProgramStreams::kCaller);
+  ProgramResult r;
+  try {
+    r = RunForCaller(ctx.io, words, true, ProgramStreams::kCaller);
+  } catch (const CallerGone& gone) {
+    ctx.log("Download: sending " + Join(paths) + " stopped: " + gone.reason);
+    throw;
+  }
   const int status = r.status;
   if (r.start_error != 0) {
     ctx.log("Download: sz cannot be started: " + std::string(std::strerror(r.start_error)));

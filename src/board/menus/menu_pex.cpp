@@ -71,9 +71,15 @@ void MenuRunModule(MenuContext& ctx, std::string_view parameter) {
     return;
   }
   words[0] = path;
-  const ProgramResult r = RunForCaller(
-      ctx.io, words, false,
-      ctx.io.IsInteractive() ? ProgramStreams::kCaller : ProgramStreams::kNull);
+  ProgramResult r;
+  try {
+    r = RunForCaller(
+        ctx.io, words, false,
+        ctx.io.IsInteractive() ? ProgramStreams::kCaller : ProgramStreams::kNull);
+  } catch (const CallerGone& gone) {
+    ctx.log("Module " + path + " stopped: " + gone.reason);
+    throw;
+  }
   const int status = r.status;
   if (r.start_error != 0) {
     ctx.log("Module " + path + " cannot be started: " +

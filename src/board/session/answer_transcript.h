@@ -36,6 +36,11 @@ class TranscriptIo : public CallerIo {
   void Flush() override { io_.Flush(); }
   void Suspend() override { io_.Suspend(); }
   void Resume() override { io_.Resume(); }
+  bool RelaysPrograms() const override { return io_.RelaysPrograms(); }
+  void RelayProgram(int to_program, int from_program) override {
+    io_.RelayProgram(to_program, from_program);
+  }
+  void WatchProgram(int program_done) override { io_.WatchProgram(program_done); }
 
  private:
   CallerIo& io_;

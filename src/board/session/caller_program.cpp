@@ -2,25 +2,44 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 
 namespace nuvarion::board {
 namespace {
+
+// How long a program has to end by itself after SIGHUP, once its caller
+// is gone, before the board kills its process group.
+constexpr std::chrono::milliseconds kHangUpGrace{1000};
 
 struct ChildSetup {
   const std::vector<char*>* argv;
   bool search_path;
   int in_fd, out_fd;  // become 0 and 1 (and 2 for out); -1: keep
   int report_fd;      // gets errno when exec fails; closes on success
+  int terminal_fd;    // the terminal to give the program as its foreground,
+                      // or -1
 };
 
 // In the child, between fork and exec: only async-signal-safe calls.
 [[noreturn]] void ExecChild(const ChildSetup& s) {
+  // A process group of its own, so that the board can end the program with
+  // everything it started. On a terminal the group becomes the foreground,
+  // or the program would be stopped as soon as it reads (SIGTTIN); taking
+  // the terminal from a background group needs SIGTTOU held off.
+  sigset_t ttou;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  ::sigprocmask(SIG_BLOCK, &ttou, nullptr);
+  ::setpgid(0, 0);
+  if (s.terminal_fd >= 0) ::tcsetpgrp(s.terminal_fd, ::getpid());
   // The program starts as from a login shell: every signal at its default
   // and none blocked, whatever the board catches, ignores or blocks (a
   // module that ignored SIGPIPE or SIGHUP would outlive a gone caller).
@@ -66,6 +85,49 @@ void CloseIf(int& fd) {
   fd = -1;
 }
 
+// The terminal back to the board's own process group, which is in the
+// background until then.
+void TakeTerminalBack(int terminal_fd) {
+  if (terminal_fd < 0) return;
+  sigset_t ttou, old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  ::sigprocmask(SIG_BLOCK, &ttou, &old);
+  ::tcsetpgrp(terminal_fd, ::getpgrp());
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+// The caller is gone: SIGHUP to the program's whole group, as a dropped
+// carrier would send it, then SIGKILL to whatever of the group is left
+// after the grace. The leader is reaped only afterwards, so the group's
+// number cannot pass to another process in between.
+void EndProgramGroup(pid_t pid, int pidfd) {
+  ::killpg(pid, SIGHUP);
+  ::killpg(pid, SIGCONT);  // a stopped program must run to take SIGHUP
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + kHangUpGrace;
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        deadline - Clock::now());
+    if (left.count() <= 0) break;
+    if (pidfd >= 0) {
+      pollfd p{pidfd, POLLIN, 0};
+      const int r = ::poll(&p, 1, static_cast<int>(left.count()));
+      if (r > 0) break;
+      if (r < 0 && errno != EINTR) break;
+    } else {
+      siginfo_t info{};
+      if (::waitid(P_PID, static_cast<id_t>(pid), &info,
+                   WEXITED | WNOHANG | WNOWAIT) == 0 &&
+          info.si_pid == pid) {
+        break;
+      }
+      ::usleep(20000);
+    }
+  }
+  ::killpg(pid, SIGKILL);
+}
+
 }  // namespace
 
 ProgramResult RunForCaller(CallerIo& io, const std::vector<std::string>& words,
@@ -104,9 +166,16 @@ ProgramResult RunForCaller(CallerIo& io, const std::vector<std::string>& words,
   ::sigaction(SIGINT, &ignore, &old_int);
   ::sigaction(SIGQUIT, &ignore, &old_quit);
 
+  // A program on the caller's own terminal reads it as the board's standard
+  // input; the terminal passes to it when the board has it in the
+  // foreground.
+  const int terminal_fd = to_caller && !relay && ::isatty(STDIN_FILENO) &&
+                                  ::tcgetpgrp(STDIN_FILENO) == ::getpgrp()
+                              ? STDIN_FILENO
+                              : -1;
   ChildSetup setup{&argv, search_path,
                    relay ? to_program[0] : null_fd,
-                   relay ? from_program[1] : null_fd, report[1]};
+                   relay ? from_program[1] : null_fd, report[1], terminal_fd};
   const pid_t pid = ::fork();
   if (pid == 0) ExecChild(setup);
   const int fork_error = errno;
@@ -114,42 +183,54 @@ ProgramResult RunForCaller(CallerIo& io, const std::vector<std::string>& words,
   CloseIf(to_program[0]);
   CloseIf(from_program[1]);
   CloseIf(null_fd);
-  if (pid > 0) {
-    ssize_t got;
-    do {
-      got = ::read(report[0], &result.exec_error, sizeof result.exec_error);
-    } while (got < 0 && errno == EINTR);
-    if (got != sizeof result.exec_error) result.exec_error = 0;
-    if (relay) {
-      try {
-        io.RelayProgram(to_program[1], from_program[0]);
-      } catch (...) {
-        // The caller is gone: the program loses its line and ends; wait for
-        // it before the board goes on ending the session.
-        CloseIf(to_program[1]);
-        CloseIf(from_program[0]);
-        while (::waitpid(pid, &result.status, 0) < 0 && errno == EINTR) {
-        }
-        CloseIf(report[0]);
-        ::sigaction(SIGINT, &old_int, nullptr);
-        ::sigaction(SIGQUIT, &old_quit, nullptr);
-        io.Resume();
-        throw;
-      }
-    }
+  auto restore = [&] {
     CloseIf(to_program[1]);
     CloseIf(from_program[0]);
+    CloseIf(report[0]);
+    ::sigaction(SIGINT, &old_int, nullptr);
+    ::sigaction(SIGQUIT, &old_quit, nullptr);
+    if (to_caller) io.Resume();
+  };
+  if (pid < 0) {
+    result.start_error = fork_error;
+    restore();
+    return result;
+  }
+  // Also here, not only in the child: the group must exist before the
+  // board may have to signal it.
+  ::setpgid(pid, pid);
+  // glibc's pidfd_open() lacks C linkage in its header; the call itself.
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  ssize_t got;
+  do {
+    got = ::read(report[0], &result.exec_error, sizeof result.exec_error);
+  } while (got < 0 && errno == EINTR);
+  if (got != sizeof result.exec_error) result.exec_error = 0;
+  auto reap = [&] {
     while (::waitpid(pid, &result.status, 0) < 0 && errno == EINTR) {
     }
-  } else {
-    result.start_error = fork_error;
+    if (pidfd >= 0) ::close(pidfd);
+    TakeTerminalBack(terminal_fd);
+  };
+  try {
+    if (relay) io.RelayProgram(to_program[1], from_program[0]);
     CloseIf(to_program[1]);
     CloseIf(from_program[0]);
+    // Without a pidfd (a kernel before 5.3) the board waits for the
+    // program as it is; a hang-up shows at the next wait for the caller.
+    if (pidfd >= 0) io.WatchProgram(pidfd);
+  } catch (...) {
+    // The caller is gone (or the session ended by a signal): the program
+    // goes too, before the board ends the session.
+    CloseIf(to_program[1]);
+    CloseIf(from_program[0]);
+    EndProgramGroup(pid, pidfd);
+    reap();
+    restore();
+    throw;
   }
-  CloseIf(report[0]);
-  ::sigaction(SIGINT, &old_int, nullptr);
-  ::sigaction(SIGQUIT, &old_quit, nullptr);
-  if (to_caller) io.Resume();
+  reap();
+  restore();
   return result;
 }
 

@@ -27,8 +27,14 @@ struct ProgramResult {
 // PATH). The board's own files are closed in the child, and the program
 // starts with every signal at its default and none blocked; the caller's
 // terminal is handed over (Suspend/Resume) for kCaller; SIGINT and SIGQUIT
-// belong to the program while it runs, as with system(). A relayed program
-// whose caller is gone is waited for and CallerGone passed on.
+// belong to the program while it runs, as with system().
+//
+// The program leads a process group of its own (the terminal's foreground
+// group while it runs on the caller's terminal). The caller's line is
+// watched while it runs (CallerIo::WatchProgram, RelayProgram): when the
+// caller hangs up, or a session-ending signal comes, the whole group gets
+// SIGHUP and, a second later, SIGKILL; once the program is reaped,
+// CallerGone is passed on, so the board ends the run as on a lost carrier.
 ProgramResult RunForCaller(CallerIo& io, const std::vector<std::string>& argv,
                            bool search_path, ProgramStreams streams);
 

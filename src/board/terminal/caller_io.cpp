@@ -1,5 +1,9 @@
 #include "board/terminal/caller_io.h"
 
+#include <poll.h>
+
+#include <cerrno>
+
 #include "board/common/cp437_case.h"
 
 namespace nuvarion::board {
@@ -8,6 +12,14 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
+
+// A line read a line at a time has nothing to tell a hang-up by while
+// another program runs: its end may only be the end of a script.
+void CallerIo::WatchProgram(int program_done) {
+  pollfd p{program_done, POLLIN, 0};
+  while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+  }
+}
 
 char ApplyInputMode(char c, int mode, char previous) {
   switch (mode) {

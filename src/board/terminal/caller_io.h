@@ -58,6 +58,12 @@ class CallerIo {
   // program's output ends. May throw CallerGone.
   virtual bool RelaysPrograms() const { return false; }
   virtual void RelayProgram(int /*to_program*/, int /*from_program*/) {}
+  // Waits while a program runs for the caller, until `program_done` (a
+  // pidfd) is readable. A line that can tell a hang-up (a terminal, a
+  // connection) is watched meanwhile, and CallerGone thrown as soon as the
+  // caller is gone; whoever runs the program then ends it. The caller's
+  // bytes stay for the program.
+  virtual void WatchProgram(int program_done);
 };
 
 // Applies an input mode to a character the caller typed; returns 0 when

@@ -17,8 +17,6 @@
 namespace nuvarion::board {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 std::string SignalReason(int sig) {
   switch (sig) {
     case SIGHUP: return "caller hung up (SIGHUP)";
@@ -34,6 +32,12 @@ std::string IdleReason(std::chrono::milliseconds idle) {
          (ms % 1000 == 0 ? std::to_string(ms / 1000) + " seconds"
                          : std::to_string(ms) + " ms") +
          " without input)";
+}
+
+// The other side of the line is gone: a closed terminal, a shut-down
+// connection.
+bool LineHungUp(short revents) {
+  return (revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 }  // namespace
@@ -63,9 +67,14 @@ void TerminalIo::Gone(std::string reason) {
   throw CallerGone{std::move(reason)};
 }
 
-void TerminalIo::Wait(int fd, short events, bool idle_applies) {
-  const bool limited = idle_applies && options_.idle.count() > 0;
-  const auto deadline = Clock::now() + options_.idle;
+TerminalIo::Clock::time_point TerminalIo::IdleDeadline(
+    Clock::time_point from) const {
+  if (options_.idle.count() <= 0) return Clock::time_point::max();
+  return from + options_.idle;
+}
+
+void TerminalIo::Wait(int fd, short events, Clock::time_point deadline) {
+  const bool limited = deadline != Clock::time_point::max();
   for (;;) {
     if (int sig = TerminalGuard::signal()) Gone(SignalReason(sig));
     int timeout = -1;
@@ -83,7 +92,9 @@ void TerminalIo::Wait(int fd, short events, bool idle_applies) {
       Gone(std::string("connection lost: ") + std::strerror(errno));
     }
     if (int sig = TerminalGuard::signal()) Gone(SignalReason(sig));
-    if (r == 0 && Clock::now() >= deadline) Gone(IdleReason(options_.idle));
+    if (r == 0 && limited && Clock::now() >= deadline) {
+      Gone(IdleReason(options_.idle));
+    }
     if (p[0].revents != 0) return;  // ready, or an error the call will report
   }
 }
@@ -96,7 +107,9 @@ void TerminalIo::Flush() {
 
 void TerminalIo::SendRaw(std::string_view bytes) {
   while (!bytes.empty()) {
-    Wait(out_fd_, POLLOUT, true);
+    // A line that takes no output for the inactivity limit is as good as
+    // gone.
+    Wait(out_fd_, POLLOUT, IdleDeadline(Clock::now()));
     ssize_t n = ::write(out_fd_, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
@@ -136,7 +149,7 @@ void TerminalIo::Echo(const std::string& cp437) {
 
 void TerminalIo::ReadMore() {
   Flush();
-  Wait(in_fd_, POLLIN, true);
+  Wait(in_fd_, POLLIN, IdleDeadline(idle_from_));
   char buf[4096];
   ssize_t n = ::read(in_fd_, buf, sizeof buf);
   if (n < 0) {
@@ -154,6 +167,7 @@ void TerminalIo::ReadMore() {
     pending_ += reply;
     in = data;
   }
+  if (!in.empty()) idle_from_ = Clock::now();
   std::vector<Key> keys;
   for (char c : in) decoder_.Feed(static_cast<uint8_t>(c), keys);
   keys_.insert(keys_.end(), keys.begin(), keys.end());
@@ -161,6 +175,7 @@ void TerminalIo::ReadMore() {
 
 Key TerminalIo::NextKey() {
   if (int sig = TerminalGuard::signal()) Gone(SignalReason(sig));
+  if (keys_.empty()) idle_from_ = Clock::now();
   while (keys_.empty()) ReadMore();
   Key k = keys_.front();
   keys_.pop_front();
@@ -227,6 +242,8 @@ bool TerminalIo::AskYesNo(bool default_yes) {
 // caller's bytes come in with the telnet commands taken out, until the
 // program closes its output. The program keeps its own timeouts (sz gives
 // up on a silent receiver), so the inactivity limit does not apply here.
+// The line is watched all the while, also when the program takes no input:
+// a caller who hangs up is noticed at once, not when the program ends.
 void TerminalIo::RelayProgram(int to_program, int from_program) {
   Flush();
   telnet_.set_keep_line_ends(true);
@@ -239,27 +256,28 @@ void TerminalIo::RelayProgram(int to_program, int from_program) {
   for (;;) {
     if (int sig = TerminalGuard::signal()) Gone(SignalReason(sig));
     pollfd p[4] = {{from_program, POLLIN, 0},
-                   {to_send.empty() ? in_fd_ : -1, POLLIN, 0},
+                   {in_fd_, static_cast<short>(to_send.empty() ? POLLIN | POLLRDHUP
+                                                               : POLLRDHUP), 0},
                    {to_send.empty() ? -1 : to_program, POLLOUT, 0},
                    {guard_.wake_fd(), POLLIN, 0}};
     if (::poll(p, 4, -1) < 0) {
       if (errno == EINTR) continue;
       Gone(std::string("connection lost: ") + std::strerror(errno));
     }
+    if (int sig = TerminalGuard::signal()) Gone(SignalReason(sig));
     if (p[0].revents != 0) {
       ssize_t n = ::read(from_program, buf, sizeof buf);
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (n <= 0) break;  // the program is done with the line
       SendRaw(TelnetEscape(std::string_view(buf, static_cast<size_t>(n))));
     }
-    if (p[1].revents != 0) {
+    if (!to_send.empty() && LineHungUp(p[1].revents)) Gone("caller hung up");
+    if (to_send.empty() && p[1].revents != 0) {
       ssize_t n = ::read(in_fd_, buf, sizeof buf);
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (n <= 0) {
-        // The caller hung up; whoever runs the program closes its pipes,
-        // and it ends.
-        Gone("caller hung up");
-      }
+      // Whoever runs the program ends it.
+      if (n == 0 || (n < 0 && errno == EIO)) Gone("caller hung up");
+      if (n < 0) Gone(std::string("connection lost: ") + std::strerror(errno));
       std::string reply;
       telnet_.Feed(std::string_view(buf, static_cast<size_t>(n)), to_send, reply);
       if (!reply.empty()) SendRaw(reply);
@@ -273,6 +291,29 @@ void TerminalIo::RelayProgram(int to_program, int from_program) {
       }
       to_send.erase(0, static_cast<size_t>(n));
     }
+  }
+}
+
+// The program reads the line itself; the board only listens for the
+// hang-up. POLLRDHUP and POLLHUP never consume the caller's bytes, so the
+// program still gets all of them: a terminal reports POLLHUP once its other
+// side is closed, a socket POLLRDHUP once the caller's side shut down.
+void TerminalIo::WatchProgram(int program_done) {
+  Flush();
+  for (;;) {
+    if (int sig = TerminalGuard::signal()) Gone(SignalReason(sig));
+    pollfd p[3] = {{program_done, POLLIN, 0},
+                   {in_fd_, POLLRDHUP, 0},
+                   {guard_.wake_fd(), POLLIN, 0}};
+    if (::poll(p, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      Gone(std::string("connection lost: ") + std::strerror(errno));
+    }
+    if (int sig = TerminalGuard::signal()) Gone(SignalReason(sig));
+    // The hang-up first: the same hang-up may have ended the program (a
+    // terminal's SIGHUP), and then the run must not go on either.
+    if (LineHungUp(p[1].revents)) Gone("caller hung up");
+    if (p[0].revents != 0) return;
   }
 }
 

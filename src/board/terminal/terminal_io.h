@@ -43,14 +43,18 @@ class TerminalIo : public CallerIo {
   void Resume() override;
   bool RelaysPrograms() const override { return options_.telnet; }
   void RelayProgram(int to_program, int from_program) override;
+  void WatchProgram(int program_done) override;
 
  private:
   // The next key, waiting for it as long as the inactivity limit allows.
   Key NextKey();
   void ReadMore();
   // Waits until `fd` is ready for `events`; throws CallerGone on a signal
-  // or at the inactivity limit.
-  void Wait(int fd, short events, bool idle_applies);
+  // or at `deadline` (none: Clock::time_point::max()).
+  using Clock = std::chrono::steady_clock;
+  void Wait(int fd, short events, Clock::time_point deadline);
+  // The inactivity limit counted from `from`; max() when there is none.
+  Clock::time_point IdleDeadline(Clock::time_point from) const;
   // Queues bytes meant for the terminal (telnet-escaped when needed);
   // they go out before the next wait for input, or when enough collected.
   void Send(std::string_view bytes);
@@ -68,6 +72,11 @@ class TerminalIo : public CallerIo {
   std::string pending_;  // output not yet written
   bool gone_ = false;
   bool beeped_ = false;  // a beep went out since the last read
+  // The inactivity limit counts from here: the start of a wait for the
+  // caller, or the last byte the caller typed. Telnet commands (NOP, AYT,
+  // negotiations) are the caller's software, not the caller: they do not
+  // move it.
+  Clock::time_point idle_from_;
 };
 
 }  // namespace nuvarion::board
