@@ -20,7 +20,8 @@ platform::File TryLock(const std::string& path, bool& busy, std::string& error) 
                               platform::kWholeFile, failed)) {
       case platform::LockResult::kLocked: return file;
       case platform::LockResult::kBusy: busy = true; return platform::File();
-      case platform::LockResult::kFailed: break;
+      case platform::LockResult::kFailed:
+      case platform::LockResult::kInterrupted: break;
     }
   }
   error = failed.text;

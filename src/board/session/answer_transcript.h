@@ -32,6 +32,7 @@ class TranscriptIo : public CallerIo {
   void WriteScreen(std::string_view cp437) override { io_.WriteScreen(cp437); }
   std::string ReadField(int max_length, int mode) override;
   bool AskYesNo(bool default_yes) override;
+  std::string GoneWhileWaiting() override { return io_.GoneWhileWaiting(); }
   bool IsInteractive() const override { return io_.IsInteractive(); }
   void Flush() override { io_.Flush(); }
   void Suspend() override { io_.Suspend(); }

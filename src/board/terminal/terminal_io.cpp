@@ -19,14 +19,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string SignalReason(int sig) {
-  switch (sig) {
-    case SIGHUP: return "caller hung up (SIGHUP)";
-    case SIGINT: return "session interrupted (SIGINT)";
-    case SIGTERM: return "session ended by SIGTERM";
-    default: return "session ended by signal " + std::to_string(sig);
-  }
-}
+std::string SignalReason(int sig) { return EndSignalReason(sig); }
 
 std::string IdleReason(std::chrono::milliseconds idle) {
   const auto ms = idle.count();
@@ -137,6 +130,25 @@ void TerminalIo::Echo(const std::string& cp437) {
 void TerminalIo::ReadMore() {
   Flush();
   Wait(in_fd_, POLLIN, true);
+  TakeInput();
+}
+
+std::string TerminalIo::GoneWhileWaiting() {
+  try {
+    if (int sig = TerminalGuard::signal()) Gone(SignalReason(sig));
+    if (options_.idle.count() > 0 && Clock::now() - last_input_ >= options_.idle)
+      Gone(IdleReason(options_.idle));
+    // Keys typed meanwhile are kept, up to a bound; past it the line is
+    // not looked at again until they are read.
+    pollfd p{in_fd_, POLLIN, 0};
+    if (keys_.size() < 4096 && ::poll(&p, 1, 0) == 1) TakeInput();
+  } catch (const CallerGone& gone) {
+    return gone.reason;
+  }
+  return "";
+}
+
+void TerminalIo::TakeInput() {
   char buf[4096];
   ssize_t n = ::read(in_fd_, buf, sizeof buf);
   if (n < 0) {
@@ -147,6 +159,7 @@ void TerminalIo::ReadMore() {
   }
   if (n == 0) Gone("caller hung up");
   beeped_ = false;
+  last_input_ = Clock::now();
   std::string_view in(buf, static_cast<size_t>(n));
   std::string data, reply;
   if (options_.telnet) {

@@ -13,10 +13,6 @@ namespace {
 
 using host::UserRecord;
 
-// How long a save waits for another node's save to finish; past it the save
-// fails (and the session keeps the record beside the bad mail).
-constexpr std::chrono::seconds kSaveLockWait(30);
-
 bool ReadRecords(const std::string& path, std::vector<UserRecord>& out,
                  std::string& error) {
   out.clear();
@@ -50,8 +46,8 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-UserBase::UserBase(std::string dir)
-    : path_(dir + "users.dat"), lock_path_(dir + "users.lck") {}
+UserBase::UserBase(std::string dir, std::chrono::milliseconds lock_wait)
+    : path_(dir + "users.dat"), lock_path_(dir + "users.lck"), lock_wait_(lock_wait) {}
 
 bool UserBase::LoadAll(std::vector<UserRecord>& out, std::string& error) const {
   return ReadRecords(path_, out, error);
@@ -89,7 +85,7 @@ bool UserBase::Store(const UserRecord& record, bool only_if_new, bool& exists,
       platform::OpenForUpdate(lock_path_, O_CREAT, failed);
   if (!lock.is_open() ||
       platform::LockWithin(lock, platform::LockKind::kExclusive, platform::kWholeFile,
-                           kSaveLockWait, failed) != platform::LockResult::kLocked) {
+                           lock_wait_, failed) != platform::LockResult::kLocked) {
     error = failed.text;
     return false;
   }
