@@ -23,8 +23,6 @@ class TranscriptIo : public CallerIo {
   const std::vector<std::pair<std::string, std::string>>& answers() const {
     return answers_;
   }
-  // The answers typed into input fields, yes/no answers left out.
-  const std::vector<std::string>& typed() const { return typed_; }
   // The pairs as a DOS text, one "question : answer" line each.
   std::string Text() const;
 
@@ -42,7 +40,6 @@ class TranscriptIo : public CallerIo {
   CallerIo& io_;
   std::string line_;  // the text shown since the last line end
   std::vector<std::pair<std::string, std::string>> answers_;
-  std::vector<std::string> typed_;
 };
 
 }  // namespace nuvarion::board

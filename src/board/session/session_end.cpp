@@ -52,20 +52,6 @@ bool KeepLeftReport(const BoardConfig& config, const SessionEnd& end,
   return true;
 }
 
-bool AnswersDelivered(const SessionEnd& end) {
-  for (const std::string& body : end.delivered) {
-    bool all = true;
-    for (const std::string& answer : end.typed) {
-      if (!answer.empty() && body.find(answer) == std::string::npos) {
-        all = false;
-        break;
-      }
-    }
-    if (all) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void SettleSession(const BoardConfig& config, const SessionEnd& end,
@@ -78,7 +64,7 @@ void SettleSession(const BoardConfig& config, const SessionEnd& end,
 
   bool kept = false;
   KeepLeftReport(config, end, kept, log);
-  if (kept || end.transcript.empty() || AnswersDelivered(end)) return;
+  if (kept || end.transcript.empty() || end.report_delivered) return;
   std::string path, error;
   if (KeepBadMail(config.bad_dir,
                   Heading(end, "The answers, as the board saw them,") +
