@@ -272,6 +272,14 @@ LockResult LockWithin(const File& file, LockKind kind, ByteRange range,
   return LockResult::kBusy;
 }
 
+bool HeldByAnother(const File& file, LockKind kind, ByteRange range) {
+  struct flock fl = Range(static_cast<short>(ModeFor(kind)), range);
+  while (::fcntl(file.fd(), F_GETLK, &fl) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return fl.l_type != F_UNLCK;
+}
+
 void Unlock(const File& file, ByteRange range) {
   struct flock fl = Range(F_UNLCK, range);
   while (::fcntl(file.fd(), F_SETLK, &fl) != 0 && errno == EINTR) {

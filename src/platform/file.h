@@ -153,6 +153,11 @@ LockResult LockWithin(const File& file, LockKind kind, ByteRange range,
 LockResult LockWithin(const File& file, LockKind kind, ByteRange range,
                       const LockWait& wait, FileError& error);
 
+// True when another process holds a lock that keeps a `kind` lock on
+// `range` out (F_GETLK: nothing is taken, so asking never gets in anyone's
+// way). The process's own locks never count.
+bool HeldByAnother(const File& file, LockKind kind, ByteRange range);
+
 // Releases a range taken by TryLock or LockWithin (closing does as well).
 void Unlock(const File& file, ByteRange range);
 

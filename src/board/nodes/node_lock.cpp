@@ -30,6 +30,14 @@ platform::File TryLock(const std::string& path, bool& busy, std::string& error) 
 
 }  // namespace
 
+bool NodeLock::InUse(const std::string& board_dir, int node) {
+  platform::FileError failed;
+  const platform::File file = platform::OpenForReading(
+      board_dir + "nodes/node" + std::to_string(node) + ".lck", failed);
+  return file.is_open() && platform::HeldByAnother(file, platform::LockKind::kExclusive,
+                                                   platform::kWholeFile);
+}
+
 bool NodeLock::Acquire(const std::string& board_dir, int nodes, int requested,
                        std::string& error) {
   const std::string dir = board_dir + "nodes";

@@ -78,6 +78,22 @@ void SettleSession(const BoardConfig& config, const SessionEnd& end,
   }
 }
 
+void SettleLeftovers(const BoardConfig& config, int node,
+                     const std::string& work_dir,
+                     const std::function<void(const std::string&)>& log) {
+  SessionEnd dead;
+  dead.node = node;
+  dead.work_dir = work_dir;
+  dead.caller = "an earlier caller";
+  bool kept = false;
+  KeepLeftReport(config, dead, kept, log);
+  const std::string note = config.dir + "userdoes." + std::to_string(node);
+  if (IsPlainFile(note) && ::unlink(note.c_str()) == 0) {
+    log("board: node " + std::to_string(node) +
+        " was left by a session that died; its activity note is removed");
+  }
+}
+
 bool KeepUnsavedRecord(const BoardConfig& config, const host::UserRecord& user,
                        std::string& path, std::string& error) {
   return KeepBadMail(config.bad_dir,

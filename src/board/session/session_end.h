@@ -31,6 +31,15 @@ struct SessionEnd {
 void SettleSession(const BoardConfig& config, const SessionEnd& end,
                    const std::function<void(const std::string&)>& log);
 
+// Called once the node is taken, before the caller's session starts: a
+// report file or activity note in the node's folder now belongs to a
+// session that died (kill -9, a power cut) before it could settle. The
+// report goes to the bad-mail folder before the new caller overwrites it,
+// the note is removed; one log line each.
+void SettleLeftovers(const BoardConfig& config, int node,
+                     const std::string& work_dir,
+                     const std::function<void(const std::string&)>& log);
+
 // Keeps a caller's record that the user base would not take in the bad-mail
 // folder, as the 1024 bytes of users.dat, so the sysop can put it back. True
 // with the file's path; false with a reason.
