@@ -12,27 +12,46 @@
 namespace nuvarion::testing {
 namespace {
 
-TEST(EndlessLine, SixtyFourMegabytesWithoutALineEndKeepMemoryFlat) {
-  TestBoard board;
-  constexpr size_t kLine = 64u << 20;
-  board.files().Write("line.txt", "Ann " + std::string(kLine, 'x'));
+// Runs `nuvarion run` with `input_file` as standard input; its peak RSS
+// in KB, or -1.
+long PeakRss(const TestBoard& board, const std::string& input_file, const char* user) {
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const int in = ::open((board.dir() + "line.txt").c_str(), O_RDONLY);
+    const int in = ::open(input_file.c_str(), O_RDONLY);
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(in, 0);
     ::dup2(null, 1);
+    // Under AddressSanitizer freed blocks are held back (up to 256 MB), which
+    // would count as the board's memory.
+    const char* asan = ::getenv("ASAN_OPTIONS");
+    const std::string options =
+        std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "quarantine_size_mb=0";
+    ::setenv("ASAN_OPTIONS", options.c_str(), 1);
     ::execl(NuvarionBinary().c_str(), "nuvarion", "run", "--board", board.dir().c_str(),
-            "--user", "Eve", "--raw", "--fast", nullptr);
+            "--user", user, "--raw", "--fast", nullptr);
     ::_exit(127);
   }
   int status = 0;
   rusage usage{};
-  ASSERT_EQ(::wait4(pid, &status, 0, &usage), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  // The line alone is 65,536 KB; the board without it needs a few thousand.
-  EXPECT_LT(usage.ru_maxrss, 16 * 1024) << "peak RSS in KB";
+  if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    return -1;
+  }
+  return usage.ru_maxrss;
+}
+
+TEST(EndlessLine, SixtyFourMegabytesWithoutALineEndKeepMemoryFlat) {
+  TestBoard board;
+  constexpr size_t kLine = 64u << 20;
+  board.files().Write("empty.txt", "");
+  board.files().Write("line.txt", "Ann " + std::string(kLine, 'x'));
+  const long baseline = PeakRss(board, board.dir() + "empty.txt", "Dan");
+  const long with_line = PeakRss(board, board.dir() + "line.txt", "Eve");
+  ASSERT_GT(baseline, 0);
+  ASSERT_GT(with_line, 0);
+  // The line alone is 65,536 KB; reading it may cost a few pages more.
+  EXPECT_LT(with_line - baseline, 8 * 1024) << "peak RSS in KB: " << baseline << " without, "
+                                            << with_line << " with the line";
   // The name field holds 25 characters (capitalised): the rest never
   // reached the answer.
   EXPECT_NE(BadMail(board).find(": Ann Xxxxxxxxxxxxxxxxxxxxx\r\n"), std::string::npos)
