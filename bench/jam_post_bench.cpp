@@ -79,7 +79,7 @@ struct Board {
     const jam::Message m = Sample();
     uint32_t n = 0;
     for (int i = 0; i < kLargeBase; ++i) {
-      if (!jam::AppendMessage(dir + "msgbase/large", m, n, error, {false}))
+      if (!jam::AppendMessage(dir + "msgbase/large", m, n, error, {false, jam::kAppendLockWait, nullptr}))
         std::abort();
     }
     // A second pair for the second benchmark, so neither sees the other's
@@ -127,7 +127,7 @@ void BM_AppendUnflushed(benchmark::State& state) {
   uint32_t n = 0;
   std::string error;
   for (auto _ : state) {
-    if (!jam::AppendMessage(base, m, n, error, {false}))
+    if (!jam::AppendMessage(base, m, n, error, {false, jam::kAppendLockWait, nullptr}))
       state.SkipWithError("append failed");
   }
   state.SetLabel(Label(area));

@@ -54,7 +54,7 @@ const char* KludgeName(uint16_t id) {
 }  // namespace
 
 int ListMessages(const board::AreaConfig& area, std::FILE* out,
-                 std::FILE* err) {
+                 std::FILE* err, std::chrono::milliseconds lock_wait) {
   std::fprintf(out, "Area %d: %s (%s)\n", area.number, area.name.c_str(),
                board::AreaKindName(area.kind));
   if (!BaseExists(area)) {
@@ -63,7 +63,7 @@ int ListMessages(const board::AreaConfig& area, std::FILE* out,
   }
   jam::BaseReader reader;
   std::string error;
-  if (!reader.Open(area.base, error)) {
+  if (!reader.Open(area.base, error, platform::LockWait{lock_wait, nullptr})) {
     std::fprintf(err, "nuvarion msg: %s\n", error.c_str());
     return 1;
   }
@@ -94,7 +94,7 @@ int ListMessages(const board::AreaConfig& area, std::FILE* out,
 }
 
 int ReadMessage(const board::AreaConfig& area, long number, std::FILE* out,
-                std::FILE* err) {
+                std::FILE* err, std::chrono::milliseconds lock_wait) {
   jam::BaseReader reader;
   std::string error;
   if (!BaseExists(area)) {
@@ -102,7 +102,7 @@ int ReadMessage(const board::AreaConfig& area, long number, std::FILE* out,
                  number);
     return 1;
   }
-  if (!reader.Open(area.base, error)) {
+  if (!reader.Open(area.base, error, platform::LockWait{lock_wait, nullptr})) {
     std::fprintf(err, "nuvarion msg: %s\n", error.c_str());
     return 1;
   }
@@ -188,8 +188,9 @@ int MsgSubcommand(const CommandSpec& spec, int argc, char** argv, bool read) {
     std::fprintf(stderr, "nuvarion msg: the board has no area %ld\n", *area_number);
     return 2;
   }
-  return read ? ReadMessage(*area, *number, stdout, stderr)
-              : ListMessages(*area, stdout, stderr);
+  const std::chrono::seconds lock_wait(config.lock_wait_seconds);
+  return read ? ReadMessage(*area, *number, stdout, stderr, lock_wait)
+              : ListMessages(*area, stdout, stderr, lock_wait);
 }
 
 int MsgList(int argc, char** argv) { return MsgSubcommand(kMsgListSpec, argc, argv, false); }

@@ -2,6 +2,7 @@
 // AREA NUMBER`: the sysop's view of a message area, as UTF-8.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -12,11 +13,13 @@ namespace nuvarion::app {
 // One line per message of the area: number, date, sender, receiver,
 // subject. Results as for subcommands (0, 1 reported failure).
 int ListMessages(const board::AreaConfig& area, std::FILE* out,
-                 std::FILE* err);
+                 std::FILE* err,
+                 std::chrono::milliseconds lock_wait = std::chrono::seconds(30));
 
 // The message with that number: its header lines, kludges as "@" lines,
 // then the text.
 int ReadMessage(const board::AreaConfig& area, long number, std::FILE* out,
-                std::FILE* err);
+                std::FILE* err,
+                std::chrono::milliseconds lock_wait = std::chrono::seconds(30));
 
 }  // namespace nuvarion::app

@@ -1,6 +1,7 @@
 #include "app/run_session.h"
 
 #include "app/session_steps.h"
+#include "board/session/session_end.h"
 
 namespace nuvarion::app {
 
@@ -8,7 +9,10 @@ int RunSession(const SessionOptions& opt, std::string& error) {
   OpenedBoard board;
   if (!OpenBoard(opt, board, error)) return 2;
   board::SystemLog log(board.config.log_path, board.node);
-  board::UserBase users(board.dir);
+  board::SettleLeftovers(board.config, board.node, board.work_dir,
+                         [&log](const std::string& line) { log.Write(line); });
+  board::UserBase users(board.dir,
+                        std::chrono::seconds(board.config.lock_wait_seconds));
   int converted = 0;
   if (!users.ConvertToTwoDigitYears(converted, error)) return 2;
   if (converted > 0) {

@@ -206,8 +206,7 @@ bool RunModuleForCaller(const SessionOptions& opt, const OpenedBoard& board,
   services.Finish();
   board::MendExpiry(user, before, today);
 
-  run.delivered = services.delivered();
-  run.typed = transcript.typed();
+  run.report_delivered = services.report_delivered();
   run.transcript = transcript.Text();
   run.gone_reason = services.gone_reason();
   return true;
@@ -220,8 +219,7 @@ void SettleAndSave(const OpenedBoard& board, const ModuleRun& run,
   end.node = board.node;
   end.work_dir = board.work_dir;
   end.caller = user.Name();
-  end.delivered = run.delivered;
-  end.typed = run.typed;
+  end.report_delivered = run.report_delivered;
   end.transcript = run.transcript;
   board::SettleSession(board.config, end,
                        [&log](const std::string& text) { log.Write(text); });

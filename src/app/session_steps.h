@@ -55,9 +55,8 @@ CallerOutcome FindOrMakeCaller(const SessionOptions& options, const OpenedBoard&
 
 // What the board keeps of a module run for settling the session.
 struct ModuleRun {
-  std::vector<std::string> delivered;  // bodies of the posts that were kept
-  std::vector<std::string> typed;      // what the caller typed
-  std::string transcript;              // answers with their questions
+  bool report_delivered = false;  // the sysop report was stored or kept
+  std::string transcript;         // answers with their questions
   std::string gone_reason;             // "" when the module ended by itself
 };
 

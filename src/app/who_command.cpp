@@ -6,6 +6,7 @@
 #include "app/subcommands.h"
 #include "board/common/cp437.h"
 #include "board/common/sysop_view.h"
+#include "board/nodes/node_lock.h"
 #include "platform/text_file.h"
 
 namespace nuvarion::app {
@@ -31,7 +32,8 @@ std::string NodeActivityListing(const board::BoardConfig& config) {
     const std::string path = config.dir + "userdoes." + std::to_string(node);
     uint8_t buf[kNoteMax];
     const long got = platform::ReadBinaryPrefix(path, buf, sizeof buf);
-    if (got < 0) continue;
+    // A note on a node nobody holds was left by a session that died.
+    if (got < 0 || !board::NodeLock::InUse(config.dir, node)) continue;
     out += "Node " + std::to_string(node) + ": " +
            Printable(std::string(reinterpret_cast<const char*>(buf),
                                  static_cast<size_t>(got))) +

@@ -1,8 +1,13 @@
 #include "app/who_command.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+
+#include "board/nodes/node_lock.h"
 
 #include "tests/support/scripted_host.h"
 
@@ -22,12 +27,46 @@ std::string RunNuvarion(const std::string& args, int& status) {
   return out;
 }
 
-TEST(Who, ListsTheNodesWhoseNoteExistsInUtf8) {
+// Another process holding nodes, as running sessions do.
+class NodeHolder {
+ public:
+  NodeHolder(const std::string& dir, std::initializer_list<int> nodes) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      board::NodeLock locks[4];
+      std::string error;
+      int i = 0;
+      for (int n : nodes) locks[i++].Acquire(dir, 4, n, error);
+      char b = 1;
+      if (::write(ready[1], &b, 1) != 1) ::_exit(1);
+      ::pause();
+      ::_exit(0);
+    }
+    char b;
+    ::close(ready[1]);
+    if (::read(ready[0], &b, 1) != 1) ADD_FAILURE() << "holder did not start";
+    ::close(ready[0]);
+  }
+  ~NodeHolder() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+TEST(Who, ListsTheHeldNodesWhoseNoteExistsInUtf8) {
   TempDir board;
   board.Write("board.ini", "[Board]\r\nNodes = 3\r\n");
   board.Write("userdoes.1", "Using Nuvarion 2.20\xE1" "1 ");
+  board.Write("userdoes.2", "left by a session killed with -9");
   board.Write("userdoes.3", "Reading \x1B[2Jmail\r\n");
   board.Write("userdoes.4", "beyond the board's nodes");
+  NodeHolder holder(board.path(), {1, 3, 4});
   board::BoardConfig config;
   std::string error;
   ASSERT_TRUE(board::LoadBoardConfig(board.path(), config, error)) << error;

@@ -241,8 +241,13 @@ LockResult TryLock(const File& file, LockKind kind, ByteRange range,
 
 LockResult LockWithin(const File& file, LockKind kind, ByteRange range,
                       std::chrono::milliseconds wait, FileError& error) {
+  return LockWithin(file, kind, range, LockWait{wait, nullptr}, error);
+}
+
+LockResult LockWithin(const File& file, LockKind kind, ByteRange range,
+                      const LockWait& wait, FileError& error) {
   using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + wait;
+  const auto deadline = Clock::now() + wait.limit;
   // Short sleeps at first (a writer usually holds a lock for milliseconds),
   // longer ones for a lock held long.
   std::chrono::milliseconds pause(1);
@@ -250,6 +255,11 @@ LockResult LockWithin(const File& file, LockKind kind, ByteRange range,
   for (;;) {
     const LockResult r = TryLock(file, kind, range, error);
     if (r != LockResult::kBusy) return r;
+    if (wait.interrupted && wait.interrupted()) {
+      Fail(error, EINTR,
+           file.path() + ": the wait for its lock was called off");
+      return LockResult::kInterrupted;
+    }
     const auto now = Clock::now();
     if (now >= deadline) break;
     std::this_thread::sleep_for(
@@ -258,8 +268,16 @@ LockResult LockWithin(const File& file, LockKind kind, ByteRange range,
   }
   Fail(error, ETIMEDOUT,
        "cannot lock " + file.path() + ": another process held it for " +
-           std::to_string(wait.count()) + " ms");
+           std::to_string(wait.limit.count()) + " ms");
   return LockResult::kBusy;
+}
+
+bool HeldByAnother(const File& file, LockKind kind, ByteRange range) {
+  struct flock fl = Range(static_cast<short>(ModeFor(kind)), range);
+  while (::fcntl(file.fd(), F_GETLK, &fl) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return fl.l_type != F_UNLCK;
 }
 
 void Unlock(const File& file, ByteRange range) {

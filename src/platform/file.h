@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -123,8 +124,18 @@ inline constexpr ByteRange kJamLockRange{0, 1};
 
 enum class LockResult {
   kLocked,
-  kBusy,    // another process holds a conflicting lock (past the deadline)
-  kFailed,  // the lock cannot be taken at all; see `error`
+  kBusy,         // another process holds a conflicting lock (past the deadline)
+  kFailed,       // the lock cannot be taken at all; see `error`
+  kInterrupted,  // the wait was called off (LockWait::interrupted)
+};
+
+// How long a lock is waited for, and what may end the wait sooner: a
+// session whose caller hangs up, or that gets SIGTERM, stops waiting at
+// once. `interrupted` is called between tries (at least every 50 ms); when
+// it returns true the wait ends.
+struct LockWait {
+  std::chrono::milliseconds limit{30000};
+  std::function<bool()> interrupted;  // none: only the deadline ends it
 };
 
 // One attempt, no wait. kBusy and kFailed fill `error` ("cannot lock PATH:
@@ -137,6 +148,15 @@ LockResult TryLock(const File& file, LockKind kind, ByteRange range,
 // N ms", code ETIMEDOUT). Never waits longer than `wait` and a sleep.
 LockResult LockWithin(const File& file, LockKind kind, ByteRange range,
                       std::chrono::milliseconds wait, FileError& error);
+// The same, and kInterrupted as soon as `wait.interrupted` says so ("PATH:
+// the wait for its lock was called off", code EINTR).
+LockResult LockWithin(const File& file, LockKind kind, ByteRange range,
+                      const LockWait& wait, FileError& error);
+
+// True when another process holds a lock that keeps a `kind` lock on
+// `range` out (F_GETLK: nothing is taken, so asking never gets in anyone's
+// way). The process's own locks never count.
+bool HeldByAnother(const File& file, LockKind kind, ByteRange range);
 
 // Releases a range taken by TryLock or LockWithin (closing does as well).
 void Unlock(const File& file, ByteRange range);

@@ -368,6 +368,27 @@ TEST(Locks, TheDeadlineEndsTheWaitWhileAnotherProcessHoldsTheLock) {
   EXPECT_GE(waited, wait);
 }
 
+TEST(Locks, AWaitIsCalledOffAsSoonAsItsCheckSaysSo) {
+  TempDir dir;
+  const std::string path = dir.path() + "sysop.jhr";
+  Holder holder(path, LockKind::kExclusive, kJamLockRange);
+  FileError error;
+  File f = OpenForUpdate(path, 0, error);
+  ASSERT_TRUE(f.is_open()) << error.text;
+  const auto start = std::chrono::steady_clock::now();
+  int checks = 0;
+  LockWait wait{20s, [&] {
+                  return ++checks == 3 ||
+                         std::chrono::steady_clock::now() - start > 10s;
+                }};
+  EXPECT_EQ(LockWithin(f, LockKind::kShared, kJamLockRange, wait, error),
+            LockResult::kInterrupted);
+  EXPECT_EQ(checks, 3);
+  EXPECT_EQ(error.code, EINTR);
+  EXPECT_EQ(error.text, path + ": the wait for its lock was called off");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+}
+
 TEST(Locks, AWaitEndsWithTheLockWhenItsHolderGoes) {
   TempDir dir;
   const std::string path = dir.path() + "msgid.dat";

@@ -52,14 +52,15 @@ bool BaseExists(const std::string& base) {
   return ::stat((base + ".jhr").c_str(), &st) == 0 || errno != ENOENT;
 }
 
-bool ExportArea(const board::AreaConfig& area, const AnswerFilter& filter,
+bool ExportArea(const board::AreaConfig& area, std::chrono::milliseconds lock_wait,
+                const AnswerFilter& filter,
                 const std::function<void(const AnswerRow&)>& sink,
                 std::vector<std::string>& notes) {
   const std::string where = "area " + std::to_string(area.number);
   if (!BaseExists(area.base)) return true;  // nothing posted there yet
   board::jam::BaseReader reader;
   std::string error;
-  if (!reader.Open(area.base, error)) {
+  if (!reader.Open(area.base, error, platform::LockWait{lock_wait, nullptr})) {
     notes.push_back(where + ": " + error);
     return false;
   }
@@ -122,7 +123,7 @@ bool ExportAnswers(const board::BoardConfig& board, const AnswerFilter& filter,
   std::sort(areas.begin(), areas.end(),
             [](const auto* a, const auto* b) { return a->number < b->number; });
   bool ok = true;
-  for (const board::AreaConfig* a : areas) ok = ExportArea(*a, filter, sink, notes) && ok;
+  for (const board::AreaConfig* a : areas) ok = ExportArea(*a, std::chrono::seconds(board.lock_wait_seconds), filter, sink, notes) && ok;
   return ok;
 }
 

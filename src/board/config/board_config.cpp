@@ -82,6 +82,8 @@ bool LoadBoardConfig(const std::string& dir_in, BoardConfig& out,
   cfg.bad_dir = WithSlash(Absolute(cfg.dir, get("BadMailDir", "badmail")));
   cfg.idle_seconds = platform::DecimalValue(get("IdleSeconds", "300"));
   if (cfg.idle_seconds < 0) cfg.idle_seconds = 0;
+  cfg.lock_wait_seconds = platform::DecimalValue(get("LockWaitSeconds", "30"));
+  if (cfg.lock_wait_seconds < 0) cfg.lock_wait_seconds = 0;
 
   for (const std::string& section : ini.Sections()) {
     if (section.size() < 6 || ::strncasecmp(section.c_str(), "Area ", 5) != 0)

@@ -4,6 +4,7 @@
 //   SysopName = Sysop Name
 //   Nodes     = 4
 //   Log       = system.log      ; relative to the board directory
+//   LockWaitSeconds = 30        ; longest wait for any lock, 0 = try once
 //   [Area 1]
 //   Name = Sysop reports
 //   Kind = local                ; local, echo or net
@@ -35,6 +36,9 @@ struct BoardConfig {
   std::string pex_dir;     // companion modules, no trailing '/'
   std::string bad_dir;     // bodies of posts that could not be stored, '/'
   int idle_seconds = 300;  // inactivity limit for a caller
+  // The deadline of every lock wait (JAM bases, MSGID serials, the user
+  // base's busy timeout). Never negative; 0 means one try, no wait.
+  int lock_wait_seconds = 30;
   std::vector<AreaConfig> areas;
 
   const AreaConfig* FindArea(int number) const;

@@ -23,6 +23,16 @@ TEST(BoardConfig, AreasAndErrors) {
   EXPECT_EQ(cfg.FindArea(2)->kind, AreaKind::kNet);
   EXPECT_EQ(cfg.FindArea(2)->base, dir.path() + "mb/net");
   EXPECT_EQ(cfg.FindArea(1), nullptr);
+  EXPECT_EQ(cfg.lock_wait_seconds, 30);
+
+  struct Wait { const char* value; int seconds; } waits[] = {
+      {"1", 1}, {"0", 0}, {"-5", 0}, {"120", 120}, {"x", 0}};
+  for (const Wait& w : waits) {
+    TempDir d;
+    d.Write("board.ini", std::string("[Board]\nLockWaitSeconds=") + w.value + "\n");
+    ASSERT_TRUE(LoadBoardConfig(d.path(), cfg, error)) << error;
+    EXPECT_EQ(cfg.lock_wait_seconds, w.seconds) << w.value;
+  }
 
   struct Bad { const char* ini; const char* says; } bad[] = {
       {"[Board]\nNodes=0\n", "Nodes"},

@@ -83,7 +83,17 @@ struct MessageAreas::Draft {
 
 MessageAreas::MessageAreas(const BoardConfig& config,
                            std::function<void(const std::string&)> log)
-    : config_(config), log_(std::move(log)) {}
+    : config_(config), log_(std::move(log)) {
+  append_options_.lock_wait = std::chrono::seconds(config_.lock_wait_seconds);
+}
+
+void MessageAreas::set_append_options(const jam::AppendOptions& o) {
+  append_options_ = o;
+}
+
+void MessageAreas::set_wait_interrupted(std::function<bool()> interrupted) {
+  append_options_.interrupted = std::move(interrupted);
+}
 
 int MessageAreas::Find(int area) {
   const AreaConfig* a = config_.FindArea(area);
@@ -186,7 +196,9 @@ long MessageAreas::Store(const Draft& d, const std::string& body,
     return -1;
   }
   uint32_t serial = 0;
-  if (!NextMsgIdSerial(config_.dir + kSerialFile, serial, reason)) return -1;
+  const platform::LockWait wait{append_options_.lock_wait,
+                                append_options_.interrupted};
+  if (!NextMsgIdSerial(config_.dir + kSerialFile, serial, reason, wait)) return -1;
   char serial_hex[9];
   std::snprintf(serial_hex, sizeof serial_hex, "%08x", serial);
   // A board without a network address still needs MSGIDs unique to it.

@@ -3,7 +3,9 @@
 // the node's work folder, a DOS text file.
 //
 // A post that fails returns -1, writes one log line saying why, and keeps the
-// body in the bad-mail folder (named in that line), so nothing is lost.
+// body in the bad-mail folder (named in that line), so nothing is lost. A
+// lock (the base's .jhr, msgid.dat) is waited for LockWaitSeconds at most;
+// past it the post fails with a line that names the locked file.
 #pragma once
 
 #include <functional>
@@ -41,7 +43,11 @@ class MessageAreas {
   int kept() const { return kept_; }
 
   // Benchmarks build large bases without flushing every post.
-  void set_append_options(const jam::AppendOptions& o) { append_options_ = o; }
+  void set_append_options(const jam::AppendOptions& o);
+
+  // Polled while a lock is waited for: true calls the wait off, and the
+  // post fails at once (kept in bad mail as any failed post).
+  void set_wait_interrupted(std::function<bool()> interrupted);
 
  private:
   struct Draft;

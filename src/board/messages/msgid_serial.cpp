@@ -8,22 +8,17 @@
 #include "platform/file.h"
 
 namespace nuvarion::board {
-namespace {
 
-// How long a post waits for another node drawing a serial; past it the post
-// fails and is kept as bad mail.
-constexpr std::chrono::seconds kSerialLockWait(30);
-
-}  // namespace
-
+// A post that does not get the serial within `wait` fails and is kept as
+// bad mail.
 bool NextMsgIdSerial(const std::string& path, uint32_t& serial,
-                     std::string& error) {
+                     std::string& error, const platform::LockWait& wait) {
   platform::FileError failed;
   // Closing the file at the end also drops the lock.
   const platform::File file = platform::OpenForUpdate(path, O_CREAT, failed, 0664);
   if (!file.is_open() ||
       platform::LockWithin(file, platform::LockKind::kExclusive, platform::kWholeFile,
-                           kSerialLockWait, failed) != platform::LockResult::kLocked) {
+                           wait, failed) != platform::LockResult::kLocked) {
     error = failed.text;
     return false;
   }

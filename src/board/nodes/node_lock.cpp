@@ -20,7 +20,8 @@ platform::File TryLock(const std::string& path, bool& busy, std::string& error) 
                               platform::kWholeFile, failed)) {
       case platform::LockResult::kLocked: return file;
       case platform::LockResult::kBusy: busy = true; return platform::File();
-      case platform::LockResult::kFailed: break;
+      case platform::LockResult::kFailed:
+      case platform::LockResult::kInterrupted: break;
     }
   }
   error = failed.text;
@@ -28,6 +29,14 @@ platform::File TryLock(const std::string& path, bool& busy, std::string& error) 
 }
 
 }  // namespace
+
+bool NodeLock::InUse(const std::string& board_dir, int node) {
+  platform::FileError failed;
+  const platform::File file = platform::OpenForReading(
+      board_dir + "nodes/node" + std::to_string(node) + ".lck", failed);
+  return file.is_open() && platform::HeldByAnother(file, platform::LockKind::kExclusive,
+                                                   platform::kWholeFile);
+}
 
 bool NodeLock::Acquire(const std::string& board_dir, int nodes, int requested,
                        std::string& error) {

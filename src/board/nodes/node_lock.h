@@ -21,6 +21,11 @@ class NodeLock {
                std::string& error);
   int node() const { return node_; }
 
+  // True when a session holds node `node` of the board now. What a node
+  // left behind while nobody holds it (an activity note, a report file)
+  // belongs to a session that died.
+  static bool InUse(const std::string& board_dir, int node);
+
  private:
   platform::File file_;  // its lock is the node's; closing frees the node
   int node_ = 0;

@@ -31,7 +31,6 @@ void TranscriptIo::Write(std::string_view bytes) {
 std::string TranscriptIo::ReadField(int max_length, int mode) {
   std::string answer = io_.ReadField(max_length, mode);
   answers_.emplace_back(Shown(line_), answer);
-  typed_.push_back(answer);
   line_.clear();
   return answer;
 }

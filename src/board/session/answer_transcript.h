@@ -23,8 +23,6 @@ class TranscriptIo : public CallerIo {
   const std::vector<std::pair<std::string, std::string>>& answers() const {
     return answers_;
   }
-  // The answers typed into input fields, yes/no answers left out.
-  const std::vector<std::string>& typed() const { return typed_; }
   // The pairs as a DOS text, one "question : answer" line each.
   std::string Text() const;
 
@@ -32,6 +30,7 @@ class TranscriptIo : public CallerIo {
   void WriteScreen(std::string_view cp437) override { io_.WriteScreen(cp437); }
   std::string ReadField(int max_length, int mode) override;
   bool AskYesNo(bool default_yes) override;
+  std::string GoneWhileWaiting() override { return io_.GoneWhileWaiting(); }
   bool IsInteractive() const override { return io_.IsInteractive(); }
   void Flush() override { io_.Flush(); }
   void Suspend() override { io_.Suspend(); }
@@ -46,7 +45,6 @@ class TranscriptIo : public CallerIo {
   CallerIo& io_;
   std::string line_;  // the text shown since the last line end
   std::vector<std::pair<std::string, std::string>> answers_;
-  std::vector<std::string> typed_;
 };
 
 }  // namespace nuvarion::board

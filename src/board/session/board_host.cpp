@@ -24,7 +24,12 @@ BoardHost::BoardHost(const BoardConfig& config, CallerIo& io, SystemLog& log,
       sysop_text_reads_(work_dir_),
       options_(options),
       areas_(std::make_unique<MessageAreas>(
-          config, [this](const std::string& line) { BoardLog(line); })) {}
+          config, [this](const std::string& line) { BoardLog(line); })) {
+  areas_->set_wait_interrupted([this] {
+    wait_gone_ = io_.GoneWhileWaiting();
+    return !wait_gone_.empty();
+  });
+}
 
 BoardHost::~BoardHost() = default;
 
@@ -69,7 +74,28 @@ int BoardHost::ReadIni(std::string_view path, std::string_view key,
   return 1;
 }
 
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+void BoardHost::NoteReportFile() {
+  report_file_seen_ = Exists(work_dir_ + "NUVARION.TMP");
+}
+
+bool BoardHost::PostIsReport() {
+  const bool is_report =
+      report_file_seen_ && !Exists(work_dir_ + "NUVARION.TMP");
+  report_file_seen_ = false;
+  return is_report;
+}
+
 void BoardHost::InputField(std::string& answer, int max_length, int mode) {
+  NoteReportFile();
   try {
     answer = io_.ReadField(max_length, mode);
   } catch (const CallerGone& gone) {
@@ -78,6 +104,7 @@ void BoardHost::InputField(std::string& answer, int max_length, int mode) {
 }
 
 int BoardHost::AskYesNo(int default_yes) {
+  NoteReportFile();
   try {
     return io_.AskYesNo(default_yes == 1) ? 1 : 0;
   } catch (const CallerGone& gone) {
@@ -86,6 +113,7 @@ int BoardHost::AskYesNo(int default_yes) {
 }
 
 int BoardHost::MenuFunction(int number, std::string_view parameter) {
+  NoteReportFile();
   MenuContext ctx{config_, io_, [this](const std::string& l) { BoardLog(l); },
                   options_.fast, options_.send_files};
   try {
@@ -113,25 +141,28 @@ int BoardHost::MenuFunction(int number, std::string_view parameter) {
 
 long BoardHost::PostMessage(std::string_view from, std::string_view to,
                             std::string_view subject, int area, int flag) {
+  const bool is_report = PostIsReport();
   const int kept = areas_->kept();
   return NotePost(
-      areas_->PostMessage(from, to, subject, area, flag, work_dir_), kept);
+      areas_->PostMessage(from, to, subject, area, flag, work_dir_), kept,
+      is_report);
 }
 
 long BoardHost::PostNetmail(std::string_view from, std::string_view to,
                             std::string_view subject, int area,
                             const host::NetAddress& address, int, int, int) {
+  const bool is_report = PostIsReport();
   const int kept = areas_->kept();
   return NotePost(
-      areas_->PostNetmail(from, to, subject, area, address, work_dir_), kept);
+      areas_->PostNetmail(from, to, subject, area, address, work_dir_), kept,
+      is_report);
 }
 
-long BoardHost::NotePost(long number, int kept_before) {
-  std::string body;
-  if ((number >= 0 || areas_->kept() > kept_before) &&
-      platform::ReadBinaryFile(work_dir_ + "MSGTMP", body)) {
-    delivered_.push_back(std::move(body));
+long BoardHost::NotePost(long number, int kept_before, bool is_report) {
+  if (is_report && (number >= 0 || areas_->kept() > kept_before)) {
+    report_delivered_ = true;
   }
+  if (!wait_gone_.empty()) CallerLost(CallerGone{wait_gone_});
   return number;
 }
 
@@ -148,6 +179,7 @@ void BoardHost::FlushOutput() {
 }
 
 void BoardHost::Pause(uint32_t seconds) {
+  NoteReportFile();
   if (options_.fast || seconds == 0) return;
   FlushOutput();
   timespec ts{static_cast<time_t>(seconds), 0};
@@ -165,6 +197,7 @@ void BoardHost::Delay(uint32_t milliseconds) {
 }
 
 void BoardHost::LevelChanged() {
+  NoteReportFile();
   BoardLog("board: security level of " + user_.Name() + " is now " +
            std::to_string(user_.Level()));
   std::string error;

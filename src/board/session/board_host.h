@@ -6,6 +6,15 @@
 //                           at once, so the new level survives whatever
 //                           happens later in the run.
 //   HeaderStart/HeaderLine  nothing: the board has no paging to reset.
+//
+// The sysop report is the post the module makes from MSGTMP right after it
+// copied its report file (NUVARION.TMP) there and deleted it: the first post
+// while NUVARION.TMP, present at the caller's last answer, is gone. Any
+// other post (the welcome) is not the report, whatever it holds.
+//
+// A lock the board waits for during a post is given up as soon as the
+// caller is gone (CallerIo::GoneWhileWaiting); the post is kept in bad mail
+// and the module ends as on a lost carrier.
 #pragma once
 
 #include <map>
@@ -39,9 +48,9 @@ class BoardHost : public host::HostServices {
 
   // Why the run ended early ("" when the module ended by itself).
   const std::string& gone_reason() const { return gone_reason_; }
-  // The bodies of the posts that reached a message base or the bad-mail
-  // folder, in order.
-  const std::vector<std::string>& delivered() const { return delivered_; }
+  // True once the sysop report reached a message base, or the bad-mail
+  // folder whole.
+  bool report_delivered() const { return report_delivered_; }
   // Sends what is left of the output once the module has returned.
   void Finish();
 
@@ -75,7 +84,12 @@ class BoardHost : public host::HostServices {
   [[noreturn]] void CallerLost(const CallerGone& gone);
   void BoardLog(const std::string& text);
   void FlushOutput();
-  long NotePost(long number, int kept_before);
+  long NotePost(long number, int kept_before, bool is_report);
+  // Notes, at each step where the caller is asked or waited for, whether
+  // the module's report file is there.
+  void NoteReportFile();
+  // True when this post is the sysop report (see above); called before it.
+  bool PostIsReport();
 
   const BoardConfig& config_;
   CallerIo& io_;
@@ -95,7 +109,9 @@ class BoardHost : public host::HostServices {
   };
   std::map<std::string, CachedIni> ini_cache_;
   std::string gone_reason_;
-  std::vector<std::string> delivered_;
+  std::string wait_gone_;  // why a lock wait was called off
+  bool report_file_seen_ = false;
+  bool report_delivered_ = false;
 };
 
 }  // namespace nuvarion::board

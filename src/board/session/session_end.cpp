@@ -52,20 +52,6 @@ bool KeepLeftReport(const BoardConfig& config, const SessionEnd& end,
   return true;
 }
 
-bool AnswersDelivered(const SessionEnd& end) {
-  for (const std::string& body : end.delivered) {
-    bool all = true;
-    for (const std::string& answer : end.typed) {
-      if (!answer.empty() && body.find(answer) == std::string::npos) {
-        all = false;
-        break;
-      }
-    }
-    if (all) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void SettleSession(const BoardConfig& config, const SessionEnd& end,
@@ -78,7 +64,7 @@ void SettleSession(const BoardConfig& config, const SessionEnd& end,
 
   bool kept = false;
   KeepLeftReport(config, end, kept, log);
-  if (kept || end.transcript.empty() || AnswersDelivered(end)) return;
+  if (kept || end.transcript.empty() || end.report_delivered) return;
   std::string path, error;
   if (KeepBadMail(config.bad_dir,
                   Heading(end, "The answers, as the board saw them,") +
@@ -89,6 +75,22 @@ void SettleSession(const BoardConfig& config, const SessionEnd& end,
   } else {
     log("board: the answers of " + end.caller +
         " reached no report and cannot be kept (" + error + ")");
+  }
+}
+
+void SettleLeftovers(const BoardConfig& config, int node,
+                     const std::string& work_dir,
+                     const std::function<void(const std::string&)>& log) {
+  SessionEnd dead;
+  dead.node = node;
+  dead.work_dir = work_dir;
+  dead.caller = "an earlier caller";
+  bool kept = false;
+  KeepLeftReport(config, dead, kept, log);
+  const std::string note = config.dir + "userdoes." + std::to_string(node);
+  if (IsPlainFile(note) && ::unlink(note.c_str()) == 0) {
+    log("board: node " + std::to_string(node) +
+        " was left by a session that died; its activity note is removed");
   }
 }
 

@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "board/config/board_config.h"
 #include "host/records.h"
@@ -17,22 +16,29 @@ struct SessionEnd {
   int node = 0;
   std::string work_dir;    // the node's work folder, ending with '/'
   std::string caller;
-  // The bodies of the posts that reached a message base or the bad-mail
-  // folder; the answers are safe when one of them holds every answer.
-  std::vector<std::string> delivered;
-  // What the caller typed, and the answers with their questions as a text
-  // (answer_transcript.h).
-  std::vector<std::string> typed;
+  // The sysop report reached a message base, or the bad-mail folder whole
+  // (board_host.h says which post that is).
+  bool report_delivered = false;
+  // The answers with their questions as a text (answer_transcript.h).
   std::string transcript;
 };
 
 // Removes a node activity note the module left behind; moves a report file
 // left in the work folder (answers never copied into a message) to the
-// bad-mail folder; and when no report went there and no delivered post
-// holds every answer, keeps the transcript there instead. One log line for
+// bad-mail folder; and when no report went there and the sysop report was
+// not delivered, keeps the transcript there instead. One log line for
 // each thing done, and for each that could not be done.
 void SettleSession(const BoardConfig& config, const SessionEnd& end,
                    const std::function<void(const std::string&)>& log);
+
+// Called once the node is taken, before the caller's session starts: a
+// report file or activity note in the node's folder now belongs to a
+// session that died (kill -9, a power cut) before it could settle. The
+// report goes to the bad-mail folder before the new caller overwrites it,
+// the note is removed; one log line each.
+void SettleLeftovers(const BoardConfig& config, int node,
+                     const std::string& work_dir,
+                     const std::function<void(const std::string&)>& log);
 
 // Keeps a caller's record that the user base would not take in the bad-mail
 // folder, as the 1024 bytes of users.dat, so the sysop can put it back. True

@@ -42,6 +42,12 @@ class CallerIo {
   virtual std::string ReadField(int max_length, int mode) = 0;
   // Yes/no with Enter for the default. Throws CallerGone.
   virtual bool AskYesNo(bool default_yes) = 0;
+  // Looks at the line without waiting, for the board's own waits (a lock
+  // another process holds): why the caller is gone (a hang-up, a
+  // session-ending signal, the inactivity limit since the last input), or
+  // "" while the caller is there. Input that arrives is kept for the next
+  // read; what the caller sent before hanging up still counts as there.
+  virtual std::string GoneWhileWaiting() { return ""; }
   // True when the caller is on a terminal or a connection that a transfer
   // program (sz) or a companion module can use as its standard streams.
   virtual bool IsInteractive() const = 0;

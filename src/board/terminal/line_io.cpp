@@ -15,40 +15,83 @@
 namespace nuvarion::board {
 namespace {
 
-// The keys a line makes; the line end is its Enter, so a CR inside it is
-// no key here.
-std::vector<Key> LineKeys(std::string_view typed, bool cp437) {
-  KeyDecoder decoder(cp437);
-  std::vector<Key> keys;
-  for (char c : typed) decoder.Feed(static_cast<uint8_t>(c), keys);
-  std::erase_if(keys, [](const Key& k) { return k.kind == KeyKind::kEnter; });
-  return keys;
-}
+// A line typed into a field, byte by byte: the keys it makes (its line end
+// is its Enter, so a CR inside it is no key here) edit the field as they
+// would on a terminal.
+class FieldLine {
+ public:
+  FieldLine(int max_length, int mode, bool cp437)
+      : decoder_(cp437), editor_(max_length, mode) {}
+  void Feed(std::string_view bytes) {
+    for (char c : bytes) {
+      decoder_.Feed(static_cast<uint8_t>(c), keys_);
+      for (const Key& k : keys_) {
+        if (k.kind == KeyKind::kEnter) continue;
+        editor_.Apply(k, echo_);
+        echo_.clear();
+      }
+      keys_.clear();
+    }
+  }
+  const std::string& text() const { return editor_.text(); }
+
+ private:
+  KeyDecoder decoder_;
+  LineEditor editor_;
+  std::vector<Key> keys_;
+  std::string echo_;
+};
+
+// A yes/no line: the first Y or N decides.
+class YesNoLine {
+ public:
+  explicit YesNoLine(bool cp437) : decoder_(cp437) {}
+  void Feed(std::string_view bytes) {
+    for (char c : bytes) {
+      if (decided_) return;
+      decoder_.Feed(static_cast<uint8_t>(c), keys_);
+      for (const Key& k : keys_) {
+        if (k.kind != KeyKind::kChar || decided_) continue;
+        if (k.ch == 'y' || k.ch == 'Y' || k.ch == 'n' || k.ch == 'N') {
+          decided_ = true;
+          yes_ = k.ch == 'y' || k.ch == 'Y';
+        }
+      }
+      keys_.clear();
+    }
+  }
+  bool Answer(bool default_yes) const { return decided_ ? yes_ : default_yes; }
+
+ private:
+  KeyDecoder decoder_;
+  std::vector<Key> keys_;
+  bool decided_ = false;
+  bool yes_ = false;
+};
 
 }  // namespace
 
 std::string CleanAnswer(std::string_view typed, int max_length, int mode,
                         bool cp437) {
-  LineEditor editor(max_length, mode);
-  std::string echo;
-  for (const Key& k : LineKeys(typed, cp437)) {
-    editor.Apply(k, echo);
-    echo.clear();
-  }
-  return editor.text();
+  FieldLine line(max_length, mode, cp437);
+  line.Feed(typed);
+  return line.text();
 }
 
 bool YesNoAnswer(std::string_view typed, bool default_yes, bool cp437) {
-  for (const Key& k : LineKeys(typed, cp437)) {
-    if (k.kind != KeyKind::kChar) continue;
-    if (k.ch == 'y' || k.ch == 'Y') return true;
-    if (k.ch == 'n' || k.ch == 'N') return false;
-  }
-  return default_yes;
+  YesNoLine line(cp437);
+  line.Feed(typed);
+  return line.Answer(default_yes);
 }
 
 LineIo::LineIo(int in_fd, int out_fd, Options options)
     : in_fd_(in_fd), out_fd_(out_fd), options_(options) {}
+
+LineIo::~LineIo() = default;
+
+void LineIo::EndOnSignals() {
+  if (!guard_) guard_ = std::make_unique<TerminalGuard>(-1);
+}
 
 // Output is collected and written in large pieces: the copy spinner alone
 // sends two bytes for every character of the report.
@@ -85,7 +128,7 @@ void LineIo::Write(std::string_view bytes) {
       Send(out);
     }
     if (wait == std::string_view::npos) break;
-    ReadLine();
+    ReadLine([](std::string_view) {});
     bytes.remove_prefix(wait + 1);
   }
 }
@@ -99,50 +142,102 @@ void LineIo::WriteScreen(std::string_view cp437) {
   }
 }
 
-std::string LineIo::ReadLine() {
+void LineIo::ReadLine(const std::function<void(std::string_view)>& sink) {
   Flush();
+  bool begun = false;
+  bool held_cr = false;  // a CR right before the line end is no part of it
   for (;;) {
-    size_t nl = buffer_.find('\n');
-    if (nl != std::string::npos) {
-      std::string line = buffer_.substr(0, nl);
-      buffer_.erase(0, nl + 1);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      return line;
-    }
-    if (eof_) {
-      if (buffer_.empty()) throw CallerGone{"caller hung up (end of input)"};
-      std::string line;
-      line.swap(buffer_);
-      return line;
-    }
-    if (options_.idle_seconds > 0) {
-      pollfd p{in_fd_, POLLIN, 0};
-      const int timeout_ms = options_.idle_seconds > INT_MAX / 1000
-                                 ? INT_MAX
-                                 : options_.idle_seconds * 1000;
-      int r = ::poll(&p, 1, timeout_ms);
-      if (r == 0) throw CallerGone{"inactivity limit reached"};
-      if (r < 0 && errno == EINTR) continue;
-    }
-    char buf[4096];
-    ssize_t n = ::read(in_fd_, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      eof_ = true;
+    if (pos_ < buffer_.size()) {
+      begun = true;
+      std::string_view rest(buffer_);
+      rest.remove_prefix(pos_);
+      const size_t nl = rest.find('\n');
+      std::string_view piece = rest.substr(0, nl);
+      pos_ += piece.size() + (nl == std::string_view::npos ? 0 : 1);
+      if (!piece.empty()) {
+        if (held_cr) sink("\r");
+        held_cr = piece.back() == '\r';
+        if (held_cr) piece.remove_suffix(1);
+        sink(piece);
+      }
+      if (nl != std::string_view::npos) return;
       continue;
     }
-    buffer_.append(buf, static_cast<size_t>(n));
+    if (eof_) {
+      if (!begun) throw CallerGone{"caller hung up (end of input)"};
+      return;
+    }
+    Fill();
   }
 }
 
+void LineIo::Fill() {
+  buffer_.clear();
+  pos_ = 0;
+  for (;;) {
+    if (int sig = TerminalGuard::signal()) throw CallerGone{EndSignalReason(sig)};
+    if (options_.idle_seconds > 0 || guard_) {
+      pollfd p[2] = {{in_fd_, POLLIN, 0}, {guard_ ? guard_->wake_fd() : -1, POLLIN, 0}};
+      const int timeout_ms = options_.idle_seconds <= 0 ? -1
+                             : options_.idle_seconds > INT_MAX / 1000
+                                 ? INT_MAX
+                                 : options_.idle_seconds * 1000;
+      const int r = ::poll(p, 2, timeout_ms);
+      if (r == 0) throw CallerGone{"inactivity limit reached"};
+      if (r < 0 && errno == EINTR) continue;
+      if (r > 0 && p[0].revents == 0) continue;  // the signal pipe: see above
+    }
+    char buf[4096];
+    const ssize_t n = ::read(in_fd_, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      eof_ = true;
+      return;
+    }
+    buffer_.assign(buf, static_cast<size_t>(n));
+    last_input_ = std::chrono::steady_clock::now();
+    return;
+  }
+}
+
+std::string LineIo::GoneWhileWaiting() {
+  if (int sig = TerminalGuard::signal()) return EndSignalReason(sig);
+  if (options_.idle_seconds > 0 &&
+      std::chrono::steady_clock::now() - last_input_ >=
+          std::chrono::seconds(options_.idle_seconds)) {
+    return "inactivity limit reached";
+  }
+  // Only an empty buffer takes more, so a wait holds one read at most.
+  if (!eof_ && pos_ >= buffer_.size()) {
+    pollfd p{in_fd_, POLLIN, 0};
+    if (::poll(&p, 1, 0) == 1) {
+      buffer_.clear();
+      pos_ = 0;
+      char buf[4096];
+      const ssize_t n = ::read(in_fd_, buf, sizeof buf);
+      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+        eof_ = true;
+      } else if (n > 0) {
+        buffer_.assign(buf, static_cast<size_t>(n));
+        last_input_ = std::chrono::steady_clock::now();
+      }
+    }
+  }
+  if (eof_ && pos_ >= buffer_.size()) return "caller hung up (end of input)";
+  return "";
+}
+
 std::string LineIo::ReadField(int max_length, int mode) {
-  std::string answer = CleanAnswer(ReadLine(), max_length, mode, options_.cp437);
+  FieldLine line(max_length, mode, options_.cp437);
+  ReadLine([&line](std::string_view piece) { line.Feed(piece); });
   if (!options_.raw) Send("\r\n");
-  return answer;
+  return line.text();
 }
 
 bool LineIo::AskYesNo(bool default_yes) {
-  const bool yes = YesNoAnswer(ReadLine(), default_yes, options_.cp437);
+  YesNoLine line(options_.cp437);
+  ReadLine([&line](std::string_view piece) { line.Feed(piece); });
+  const bool yes = line.Answer(default_yes);
   if (!options_.raw) Send(yes ? "Yes\r\n" : "No\r\n");
   return yes;
 }

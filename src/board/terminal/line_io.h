@@ -1,11 +1,21 @@
 // The caller's I/O when standard input is not a terminal (scripts, tests,
 // --raw): every input field, yes/no question and wait for Enter reads one
 // line. End of input means the caller hung up.
+//
+// A line is taken in as it arrives, never held whole: its bytes go straight
+// into the key decoder and the field's editor, so what lies past the
+// field's length is dropped while reading, and a line of any length costs
+// one read's worth of memory and time in step with its length.
 #pragma once
 
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "board/terminal/caller_io.h"
+#include "board/terminal/terminal_guard.h"
 
 namespace nuvarion::board {
 
@@ -17,23 +27,38 @@ class LineIo : public CallerIo {
     int idle_seconds = 0;     // 0: no inactivity limit
   };
   LineIo(int in_fd, int out_fd, Options options);
+  ~LineIo() override;
+
+  // From now on SIGINT, SIGTERM and SIGHUP end the session as a hang-up
+  // does (terminal_guard.h) instead of killing the process.
+  void EndOnSignals();
 
   void Write(std::string_view bytes) override;
   void WriteScreen(std::string_view cp437) override;
   std::string ReadField(int max_length, int mode) override;
   bool AskYesNo(bool default_yes) override;
+  std::string GoneWhileWaiting() override;
   bool IsInteractive() const override { return false; }
   void Flush() override;
 
  private:
-  std::string ReadLine();
+  // Hands the next line's bytes, its line end left out, to `sink` in
+  // pieces. Throws CallerGone when input ends before the line begins.
+  void ReadLine(const std::function<void(std::string_view)>& sink);
+  // Reads once into the empty buffer, waiting as the inactivity limit and
+  // the signals allow; sets eof_ at the end of input.
+  void Fill();
   void Send(std::string_view bytes);
 
   int in_fd_, out_fd_;
   Options options_;
-  std::string buffer_;  // read ahead, not yet consumed
+  std::unique_ptr<TerminalGuard> guard_;
+  std::string buffer_;  // one read, consumed from `pos_` on
+  size_t pos_ = 0;
   std::string pending_output_;
   bool eof_ = false;
+  std::chrono::steady_clock::time_point last_input_ =
+      std::chrono::steady_clock::now();
 };
 
 // Turns a line the caller typed into an answer by the terminal's own rules:

@@ -19,7 +19,9 @@ std::unique_ptr<CallerIo> OpenCallerIo(const CallerLine& line) {
   o.raw = line.raw;
   o.cp437 = line.cp437;
   o.idle_seconds = line.idle_seconds;
-  return std::make_unique<LineIo>(line.in_fd, line.out_fd, o);
+  auto io = std::make_unique<LineIo>(line.in_fd, line.out_fd, o);
+  io->EndOnSignals();
+  return io;
 }
 
 }  // namespace nuvarion::board

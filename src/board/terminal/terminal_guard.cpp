@@ -126,6 +126,15 @@ TerminalGuard::~TerminalGuard() {
   g.active = false;
 }
 
+std::string EndSignalReason(int sig) {
+  switch (sig) {
+    case SIGHUP: return "caller hung up (SIGHUP)";
+    case SIGINT: return "session interrupted (SIGINT)";
+    case SIGTERM: return "session ended by SIGTERM";
+    default: return "session ended by signal " + std::to_string(sig);
+  }
+}
+
 bool TerminalGuard::raw() const { return g.raw != 0; }
 
 void TerminalGuard::Suspend() { RestoreTerminal(); }

@@ -17,7 +17,12 @@
 // One guard at a time per process.
 #pragma once
 
+#include <string>
+
 namespace nuvarion::board {
+
+// The log's words for a session-ending signal: "session ended by SIGTERM".
+std::string EndSignalReason(int sig);
 
 class TerminalGuard {
  public:

@@ -17,14 +17,7 @@
 namespace nuvarion::board {
 namespace {
 
-std::string SignalReason(int sig) {
-  switch (sig) {
-    case SIGHUP: return "caller hung up (SIGHUP)";
-    case SIGINT: return "session interrupted (SIGINT)";
-    case SIGTERM: return "session ended by SIGTERM";
-    default: return "session ended by signal " + std::to_string(sig);
-  }
-}
+std::string SignalReason(int sig) { return EndSignalReason(sig); }
 
 std::string IdleReason(std::chrono::milliseconds idle) {
   const auto ms = idle.count();
@@ -150,6 +143,24 @@ void TerminalIo::Echo(const std::string& cp437) {
 void TerminalIo::ReadMore() {
   Flush();
   Wait(in_fd_, POLLIN, IdleDeadline(idle_from_));
+  TakeInput();
+}
+
+std::string TerminalIo::GoneWhileWaiting() {
+  try {
+    if (int sig = TerminalGuard::signal()) Gone(SignalReason(sig));
+    if (Clock::now() >= IdleDeadline(idle_from_)) Gone(IdleReason(options_.idle));
+    // Keys typed meanwhile are kept, up to a bound; past it the line is
+    // not looked at again until they are read.
+    pollfd p{in_fd_, POLLIN, 0};
+    if (keys_.size() < 4096 && ::poll(&p, 1, 0) == 1) TakeInput();
+  } catch (const CallerGone& gone) {
+    return gone.reason;
+  }
+  return "";
+}
+
+void TerminalIo::TakeInput() {
   char buf[4096];
   ssize_t n = ::read(in_fd_, buf, sizeof buf);
   if (n < 0) {

@@ -37,6 +37,7 @@ class TerminalIo : public CallerIo {
   void WriteScreen(std::string_view cp437) override;
   std::string ReadField(int max_length, int mode) override;
   bool AskYesNo(bool default_yes) override;
+  std::string GoneWhileWaiting() override;
   bool IsInteractive() const override { return true; }
   void Flush() override;
   void Suspend() override;
@@ -49,6 +50,9 @@ class TerminalIo : public CallerIo {
   // The next key, waiting for it as long as the inactivity limit allows.
   Key NextKey();
   void ReadMore();
+  // Reads what the line has now (it must be readable) into keys_; throws
+  // CallerGone at its end.
+  void TakeInput();
   // Waits until `fd` is ready for `events`; throws CallerGone on a signal
   // or at `deadline` (none: Clock::time_point::max()).
   using Clock = std::chrono::steady_clock;

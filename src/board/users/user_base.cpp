@@ -17,10 +17,6 @@ namespace {
 
 using host::UserRecord;
 
-// How long a save waits for another node's save to finish; past it the save
-// fails (and the session keeps the record beside the bad mail).
-constexpr std::chrono::seconds kSaveLockWait(30);
-
 bool ReadRecords(const std::string& path, std::vector<UserRecord>& out,
                  std::string& error) {
   out.clear();
@@ -58,12 +54,13 @@ bool WriteRecords(const std::string& path, const std::vector<UserRecord>& all,
 
 // The base's lock, held while the returned file is open; an unopened file
 // and a reason when it could not be had within the wait.
-platform::File LockBase(const std::string& lock_path, std::string& error) {
+platform::File LockBase(const std::string& lock_path, std::chrono::milliseconds wait,
+                        std::string& error) {
   platform::FileError failed;
   platform::File lock = platform::OpenForUpdate(lock_path, O_CREAT, failed);
   if (!lock.is_open() ||
       platform::LockWithin(lock, platform::LockKind::kExclusive, platform::kWholeFile,
-                           kSaveLockWait, failed) != platform::LockResult::kLocked) {
+                           wait, failed) != platform::LockResult::kLocked) {
     error = failed.text;
     return platform::File();
   }
@@ -80,8 +77,8 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-UserBase::UserBase(std::string dir)
-    : path_(dir + "users.dat"), lock_path_(dir + "users.lck") {}
+UserBase::UserBase(std::string dir, std::chrono::milliseconds lock_wait)
+    : path_(dir + "users.dat"), lock_path_(dir + "users.lck"), lock_wait_(lock_wait) {}
 
 bool UserBase::LoadAll(std::vector<UserRecord>& out, std::string& error) const {
   return ReadRecords(path_, out, error);
@@ -108,7 +105,7 @@ bool UserBase::ConvertToTwoDigitYears(int& converted, std::string& error) {
     return r.Byte(UserRecord::kYearFormatOffset) != UserRecord::kTwoDigitYears;
   };
   if (std::none_of(all.begin(), all.end(), unmarked)) return true;
-  const platform::File lock = LockBase(lock_path_, error);
+  const platform::File lock = LockBase(lock_path_, lock_wait_, error);
   if (!lock.is_open()) return false;
   if (!ReadRecords(path_, all, error)) return false;
   for (UserRecord& r : all) converted += board::ConvertToTwoDigitYears(r) ? 1 : 0;
@@ -129,7 +126,7 @@ bool UserBase::Create(const UserRecord& record, bool& exists,
 bool UserBase::Store(const UserRecord& record, bool only_if_new, bool& exists,
                      std::string& error) {
   // Held until the end of the save; closing the file releases it.
-  const platform::File lock = LockBase(lock_path_, error);
+  const platform::File lock = LockBase(lock_path_, lock_wait_, error);
   if (!lock.is_open()) return false;
   std::vector<UserRecord> all;
   if (!ReadRecords(path_, all, error)) return false;

@@ -2,10 +2,11 @@
 // re-reads the file under a lock, replaces or appends one record, and
 // replaces the file atomically (temporary file, fsync, rename), so two nodes
 // never lose each other's changes and a crash never leaves a torn record.
-// The lock (DIR/users.lck) is waited for half a minute at most; a save that
-// does not get it fails with a reason.
+// The lock (DIR/users.lck) is waited for `lock_wait` at most (the board's
+// LockWaitSeconds); a save that does not get it fails with a reason.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +17,9 @@ namespace nuvarion::board {
 
 class UserBase {
  public:
-  explicit UserBase(std::string dir);  // the board directory, ending with '/'
+  // `dir`: the board directory, ending with '/'.
+  explicit UserBase(std::string dir,
+                    std::chrono::milliseconds lock_wait = std::chrono::seconds(30));
 
   // Finds a caller by name, letter case ignored. False when there is none or
   // the base cannot be read (then `error` says why).
@@ -48,6 +51,7 @@ class UserBase {
 
   std::string path_;
   std::string lock_path_;
+  std::chrono::milliseconds lock_wait_;
 };
 
 // Names compare without regard to letter case (code page 437 letters,

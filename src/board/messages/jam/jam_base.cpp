@@ -19,9 +19,6 @@ namespace {
 using platform::File;
 using platform::FileError;
 
-// A reader waits this long for a writer.
-constexpr std::chrono::seconds kReadLockWait(30);
-
 std::string Reason(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
 }
@@ -92,7 +89,8 @@ bool AppendMessage(const std::string& base_path, const Message& message,
     return false;
   }
   if (platform::LockWithin(jhr, platform::LockKind::kExclusive, platform::kJamLockRange,
-                           options.lock_wait, failed) != platform::LockResult::kLocked) {
+                           platform::LockWait{options.lock_wait, options.interrupted},
+                           failed) != platform::LockResult::kLocked) {
     error = failed.text;
     return false;
   }
@@ -248,7 +246,8 @@ bool CanOpenOrCreate(const std::string& base_path, std::string& error) {
   return true;
 }
 
-bool BaseReader::Open(const std::string& base_path, std::string& error) {
+bool BaseReader::Open(const std::string& base_path, std::string& error,
+                      const platform::LockWait& wait) {
   const std::string jhr_path = base_path + ".jhr";
   FileError failed;
   jhr_ = platform::OpenForReading(jhr_path, failed);
@@ -256,9 +255,12 @@ bool BaseReader::Open(const std::string& base_path, std::string& error) {
     error = failed.text;
     return false;
   }
-  if (platform::LockWithin(jhr_, platform::LockKind::kShared, platform::kJamLockRange,
-                           kReadLockWait, failed) != platform::LockResult::kLocked) {
-    error = failed.text;
+  const platform::LockResult locked = platform::LockWithin(
+      jhr_, platform::LockKind::kShared, platform::kJamLockRange, wait, failed);
+  if (locked != platform::LockResult::kLocked) {
+    error = locked == platform::LockResult::kBusy
+                ? base_path + " is busy: " + failed.text
+                : failed.text;
     return false;
   }
   std::string block;

@@ -7,13 +7,15 @@
 // ANY descriptor of the file, so a process must not open and close a base's
 // .jhr elsewhere while it appends (the board's nodes are single-threaded
 // processes). No lock is waited on without end: a writer or reader that
-// does not get it within half a minute fails with a reason. Every file is
+// does not get it by its deadline (the board's LockWaitSeconds) fails with
+// a reason naming the .jhr. Every file is
 // opened through platform/file.h, so a FIFO or device in place of a base's
 // file is refused, never read or waited on.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "board/messages/jam/jam_format.h"
@@ -22,8 +24,8 @@
 namespace nuvarion::board::jam {
 
 // How long a writer waits for the base's lock held by another writer or
-// reader; past it the append fails (and the board keeps the post as bad
-// mail).
+// reader, unless told otherwise; past it the append fails (and the board
+// keeps the post as bad mail).
 inline constexpr std::chrono::milliseconds kAppendLockWait{30000};
 
 struct AppendOptions {
@@ -31,6 +33,9 @@ struct AppendOptions {
   // building large bases in benchmarks.
   bool sync = true;
   std::chrono::milliseconds lock_wait = kAppendLockWait;
+  // Polled while the lock is waited for: true calls the wait off (the
+  // caller hung up), and the append fails at once.
+  std::function<bool()> interrupted;
 };
 
 // Appends one message, creating the base complete (all four files, .jlr
@@ -62,8 +67,10 @@ class BaseReader {
   BaseReader(const BaseReader&) = delete;
   BaseReader& operator=(const BaseReader&) = delete;
 
-  // False with a one-line reason when the base cannot be read.
-  bool Open(const std::string& base_path, std::string& error);
+  // False with a one-line reason when the base cannot be read; a lock
+  // another process holds past `wait` gives "BASE is busy: reason".
+  bool Open(const std::string& base_path, std::string& error,
+            const platform::LockWait& wait = {});
 
   const FixedHeader& fixed_header() const { return fixed_; }
   // Index positions, deleted and empty ones included.

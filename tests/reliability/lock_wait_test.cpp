@@ -1,0 +1,236 @@
+// Locks held by another program (a JAM tool, a stuck node): every wait has
+// LockWaitSeconds as its deadline, and a caller who goes while the board
+// waits ends the session at once. The holder is a separate python3 process
+// taking real fcntl locks, as any other tool on the board would.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/reliability/reliability_support.h"
+
+namespace nuvarion::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// Holds an fcntl write lock on `length` bytes (0: all) of a file of the
+// board from another process until destroyed.
+class LockHolder {
+ public:
+  LockHolder(const TestBoard& board, const std::string& file, int length) {
+    const std::string path = board.dir() + file;
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(ready[1], 1);
+      const std::string code =
+          "import fcntl, os, sys, time\n"
+          "os.makedirs(os.path.dirname(sys.argv[1]), exist_ok=True)\n"
+          "f = open(sys.argv[1], 'a+')\n"
+          "fcntl.lockf(f, fcntl.LOCK_EX, int(sys.argv[2]), 0, 0)\n"
+          "print('held', flush=True)\n"
+          "time.sleep(120)\n";
+      ::execlp("python3", "python3", "-c", code.c_str(), path.c_str(),
+               std::to_string(length).c_str(), nullptr);
+      ::_exit(127);
+    }
+    ::close(ready[1]);
+    char buf[8] = {};
+    if (::read(ready[0], buf, 4) != 4) ADD_FAILURE() << "the lock holder did not start";
+    ::close(ready[0]);
+  }
+  ~LockHolder() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+void SetLockWait(const TestBoard& board, int seconds) {
+  std::string ini = board.files().Read("board.ini");
+  ini.insert(ini.find("[Board]") + 7, "\nLockWaitSeconds = " + std::to_string(seconds));
+  board.files().Write("board.ini", ini);
+}
+
+struct Held {
+  const char* file;
+  int length;          // 1: the JAM lock byte; 0: the whole file
+  const char* log_says;
+  const char* bad_mail;  // kept whole in the bad-mail folder
+};
+
+TEST(LockWait, PastTheDeadlineEverythingIsKeptAndTheRunEnds) {
+  const Held cases[] = {
+      {"msgbase/sysop.jhr", 1,
+       "Message to area 1 failed: cannot lock {}msgbase/sysop.jhr: another process held "
+       "it for 1000 ms; the message is kept in ",
+       "Street and number                                : Main Street 1"},
+      {"msgid.dat", 0,
+       "Message to area 1 failed: cannot lock {}msgid.dat: another process held it for "
+       "1000 ms; the message is kept in ",
+       "Hello Eve"},
+      {"users.lck", 0,
+       "cannot save the record of Eve: cannot lock {}users.lck: another process held it "
+       "for 1000 ms; the record is kept in ",
+       ""},
+  };
+  for (const Held& c : cases) {
+    SCOPED_TRACE(c.file);
+    TestBoard board;
+    SetLockWait(board, 1);
+    // Eve is known before the lock is taken: a new caller's record is made
+    // under the users lock.
+    ASSERT_EQ(board.Run("Eve", "\n", {}).exit_code, 0);
+    LockHolder holder(board, c.file, c.length);
+    const auto start = Clock::now();
+    ProcessResult r = board.Run("Eve", DemoAnswers());
+    const auto took = Clock::now() - start;
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_LT(took, 20s);  // the default deadline alone would be 30 s a wait
+    std::string says = c.log_says;
+    says.replace(says.find("{}"), 2, board.dir());
+    const std::string log = board.Log();
+    EXPECT_NE(log.find(says), std::string::npos) << log;
+    // The script's input has ended by the welcome post: a wait there ends
+    // as a hang-up, the welcome kept too.
+    EXPECT_NE(log.find("board: session of Eve ended"), std::string::npos) << log;
+    EXPECT_NE(BadMail(board).find(c.bad_mail), std::string::npos) << BadMail(board);
+    if (std::string(c.file) == "users.lck") {
+      const std::vector<std::string> kept = FilesIn(board, "badmail");
+      EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [](const std::string& n) {
+        return n.size() > 4 && n.substr(n.size() - 4) == ".usr";
+      }));
+    }
+  }
+}
+
+TEST(LockWait, MsgAndAnswersSayTheBaseIsBusy) {
+  TestBoard board;
+  ASSERT_EQ(board.Run("Eve", DemoAnswers()).exit_code, 0);
+  SetLockWait(board, 1);
+  LockHolder holder(board, "msgbase/sysop.jhr", 1);
+  const std::string busy = board.dir() + "msgbase/sysop is busy: cannot lock " +
+                           board.dir() + "msgbase/sysop.jhr: another process held it for 1000 ms";
+  const std::vector<std::vector<std::string>> commands = {
+      {"msg", "list", "--board", board.dir(), "1"},
+      {"msg", "read", "--board", board.dir(), "1", "1"},
+      {"answers", "--board", board.dir()},
+  };
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    ProcessResult r = board.Nuvarion(args);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find(busy), std::string::npos) << r.err;
+  }
+}
+
+// `nuvarion run` on a pipe the test keeps, so the caller can stay on line.
+class BackgroundRun {
+ public:
+  BackgroundRun(const TestBoard& board, const std::string& typed, bool hang_up) {
+    int in[2];
+    if (::pipe(in) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], 0);
+      ::close(in[1]);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::execl(NuvarionBinary().c_str(), "nuvarion", "run", "--board", board.dir().c_str(),
+              "--user", "Eve", "--raw", "--fast", nullptr);
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    if (::write(in[1], typed.data(), typed.size()) != static_cast<ssize_t>(typed.size()))
+      ADD_FAILURE() << "cannot type";
+    if (hang_up) {
+      ::close(in[1]);
+    } else {
+      in_ = in[1];
+    }
+  }
+  ~BackgroundRun() {
+    if (in_ >= 0) ::close(in_);
+    if (pid_ > 0 && !reaped_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  pid_t pid() const { return pid_; }
+  // The exit status, or -1 when the run is still going after `limit`.
+  int Wait(std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        reaped_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1;
+  bool reaped_ = false;
+};
+
+// Waits until the module has copied its report into MSGTMP: the post, and
+// with it the lock wait, comes next.
+bool ReportCopied(const TestBoard& board) {
+  for (int i = 0; i < 500; ++i) {
+    if (board.files().Exists("node1/MSGTMP") && !board.files().Exists("node1/NUVARION.TMP"))
+      return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+TEST(LockWait, AHangUpOrSigtermDuringTheWaitEndsTheSessionAtOnce) {
+  struct Case {
+    const char* how;
+    bool hang_up;  // the line ends after the gate; else SIGTERM in the wait
+    const char* reason;
+  } cases[] = {
+      {"hang-up", true, "caller hung up (end of input)"},
+      {"SIGTERM", false, "session ended by SIGTERM"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    TestBoard board;
+    SetLockWait(board, 60);
+    LockHolder holder(board, "msgbase/sysop.jhr", 1);
+    BackgroundRun run(board, MainAnswers() + "n\n", c.hang_up);
+    ASSERT_TRUE(ReportCopied(board));
+    std::this_thread::sleep_for(300ms);  // in the wait now
+    if (!c.hang_up) ::kill(run.pid(), SIGTERM);
+    EXPECT_EQ(run.Wait(10s), 0);
+    const std::string log = board.Log();
+    EXPECT_NE(log.find(std::string("board: ") + c.reason +
+                       "; module ended as on a lost carrier\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("msgbase/sysop.jhr: the wait for its lock was called off; the "
+                       "message is kept in "),
+              std::string::npos)
+        << log;
+    EXPECT_NE(BadMail(board).find("Retro computing"), std::string::npos);
+    EXPECT_FALSE(board.files().Exists("userdoes.1"));
+    EXPECT_NE(log.find("board: session of Eve ended ("), std::string::npos) << log;
+  }
+}
+
+}  // namespace
+}  // namespace nuvarion::testing
