@@ -109,9 +109,14 @@ void CheckKeysOfSection(CheckContext& ctx, const board::IniFile& ini,
     const BoardSection other =
         kind == BoardSection::kBoard ? BoardSection::kArea : BoardSection::kBoard;
     if (const BoardKey* elsewhere = board::FindBoardKey(other, e.key)) {
-      ctx.Add(SeverityOf(*elsewhere), kBoardIni, e.line, e.key,
+      const bool set_there =
+          other == BoardSection::kBoard && IsSet(ini, board::kBoardSectionName, *elsewhere);
+      ctx.Add(set_there ? Severity::kWarning : SeverityOf(*elsewhere), kBoardIni, e.line,
+              e.key,
               Utf8(e.key) + " is read in " + SectionWord(other) + " only, so " +
-                  elsewhere->unread_means + ".");
+                  (set_there ? "this line does nothing"
+                             : std::string(elsewhere->unread_means)) +
+                  ".");
       continue;
     }
     const BoardKey* meant = MeantKey(kind, e.key);
@@ -145,6 +150,7 @@ void CheckBoardIni(CheckContext& ctx, const board::IniFile& ini) {
     if (!e.section.empty()) continue;
     const BoardKey* k = board::FindBoardKey(BoardSection::kBoard, e.key);
     if (k == nullptr) k = MeantKey(BoardSection::kBoard, e.key);
+    if (k != nullptr && IsSet(ini, board::kBoardSectionName, *k)) k = nullptr;
     ctx.Add(k ? SeverityOf(*k) : Severity::kWarning, kBoardIni, e.line, e.key,
             Quoted(e.key) + " stands before any section, where the board reads nothing" +
                 (k ? std::string("; it belongs under [Board]. Until then, ") +
@@ -178,7 +184,8 @@ void CheckBoardIni(CheckContext& ctx, const board::IniFile& ini) {
       const BoardKey* k = board::FindBoardKey(SectionOf(guess.kind), e.key);
       if (k == nullptr) continue;
       error = error || k->unread_is_error;
-      if (k->unread_is_error) unread = std::string(", so ") + k->unread_means;
+      if (k->unread_is_error)
+        unread += std::string(unread.empty() ? ", so " : "; ") + k->unread_means;
     }
     std::string text = header + " is not a section the board reads. Did you mean [" +
                        guess.meant + "]?";
