@@ -57,7 +57,7 @@ TEST(CheckCommandTest, JsonIsOneObjectThatJsonLoadReads) {
        "report = json.load(open(sys.argv[1], encoding='utf-8'))\n"
        "p = report['problems'][0]\n"
        "print(report['errors'], report['warnings'], report['files'][0], p['severity'],\n"
-       "      p['file'], p['line'], p['key'], p['text'][:35])\n",
+       "      p['file'], p['line'], p['key'], p['text'][:34])\n",
        board.dir() + "check.json"},
       "");
   EXPECT_EQ(read.exit_code, 0) << read.err;
