@@ -98,7 +98,8 @@ print(len(rows), sorted(rows[0]), rows[7]["answer"], rows[-1]["caller"], rows[-1
 )";
 
 TEST_F(AnswersCommandTest, JsonIsOneArrayAndJsonlOneObjectALine) {
-  const ProcessResult array = board_.Nuvarion({"answers", "--board", board_.dir(), "--format", "json"});
+  const ProcessResult array =
+      board_.Nuvarion({"answers", "--board", board_.dir(), "--format", "json"});
   const ProcessResult lines =
       board_.Nuvarion({"answers", "--board", board_.dir(), "--format", "jsonl"});
   ASSERT_EQ(array.exit_code, 0) << array.err;

@@ -61,7 +61,8 @@ TEST(CheckCommandTest, JsonIsOneObjectThatJsonLoadReads) {
        board.dir() + "check.json"},
       "");
   EXPECT_EQ(read.exit_code, 0) << read.err;
-  EXPECT_EQ(read.out, "1 0 board.ini error board.ini 3 SysopNmae \"SysopNmae\" is not a key the board\n")
+  EXPECT_EQ(read.out,
+            "1 0 board.ini error board.ini 3 SysopNmae \"SysopNmae\" is not a key the board\n")
       << r.out;
 }
 
