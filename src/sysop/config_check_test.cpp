@@ -136,6 +136,8 @@ const Case kCases[] = {
      "Knid", "Knid", "Did you mean Kind?"},
     {"AreaSectionMisspelt", {{"board.ini", "[Area 4]", "[Aera 4]"}}, E, "board.ini",
      "[Aera 4]", "", "Did you mean [Area 4]?"},
+    {"AreaSectionWithoutBlank", {{"board.ini", "[Area 4]", "[Area4]"}}, E, "board.ini",
+     "[Area4]", "", "Did you mean [Area 4]?"},
     {"AreaSectionAnyCase", {{"board.ini", "[Area 4]", "[AREA 4]"}}, E, "", "", "", ""},
     {"UnknownSection", {{"board.ini", "", "[Colours]\r\nMenu = blue"}}, W, "board.ini",
      "[Colours]", "", "[Colours] is not a section the board reads"},
