@@ -1,5 +1,5 @@
 // `nuvarion answers --board DIR [--area N] [--since YYYY-MM-DD]
-//                   [--format csv|json]`.
+//                   [--format csv|json|jsonl]`.
 #include <climits>
 #include <cstdio>
 #include <string>
@@ -12,13 +12,13 @@
 namespace nuvarion::app {
 
 const CommandSpec kAnswersSpec{
-    "answers", "--board DIR [--area N] [--since YYYY-MM-DD] [--format csv|json]",
+    "answers", "--board DIR [--area N] [--since YYYY-MM-DD] [--format csv|json|jsonl]",
     "Writes the new users' answers from the message base, one row per question.",
     {kBoardOption,
      {"area", 0, "N", "an area number", "only the reports in area N"},
      {"since", 0, "YYYY-MM-DD", board::kDateWanted, "only the reports from that day on"},
-     {"format", 0, "csv|json", "csv or json",
-      "CSV with a header line (the default) or JSON Lines"}}};
+     {"format", 0, "csv|json|jsonl", "csv, json or jsonl",
+      "CSV with a header line (the default), one JSON array, or JSON Lines"}}};
 
 int AnswersCommand(int argc, char** argv) {
   const CommandSpec& spec = kAnswersSpec;
@@ -40,6 +40,8 @@ int AnswersCommand(int argc, char** argv) {
   sysop::AnswerFormat format = sysop::AnswerFormat::kCsv;
   if (const std::string* v = args.Value("format")) {
     if (*v == "json") {
+      format = sysop::AnswerFormat::kJson;
+    } else if (*v == "jsonl") {
       format = sysop::AnswerFormat::kJsonLines;
     } else if (*v != "csv") {
       return BadValue(spec, "format", *v);
@@ -59,13 +61,17 @@ int AnswersCommand(int argc, char** argv) {
   const std::string header = sysop::AnswerHeader(format);
   std::fwrite(header.data(), 1, header.size(), stdout);
   std::vector<std::string> notes;
+  bool first = true;
   const bool ok = sysop::ExportAnswers(
       board, filter,
       [&](const sysop::AnswerRow& row) {
-        const std::string line = sysop::FormatAnswer(row, format);
+        const std::string line = sysop::FormatAnswer(row, format, first);
+        first = false;
         std::fwrite(line.data(), 1, line.size(), stdout);
       },
       notes);
+  const std::string footer = sysop::AnswerFooter(format, !first);
+  std::fwrite(footer.data(), 1, footer.size(), stdout);
   for (const std::string& note : notes)
     std::fprintf(stderr, "nuvarion answers: %s\n", note.c_str());
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -67,7 +67,7 @@ TEST_F(AnswersCommandTest, CsvHoldsEveryAnswerOfEveryRun) {
 
 TEST_F(AnswersCommandTest, JsonLinesFilteredByAreaAndDay) {
   ProcessResult r = board_.Nuvarion(
-      {"answers", "--board", board_.dir(), "--format", "json", "--area", "1",
+      {"answers", "--board", board_.dir(), "--format", "jsonl", "--area", "1",
        "--since", "2000-01-01"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::string first = r.out.substr(0, r.out.find('\n') + 1);
@@ -82,6 +82,47 @@ TEST_F(AnswersCommandTest, JsonLinesFilteredByAreaAndDay) {
   EXPECT_EQ(r.out, "caller,date,question,answer\r\n");
   r = board_.Nuvarion({"answers", "--board", board_.dir(), "--since", "2100-01-01"});
   EXPECT_EQ(r.out, "caller,date,question,answer\r\n");
+}
+
+// Python's own json module reads what a tool would: one array, or one
+// object a line.
+constexpr char kReadBoth[] = R"(
+import json, sys
+with open(sys.argv[1], encoding="utf-8") as f:
+    rows = json.load(f)
+with open(sys.argv[2], encoding="utf-8") as f:
+    lines = [json.loads(line) for line in f]
+assert isinstance(rows, list), type(rows)
+assert rows == lines, (rows, lines)
+print(len(rows), sorted(rows[0]), rows[7]["answer"], rows[-1]["caller"], rows[-1]["answer"])
+)";
+
+TEST_F(AnswersCommandTest, JsonIsOneArrayAndJsonlOneObjectALine) {
+  const ProcessResult array =
+      board_.Nuvarion({"answers", "--board", board_.dir(), "--format", "json"});
+  const ProcessResult lines =
+      board_.Nuvarion({"answers", "--board", board_.dir(), "--format", "jsonl"});
+  ASSERT_EQ(array.exit_code, 0) << array.err;
+  ASSERT_EQ(lines.exit_code, 0) << lines.err;
+  board_.files().Write("rows.json", array.out);
+  board_.files().Write("rows.jsonl", lines.out);
+  const ProcessResult read = RunProcess(
+      {"/usr/bin/env", "python3", "-c", kReadBoth, board_.dir() + "rows.json",
+       board_.dir() + "rows.jsonl"},
+      "");
+  EXPECT_EQ(read.exit_code, 0) << read.err;
+  EXPECT_EQ(read.out,
+            "18 ['answer', 'caller', 'date', 'question'] A friend, \"Bob\" Juergen 030 1234\n")
+      << read.err;
+
+  // No report at all is still an array: an empty one.
+  const ProcessResult none = board_.Nuvarion(
+      {"answers", "--board", board_.dir(), "--format", "json", "--area", "2"});
+  EXPECT_EQ(none.exit_code, 0);
+  EXPECT_EQ(none.out, "[]\n");
+  const ProcessResult no_lines = board_.Nuvarion(
+      {"answers", "--board", board_.dir(), "--format", "jsonl", "--area", "2"});
+  EXPECT_EQ(no_lines.out, "");
 }
 
 TEST_F(AnswersCommandTest, BadArgumentsGiveExitTwo) {

@@ -42,6 +42,30 @@ TEST(CheckCommandTest, ProblemsGiveExitOne) {
       << r.out;
 }
 
+// What a script gets: Python's own json module reads the report.
+TEST(CheckCommandTest, JsonIsOneObjectThatJsonLoadReads) {
+  TestBoard board;
+  std::string ini = board.files().Read("board.ini");
+  ini.replace(ini.find("SysopName"), 9, "SysopNmae");
+  board.files().Write("board.ini", ini);
+  ProcessResult r = board.Nuvarion({"check", "--board", board.dir(), "--json"});
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  board.files().Write("check.json", r.out);
+  const ProcessResult read = RunProcess(
+      {"/usr/bin/env", "python3", "-c",
+       "import json, sys\n"
+       "report = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+       "p = report['problems'][0]\n"
+       "print(report['errors'], report['warnings'], report['files'][0], p['severity'],\n"
+       "      p['file'], p['line'], p['key'], p['text'][:34])\n",
+       board.dir() + "check.json"},
+      "");
+  EXPECT_EQ(read.exit_code, 0) << read.err;
+  EXPECT_EQ(read.out,
+            "1 0 board.ini error board.ini 3 SysopNmae \"SysopNmae\" is not a key the board\n")
+      << r.out;
+}
+
 TEST(CheckCommandTest, UnreadableBoardOrBadUsageGiveExitTwo) {
   TempDir empty;
   for (const std::vector<std::string>& args :

@@ -46,7 +46,7 @@ TEST(CommandLineTest, EveryCommandAnswersTheSameWay) {
       {{"check", "--help"}, 0, "usage: nuvarion check --board DIR [--json]", ""},
       {{"answers", "-h"}, 0,
        "usage: nuvarion answers --board DIR [--area N] [--since YYYY-MM-DD] "
-       "[--format csv|json]",
+       "[--format csv|json|jsonl]",
        ""},
       {{"--version"}, 0, "nuvarion 2.20\xC3\x9F" "1", ""},
 
@@ -95,7 +95,7 @@ TEST(CommandLineTest, EveryCommandAnswersTheSameWay) {
       {{"answers", "--board", "@", "--since=2026-13-01"}, 2, "",
        "nuvarion answers: --since wants a real date as YYYY-MM-DD, not \"2026-13-01\""},
       {{"answers", "--board", "@", "--format", "xml"}, 2, "",
-       "nuvarion answers: --format wants csv or json, not \"xml\""},
+       "nuvarion answers: --format wants csv, json or jsonl, not \"xml\""},
       {{"answers", "--board", "@", "--area", "-1"}, 2, "",
        "nuvarion answers: --area wants an area number, not \"-1\""},
       {{"answers", "--board", "@", "--area"}, 2, "",

@@ -100,17 +100,30 @@ bool ExportArea(const board::AreaConfig& area, std::chrono::milliseconds lock_wa
 }  // namespace
 
 std::string AnswerHeader(AnswerFormat format) {
-  return format == AnswerFormat::kCsv ? "caller,date,question,answer\r\n" : "";
+  switch (format) {
+    case AnswerFormat::kCsv: return "caller,date,question,answer\r\n";
+    case AnswerFormat::kJson: return "[";
+    case AnswerFormat::kJsonLines: return "";
+  }
+  return "";
 }
 
-std::string FormatAnswer(const AnswerRow& row, AnswerFormat format) {
+std::string FormatAnswer(const AnswerRow& row, AnswerFormat format, bool first) {
   if (format == AnswerFormat::kCsv) {
     return CsvField(row.caller) + "," + CsvField(row.date) + "," +
            CsvField(row.question) + "," + CsvField(row.answer) + "\r\n";
   }
-  return "{\"caller\":" + JsonString(row.caller) + ",\"date\":" + JsonString(row.date) +
-         ",\"question\":" + JsonString(row.question) +
-         ",\"answer\":" + JsonString(row.answer) + "}\n";
+  const std::string object = "{\"caller\":" + JsonString(row.caller) +
+                             ",\"date\":" + JsonString(row.date) +
+                             ",\"question\":" + JsonString(row.question) +
+                             ",\"answer\":" + JsonString(row.answer) + "}";
+  if (format == AnswerFormat::kJson) return (first ? "\n" : ",\n") + object;
+  return object + "\n";
+}
+
+std::string AnswerFooter(AnswerFormat format, bool any_rows) {
+  if (format != AnswerFormat::kJson) return "";
+  return any_rows ? "\n]\n" : "]\n";
 }
 
 bool ExportAnswers(const board::BoardConfig& board, const AnswerFilter& filter,

@@ -1,5 +1,6 @@
 // `nuvarion answers`: every question and answer of the new-user reports in
-// the board's message areas, as CSV (RFC 4180) or JSON Lines, in UTF-8.
+// the board's message areas, as CSV (RFC 4180), one JSON array or JSON
+// Lines, in UTF-8.
 #pragma once
 
 #include <chrono>
@@ -20,12 +21,21 @@ struct AnswerRow {  // UTF-8
   std::string answer;
 };
 
-enum class AnswerFormat { kCsv, kJsonLines };
+enum class AnswerFormat {
+  kCsv,
+  kJson,       // one array of row objects, one row a line: what json.load reads
+  kJsonLines,  // one row object a line, nothing around them
+};
 
-// The CSV header line ("" for JSON Lines).
+// What comes before the rows: the CSV header line, "[" for a JSON array, ""
+// for JSON Lines.
 std::string AnswerHeader(AnswerFormat format);
-// One row with its line end (CR LF for CSV, LF for JSON Lines).
-std::string FormatAnswer(const AnswerRow& row, AnswerFormat format);
+// One row with its line end (CR LF for CSV, LF for JSON Lines). In a JSON
+// array the line end comes before the row, with the comma that divides it
+// from the one before unless it is the `first`.
+std::string FormatAnswer(const AnswerRow& row, AnswerFormat format, bool first = true);
+// What comes after the rows: "]" and a line end for a JSON array, "" else.
+std::string AnswerFooter(AnswerFormat format, bool any_rows);
 
 struct AnswerFilter {
   int area = 0;  // 0: every area

@@ -49,6 +49,22 @@ TEST(FormatAnswerTest, JsonLinesKeepTheTextAsTyped) {
             "{\"caller\":\"Ann \\\"A\\\" Caller\",\"date\":\"2026-12-22 13:20:49\","
             "\"question\":\"City?\",\"answer\":\"=1+1\\\\\"}\n");
   EXPECT_EQ(AnswerHeader(AnswerFormat::kJsonLines), "");
+  EXPECT_EQ(AnswerFooter(AnswerFormat::kJsonLines, true), "");
+}
+
+TEST(FormatAnswerTest, JsonIsOneArray) {
+  const AnswerRow a{"A", "2026-12-22 13:20:49", "Q1", "x"};
+  const AnswerRow b{"B", "2026-12-22 13:20:50", "Q2", "y"};
+  const std::string two = AnswerHeader(AnswerFormat::kJson) +
+                          FormatAnswer(a, AnswerFormat::kJson, true) +
+                          FormatAnswer(b, AnswerFormat::kJson, false) +
+                          AnswerFooter(AnswerFormat::kJson, true);
+  EXPECT_EQ(two,
+            "[\n{\"caller\":\"A\",\"date\":\"2026-12-22 13:20:49\",\"question\":\"Q1\","
+            "\"answer\":\"x\"},\n{\"caller\":\"B\",\"date\":\"2026-12-22 13:20:50\","
+            "\"question\":\"Q2\",\"answer\":\"y\"}\n]\n");
+  EXPECT_EQ(AnswerHeader(AnswerFormat::kJson) + AnswerFooter(AnswerFormat::kJson, false),
+            "[]\n");
 }
 
 // A demo board whose message bases receive posts straight through the

@@ -50,9 +50,16 @@ class CheckContext {
   // "1, 2 and 4", or "none".
   std::string AreaList() const;
   bool IsArea(int number) const { return board_.FindArea(number) != nullptr; }
+  // True when AKA.PRO gives the board an address, as posting to an echo or
+  // net area needs.
+  bool HasOwnAddress() const;
 
   // TOLEVEL of NUVARION.INI when it is a number: the level new callers get.
   std::optional<int> new_level;
+
+  // The questionnaire's configuration files read (full paths): files of
+  // the board's own that no caller is to be sent.
+  std::vector<std::string> config_paths;
 
   std::vector<Problem>& problems() { return problems_; }
   std::vector<std::string>& files() { return files_; }
@@ -84,5 +91,14 @@ void CheckLevelKeys(CheckContext& ctx, const ConfigFile& file);
 void CheckScreensAndOffers(CheckContext& ctx, const ConfigFile& file);
 void CheckWelcome(CheckContext& ctx, const ConfigFile& file,
                   std::vector<std::string>& templates_seen);
+// Download offers (RULESFILE, INFOFILE) that would send the board's own
+// files, and the KALMIR module the configuration hands callers to.
+void CheckOwnFileOffers(CheckContext& ctx, const ConfigFile& file);
+void CheckKalmirModule(CheckContext& ctx, const ConfigFile& file);
+
+// board.ini: its sections and keys, then the places it names (the log's
+// folder, the message bases, the PEX directory's DIALCHEK.PEX).
+void CheckBoardIni(CheckContext& ctx, const board::IniFile& board_ini);
+void CheckBoardPlaces(CheckContext& ctx, const board::IniFile& board_ini);
 
 }  // namespace nuvarion::sysop

@@ -7,9 +7,11 @@
 
 #include "board/common/cp437.h"
 #include "board/common/sysop_view.h"
+#include "board/common/ftn_address.h"
 #include "board/config/config_fit.h"
 #include "platform/decimal.h"
 #include "platform/dos_path.h"
+#include "run/formats.h"
 #include "sysop/check_context.h"
 #include "sysop/key_index.h"
 
@@ -73,6 +75,12 @@ std::string CheckContext::AreaList() const {
     out += std::to_string(numbers[i]);
   }
   return out;
+}
+
+bool CheckContext::HasOwnAddress() const {
+  host::NetAddress address;
+  std::string error;
+  return board::ReadFirstAka(platform::ResolveExisting(dir_ + kAkaFileName), address, error);
 }
 
 std::string Utf8(std::string_view cp437) { return board::SysopText(cp437); }
@@ -216,11 +224,8 @@ bool LoadConfig(CheckContext& ctx, const std::string& path, bool is_main,
 }
 
 // Settings `nuvarion run` refuses: they would be cut in the record.
-void CheckBoardFit(CheckContext& ctx) {
+void CheckBoardFit(CheckContext& ctx, const board::IniFile& ini) {
   const std::vector<board::FitProblem> fit = board::ConfigFitProblems(ctx.board());
-  if (fit.empty()) return;
-  board::IniFile ini;
-  board::IniFile::Load(ctx.dir() + "board.ini", ini);
   for (const board::FitProblem& p : fit) {
     int line = 0;
     for (const board::IniEntry& e : ini.entries()) {
@@ -242,6 +247,8 @@ void CheckConfig(CheckContext& ctx, const ConfigFile& file,
   CheckProfileKeys(ctx, file);
   CheckLevelKeys(ctx, file);
   CheckScreensAndOffers(ctx, file);
+  CheckOwnFileOffers(ctx, file);
+  CheckKalmirModule(ctx, file);
   CheckWelcome(ctx, file, templates_seen);
 }
 
@@ -257,10 +264,14 @@ bool CheckBoardConfig(const std::string& board_dir, CheckReport& report,
   if (!board::LoadBoardConfig(board_dir, board, error)) return false;
   CheckContext ctx(board, board.dir);
   ctx.NoteFileRead("board.ini");
+  // Read as the board reads it.
   board::IniFile board_ini;
-  if (board::IniFile::Load(board.dir + "board.ini", board_ini))
+  if (board::IniFile::Load(board.dir + "board.ini", board_ini,
+                           board::IniFile::Comments::kAfterWhiteSpace))
     CheckUnmapped(ctx, "board.ini", board_ini.unmapped());
-  CheckBoardFit(ctx);
+  CheckBoardFit(ctx, board_ini);
+  CheckBoardIni(ctx, board_ini);
+  CheckBoardPlaces(ctx, board_ini);
 
   ConfigFile main;
   const std::string main_path = platform::ResolveExisting(ctx.dir() + "NUVARION.INI");
@@ -287,6 +298,7 @@ bool CheckBoardConfig(const std::string& board_dir, CheckReport& report,
     }
     languages.push_back(std::move(lang));
   }
+  ctx.config_paths = loaded;
   if (auto level = main.Value(keys::kToLevel.name); level && !NotANumber(*level))
     ctx.new_level = platform::DecimalValue(*level);
 

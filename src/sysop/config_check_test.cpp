@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "app/demo_board.h"
@@ -15,10 +17,12 @@ using testing::TempDir;
 
 // One change to a file of the demo board: `from` replaced by `to`, or `to`
 // appended as a line when `from` is empty. A `to` of nullptr deletes the file.
+// With a `mode`, the file's permission bits are set instead.
 struct Edit {
   const char* file;
   const char* from;
   const char* to;
+  int mode = -1;
 };
 
 struct Case {
@@ -47,6 +51,10 @@ class DemoBoard {
   const std::string& dir() const { return dir_.path(); }
 
   void Apply(const Edit& e) const {
+    if (e.mode >= 0) {
+      ASSERT_EQ(::chmod((dir() + e.file).c_str(), static_cast<mode_t>(e.mode)), 0) << e.file;
+      return;
+    }
     if (e.to == nullptr) {
       std::remove((dir() + e.file).c_str());
       return;
@@ -104,7 +112,111 @@ const Case kCases[] = {
     {"AbsolutePexDirOf81", {{"board.ini", "PexDir = pex",
                              "PexDir = /srv/a-rather-long-folder-name/for-the-companion-modules/"
                              "of-this-board/pex.d.1234"}},
-     E, "board.ini", "PexDir = ", "PexDir", "81 characters long as a full path; at most 80"},
+     E, "board.ini", "PexDir = ", "PexDir", "81 characters long as a full path; at most 80",
+     false},
+    // board.ini against the keys and sections the board reads.
+    {"SysopNameMisspelt", {{"board.ini", "SysopName =", "SysopNmae ="}}, E, "board.ini",
+     "SysopNmae", "SysopNmae",
+     "Did you mean SysopName? Until it is, the sysop is called \"Sysop\": welcome messages "
+     "come \"From: Sysop\""},
+    {"SysopNameLowerCase", {{"board.ini", "SysopName =", "sysopname ="}}, E, "board.ini",
+     "sysopname", "sysopname", "letter case included. Write SysopName."},
+    {"SysopNameWithComment", {{"board.ini", "SysopName = Alex Sysop",
+                               "SysopName   =   Alex Sysop   ; that is me"}},
+     E, "", "", "", ""},
+    {"BoardSectionMisspelt", {{"board.ini", "[Board]", "[Borad]"}}, E, "board.ini", "[Borad]",
+     "", "Did you mean [Board]? None of its keys is read, so the sysop is called \"Sysop\""},
+    {"BoardSectionLowerCase", {{"board.ini", "[Board]", "[board]"}}, E, "board.ini",
+     "[board]", "", "Did you mean [Board]?"},
+    {"IdleSecondsMisspelt", {{"board.ini", "IdleSeconds", "IdelSeconds"}}, W, "board.ini",
+     "IdelSeconds", "IdelSeconds", "Did you mean IdleSeconds?"},
+    {"AreaNameMisspelt", {{"board.ini", "Name = Welcome", "Nmae = Welcome"}}, W, "board.ini",
+     "Nmae = Welcome", "Nmae", "Did you mean Name?"},
+    {"AreaKindMisspelt", {{"board.ini", "Kind = net", "Knid = net"}}, E, "board.ini",
+     "Knid", "Knid", "Did you mean Kind?"},
+    {"AreaSectionMisspelt", {{"board.ini", "[Area 4]", "[Aera 4]"}}, E, "board.ini",
+     "[Aera 4]", "", "Did you mean [Area 4]?"},
+    {"AreaSectionWithoutBlank", {{"board.ini", "[Area 4]", "[Area4]"}}, E, "board.ini",
+     "[Area4]", "", "Did you mean [Area 4]?"},
+    {"AreaSectionAnyCase", {{"board.ini", "[Area 4]", "[AREA 4]"}}, E, "", "", "", ""},
+    {"UnknownSection", {{"board.ini", "", "[Colours]\r\nMenu = blue"}}, W, "board.ini",
+     "[Colours]", "", "[Colours] is not a section the board reads"},
+    {"BoardKeyInAreaSection", {{"board.ini", "", "SysopName = Alex"}}, W, "board.ini",
+     "SysopName = Alex\r\n", "SysopName", "read in [Board] only, so this line does nothing"},
+    {"BoardKeyOnlyInAreaSection",
+     {{"board.ini", "SysopName = Alex Sysop", ""}, {"board.ini", "", "SysopName = Alex Sysop"}},
+     E, "board.ini", "SysopName = Alex Sysop", "SysopName", "read in [Board] only, so the sysop"},
+    {"UnknownBoardKey", {{"board.ini", "Nodes = 4", "Nodes = 4\r\nColour = blue"}}, W,
+     "board.ini", "Colour", "Colour", "\"Colour\" is not a key the board reads in [Board]."},
+    {"BoardKeySetTwice", {{"board.ini", "Nodes = 4", "Nodes = 4\r\nNodes = 2"}}, W,
+     "board.ini", "Nodes = 2", "Nodes", "only the first value (line"},
+    // The places board.ini names.
+    {"LogFolderMissing", {{"board.ini", "Log = system.log", "Log = logs/system.log"}}, E,
+     "board.ini", "Log = ", "Log",
+     "there is no folder logs/, so the log cannot be written and every log line goes to "
+     "standard error."},
+    {"LogFolderPresent",
+     {{"board.ini", "Log = system.log", "Log = logs/system.log"}, {"logs/old.log", "", "x"}},
+     E, "", "", "", ""},
+    {"LogIsAFolder", {{"board.ini", "Log = system.log", "Log = logs"}, {"logs/old.log", "", "x"}},
+     E, "board.ini", "Log = ", "Log", "is a folder"},
+    {"SharedBase", {{"board.ini", "Base = msgbase/welcome", "Base = msgbase/sysop"}}, E,
+     "board.ini", "Base = msgbase/sysop\r\n\r\n[Area 3]", "Base",
+     "Areas 1 and 2 share the Base msgbase/sysop: each shows the other's messages, and "
+     "`nuvarion answers` exports every report twice."},
+    {"SharedBaseByAnotherPath",
+     {{"board.ini", "Base = msgbase/support", "Base = msgbase/../msgbase/netmail"}}, E,
+     "board.ini", "Base = msgbase/../", "Base", "Areas 3 and 4 share the Base"},
+    {"SharedBaseInOtherLetterCase",
+     {{"msgbase/sysop.jhr", "", "JAM"},
+      {"board.ini", "Base = msgbase/welcome", "Base = msgbase/SYSOP"}},
+     E, "board.ini", "Base = msgbase/SYSOP", "Base", "Areas 1 and 2 share the Base"},
+    {"SharedFolderOtherNames", {{"board.ini", "Base = msgbase/welcome", "Base = msgbase/sysop2"}},
+     E, "", "", "", ""},
+    {"BaseOutsideBoard", {{"board.ini", "Base = msgbase/support", "Base = ../other-bbs/support"}},
+     W, "board.ini", "Base = ../", "Base",
+     "lies outside the board directory. That is allowed (an area may use another BBS's base)"},
+    // Companion modules.
+    {"DialChekMissing", {{"pex/DIALCHEK.PEX", "", nullptr}}, W, "board.ini", "PexDir = ",
+     "PexDir", "There is no DIALCHEK.PEX in pex/, so runs skip"},
+    {"DialChekNotExecutable", {{"pex/DIALCHEK.PEX", "", "", 0644}}, E, "board.ini",
+     "PexDir = ", "PexDir", "pex/DIALCHEK.PEX is not executable"},
+    {"KalmirMissing", {{"NUVARION.INI", ";KALMIR=yes", "KALMIR=yes"}, {"pex/KALMIR", "", nullptr}},
+     E, "NUVARION.INI", "KALMIR=", "KALMIR",
+     "there is no KALMIR or KALMIR.PEX in pex/: callers who answer yes to BOOLQUESTION get "
+     "neither Kalmir nor the follow-up questions", false},
+    {"KalmirNotExecutable",
+     {{"NUVARION.INI", ";KALMIR=yes", "KALMIR=yes"}, {"pex/KALMIR", "", "", 0600}}, E,
+     "NUVARION.INI", "KALMIR=", "KALMIR", "pex/KALMIR is not executable", false},
+    {"KalmirAsPex",
+     {{"NUVARION.INI", ";KALMIR=yes", "KALMIR=yes"}, {"pex/KALMIR", "", nullptr},
+      {"pex/kalmir.pex", "", "#!/bin/sh\n"}, {"pex/kalmir.pex", "", "", 0755}},
+     W, "NUVARION.INI", "KALMIR=", "KALMIR", "hands the caller to Kalmir"},
+    // Offers that would send the board's own files.
+    {"RulesOfferEverything", {{"NUVARION.INI", "..\\text\\RULES.TXT", "..\\*"}}, E,
+     "NUVARION.INI", "RULESFILE=", "RULESFILE",
+     "RULESFILE ..\\* offers the board's own files to every caller: AKA.PRO, board.ini, "
+     "LIMITS.PRO, NUVARION.INI and NUVDEU.INI, and once the board writes them, msgid.dat,"},
+    {"RulesOfferWrittenFiles",
+     {{"NUVARION.INI", "..\\text\\RULES.TXT", "..\\*.dat"}, {"users.dat", "", "u"},
+      {"system.log", "", "l"}},
+     E, "NUVARION.INI", "RULESFILE=", "RULESFILE",
+     "offers the board's own files to every caller: users.dat, and once the board writes it, "
+     "msgid.dat."},
+    {"InfoOfferLog", {{"NUVDEU.INI", "..\\text\\INFO.TXT", "..\\SYSTEM.*"}}, E, "NUVDEU.INI",
+     "INFOFILE=", "INFOFILE", "once the board writes it, system.log.", false},
+    {"InfoOfferMessageBase", {{"NUVDEU.INI", "..\\text\\INFO.TXT", "..\\msgbase\\*"}}, E,
+     "NUVDEU.INI", "INFOFILE=", "INFOFILE", "msgbase/netmail.jdt", false},
+    {"InfoOfferNodeFolder",
+     {{"NUVDEU.INI", "..\\text\\INFO.TXT", "*.TMP"}, {"node1/NUVARION.TMP", "", "x"}}, E,
+     "NUVDEU.INI", "INFOFILE=", "INFOFILE", "every caller: node1/NUVARION.TMP."},
+    {"RulesPatternOfTextOnly", {{"NUVARION.INI", "..\\text\\RULES.TXT", "..\\text\\RULES.*"}},
+     E, "", "", "", ""},
+    {"RulesWholeTextFolder", {{"NUVARION.INI", "..\\text\\RULES.TXT", "..\\text\\*"}}, E, "",
+     "", "", ""},
+    {"RulesInBoardFolder",
+     {{"NUVARION.INI", "..\\text\\RULES.TXT", "..\\RULES.TXT"}, {"RULES.TXT", "", "Be nice"}},
+     E, "", "", "", ""},
     // Keys the module never finds.
     {"LetterCase", {{"NUVARION.INI", "question1=", "Question1="}}, W, "NUVARION.INI",
      "Question1=", "Question1", "letter case included. Write question1."},
@@ -142,13 +254,38 @@ const Case kCases[] = {
     {"MsgTypeMissing", {{"NUVARION.INI", "MSGTYPE=E\r\n", ""}}, E, "NUVARION.INI", "",
      "MSGTYPE", "never posted"},
     {"NetmailWithoutAka",
-     {{"NUVARION.INI", "MSGTYPE=E", "MSGTYPE=N"}, {"AKA.PRO", "", nullptr}}, E,
+     {{"NUVARION.INI", "MSGTYPE=E", "MSGTYPE=N"}, {"NUVARION.INI", "MSGAREA=1", "MSGAREA=3"},
+      {"AKA.PRO", "", nullptr}},
+     E,
      "NUVARION.INI", "MSGTYPE=", "MSGTYPE", "AKA.PRO cannot be read"},
     {"NetmailShortAka",
-     {{"NUVARION.INI", "MSGTYPE=E", "MSGTYPE=netmail"}, {"AKA.PRO", "", nullptr},
+     {{"NUVARION.INI", "MSGTYPE=E", "MSGTYPE=netmail"}, {"NUVARION.INI", "MSGAREA=1", "MSGAREA=3"},
+      {"AKA.PRO", "", nullptr},
       {"AKA.PRO", "", "1234"}},
      E, "NUVARION.INI", "MSGTYPE=", "MSGTYPE", "holds no complete address"},
-    {"NetmailWithAka", {{"NUVARION.INI", "MSGTYPE=E", "MSGTYPE=Netmail"}}, E, "", "", "", ""},
+    {"NetmailWithAka",
+     {{"NUVARION.INI", "MSGTYPE=E", "MSGTYPE=Netmail"}, {"NUVARION.INI", "MSGAREA=1", "MSGAREA=3"}},
+     E, "", "", "", ""},
+    // The kind of area each post goes to, as the board stores it.
+    {"NetmailToLocalArea", {{"NUVARION.INI", "MSGTYPE=E", "MSGTYPE=N"}}, E, "NUVARION.INI",
+     "MSGAREA=", "MSGAREA",
+     "MSGAREA 1 (Sysop reports) is a local area, where the board stores no netmail: every "
+     "caller sees \"Error posting message (NETMAIL) to sysop\" and the report goes to bad mail."},
+    {"NetmailToEchoArea",
+     {{"NUVDEU.INI", "MSGTYPE=E", "MSGTYPE=N"}, {"NUVDEU.INI", "MSGAREA=1", "MSGAREA=4"}}, E,
+     "NUVDEU.INI", "MSGAREA=", "MSGAREA", "is an echo area, where the board stores no netmail"},
+    {"MessageToNetArea", {{"NUVARION.INI", "MSGAREA=1", "MSGAREA=3"}}, E, "NUVARION.INI",
+     "MSGAREA=", "MSGAREA", "\"Error posting message (ECHOMAIL) to sysop\""},
+    {"MessageToEchoArea", {{"NUVARION.INI", "MSGAREA=1", "MSGAREA=4"}}, E, "", "", "", ""},
+    {"MessageToEchoAreaWithoutAka",
+     {{"NUVARION.INI", "MSGAREA=1", "MSGAREA=4"}, {"AKA.PRO", "", nullptr}}, E, "NUVARION.INI",
+     "MSGAREA=", "MSGAREA", "no address of its own (AKA.PRO)"},
+    {"WelcomeToNetArea", {{"NUVDEU.INI", "WelcomeMsgArea=2", "WelcomeMsgArea=3"}}, E,
+     "NUVDEU.INI", "WelcomeMsgArea=", "WelcomeMsgArea",
+     "is a net area, which takes netmail only: every new caller sees \"Error posting "
+     "message\" and the welcome message goes to bad mail."},
+    {"WelcomeToEchoArea", {{"NUVDEU.INI", "WelcomeMsgArea=2", "WelcomeMsgArea=4"}}, E, "", "",
+     "", ""},
     // Numbers and texts of the question sets.
     {"LengthTooLong", {{"NUVARION.INI", "length5=20", "length5=30"}}, W, "NUVARION.INI",
      "length5=", "length5", "outside 1 to 25"},

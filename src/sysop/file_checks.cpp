@@ -164,6 +164,22 @@ void CheckWelcome(CheckContext& ctx, const ConfigFile& f,
                 " is not a message area of this board (board.ini has " +
                 ctx.AreaList() + "), so no welcome message is sent.");
   }
+  if (area_ok) {
+    const board::AreaConfig& a = *ctx.board().FindArea(number);
+    const char* why = a.kind == board::AreaKind::kNet
+                          ? " is a net area, which takes netmail only"
+                      : a.kind == board::AreaKind::kEcho && !ctx.HasOwnAddress()
+                          ? " is an echo area, but the board has no address of its own "
+                            "(AKA.PRO)"
+                          : nullptr;
+    if (why != nullptr) {
+      ctx.Add(Severity::kError, f.shown, f.Line(keys::kWelcomeMsgArea.name),
+              "WelcomeMsgArea",
+              "WelcomeMsgArea " + std::to_string(a.number) + " (" + Utf8(a.name) + ")" +
+                  why + ": every new caller sees \"Error posting message\" and the "
+                  "welcome message goes to bad mail.");
+    }
+  }
   const std::string path = ctx.FromNodeDir(*file);
   // The composer reads the template as the board shows it: code page 437.
   std::string bytes;

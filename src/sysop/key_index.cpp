@@ -37,7 +37,6 @@ const std::vector<std::string>& AllNames() {
   return names;
 }
 
-// Edits (insert, delete, replace, swap of neighbours) between two names.
 int Distance(const std::string& a, const std::string& b) {
   const size_t n = a.size(), m = b.size();
   std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1));
@@ -55,6 +54,10 @@ int Distance(const std::string& a, const std::string& b) {
 }
 
 }  // namespace
+
+int NameDistance(std::string_view a, std::string_view b) {
+  return Distance(Lower(a), Lower(b));
+}
 
 KeyGuess GuessKey(std::string_view key) {
   KeyGuess guess;

@@ -23,4 +23,8 @@ struct KeyGuess {
 
 KeyGuess GuessKey(std::string_view key);
 
+// Edits (insert, delete, replace, swap of neighbours) between two names,
+// letter case ignored.
+int NameDistance(std::string_view a, std::string_view b);
+
 }  // namespace nuvarion::sysop

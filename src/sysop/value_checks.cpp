@@ -33,6 +33,35 @@ bool Misspelt(const ConfigFile& f, const std::string& known) {
 
 const char* const kRunEnds = "every run ends before the first question.";
 
+// Where the board stores what the report step posts: netmail (N) in net
+// areas only, a message (E) anywhere else, and in an echo area only with the
+// board's own address.
+void CheckReportAreaKind(CheckContext& ctx, const ConfigFile& f, char type,
+                         const board::AreaConfig& area) {
+  const std::string which = "MSGAREA " + std::to_string(area.number) + " (" +
+                            Utf8(area.name) + ")";
+  const char* const kLost = " and the report goes to bad mail.";
+  const int line = f.Line(keys::kMsgArea.name);
+  if (type == 'N' && area.kind != board::AreaKind::kNet) {
+    ctx.Add(Severity::kError, f.shown, line, "MSGAREA",
+            "MSGTYPE is N (netmail), but " + which + " is " +
+                (area.kind == board::AreaKind::kEcho ? "an echo" : "a local") +
+                " area, where the board stores no netmail: every caller sees "
+                "\"Error posting message (NETMAIL) to sysop\"" + kLost +
+                " Name a net area, or write MSGTYPE=E.");
+  } else if (type == 'E' && area.kind == board::AreaKind::kNet) {
+    ctx.Add(Severity::kError, f.shown, line, "MSGAREA",
+            "MSGTYPE is E, but " + which + " is a net area, which takes netmail "
+            "only: every caller sees \"Error posting message (ECHOMAIL) to sysop\"" +
+                kLost + " Name a local or echo area, or write MSGTYPE=N.");
+  } else if (type == 'E' && area.kind == board::AreaKind::kEcho && !ctx.HasOwnAddress()) {
+    ctx.Add(Severity::kError, f.shown, line, "MSGAREA",
+            which + " is an echo area, but the board has no address of its own "
+            "(AKA.PRO): every caller sees \"Error posting message (ECHOMAIL) to "
+            "sysop\"" + kLost);
+  }
+}
+
 }  // namespace
 
 void CheckReportKeys(CheckContext& ctx, const ConfigFile& f) {
@@ -71,6 +100,8 @@ void CheckReportKeys(CheckContext& ctx, const ConfigFile& f) {
             "nor N (netmail), so the answers are never posted to the sysop.");
     return;
   }
+  if (area && ctx.IsArea(platform::DecimalValue(*area)))
+    CheckReportAreaKind(ctx, f, kind, *ctx.board().FindArea(platform::DecimalValue(*area)));
   if (kind == 'N') {
     uint8_t address[kAkaAddressSize];
     const long got = platform::ReadBinaryPrefix(ctx.dir() + kAkaFileName, address,

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include "board/config/board_keys.h"
 #include "board/config/ini_file.h"
 #include "platform/decimal.h"
 
@@ -64,32 +65,32 @@ bool LoadBoardConfig(const std::string& dir_in, BoardConfig& out,
     error = "cannot read " + path;
     return false;
   }
-  auto get = [&](const char* key, const char* def) {
-    const std::string* v = ini.Find("Board", key);
-    return v ? *v : std::string(def);
+  namespace k = board_keys;
+  auto get = [&](const BoardKey& key) {
+    const std::string* v = ini.Find(kBoardSectionName, key.name);
+    return v ? *v : std::string(key.fallback);
   };
-  cfg.sysop_name = get("SysopName", "Sysop");
-  cfg.nodes = platform::DecimalValue(get("Nodes", "1"));
+  cfg.sysop_name = get(k::kSysopName);
+  cfg.nodes = platform::DecimalValue(get(k::kNodes));
   if (cfg.nodes < 1 || cfg.nodes > 999) {
     error = path + ": Nodes must be a number from 1 to 999";
     return false;
   }
-  cfg.log_path = Absolute(cfg.dir, get("Log", "system.log"));
-  cfg.text_dir = WithSlash(Absolute(cfg.dir, get("TextDir", "text")));
-  std::string pex = Absolute(cfg.dir, get("PexDir", "pex"));
+  cfg.log_path = Absolute(cfg.dir, get(k::kLog));
+  cfg.text_dir = WithSlash(Absolute(cfg.dir, get(k::kTextDir)));
+  std::string pex = Absolute(cfg.dir, get(k::kPexDir));
   while (pex.size() > 1 && pex.back() == '/') pex.pop_back();
   cfg.pex_dir = pex;
-  cfg.bad_dir = WithSlash(Absolute(cfg.dir, get("BadMailDir", "badmail")));
-  cfg.idle_seconds = platform::DecimalValue(get("IdleSeconds", "300"));
+  cfg.bad_dir = WithSlash(Absolute(cfg.dir, get(k::kBadMailDir)));
+  cfg.idle_seconds = platform::DecimalValue(get(k::kIdleSeconds));
   if (cfg.idle_seconds < 0) cfg.idle_seconds = 0;
   cfg.lock_wait_seconds = platform::DecimalValue(get("LockWaitSeconds", "30"));
   if (cfg.lock_wait_seconds < 0) cfg.lock_wait_seconds = 0;
 
   for (const std::string& section : ini.Sections()) {
-    if (section.size() < 6 || ::strncasecmp(section.c_str(), "Area ", 5) != 0)
-      continue;
+    if (!IsAreaSection(section)) continue;
     AreaConfig area;
-    area.number = platform::DecimalValue(section.substr(5));
+    area.number = platform::DecimalValue(section.substr(kAreaSectionPrefix.size()));
     if (area.number <= 0) {
       error = path + ": [" + section + "] needs a positive area number";
       return false;
@@ -98,16 +99,16 @@ bool LoadBoardConfig(const std::string& dir_in, BoardConfig& out,
       error = path + ": area " + std::to_string(area.number) + " is defined twice";
       return false;
     }
-    const std::string* name = ini.Find(section, "Name");
-    const std::string* kind = ini.Find(section, "Kind");
-    const std::string* base = ini.Find(section, "Base");
+    const std::string* name = ini.Find(section, k::kAreaName.name);
+    const std::string* kind = ini.Find(section, k::kAreaKind.name);
+    const std::string* base = ini.Find(section, k::kAreaBase.name);
     area.name = name ? *name : section;
-    std::string k = kind ? *kind : "local";
-    if (::strcasecmp(k.c_str(), "local") == 0) {
+    std::string kind_text = kind ? *kind : k::kAreaKind.fallback;
+    if (::strcasecmp(kind_text.c_str(), "local") == 0) {
       area.kind = AreaKind::kLocal;
-    } else if (::strcasecmp(k.c_str(), "echo") == 0) {
+    } else if (::strcasecmp(kind_text.c_str(), "echo") == 0) {
       area.kind = AreaKind::kEcho;
-    } else if (::strcasecmp(k.c_str(), "net") == 0) {
+    } else if (::strcasecmp(kind_text.c_str(), "net") == 0) {
       area.kind = AreaKind::kNet;
     } else {
       error = path + ": [" + section + "] Kind must be local, echo or net";

@@ -40,6 +40,7 @@ IniFile IniFile::Parse(std::string_view text, Comments comments) {
       if (close != std::string_view::npos) {
         section = std::string(Trim(line.substr(1, close - 1)));
         ini.sections_.push_back(section);
+        ini.section_lines_.push_back(line_no);
         continue;
       }
     }

@@ -45,10 +45,13 @@ class IniFile {
   const std::string* Find(std::string_view section, std::string_view key) const;
   // Section headers in file order, as often as they appear.
   const std::vector<std::string>& Sections() const { return sections_; }
+  // The line of each header of Sections(), in the same order.
+  const std::vector<int>& SectionLines() const { return section_lines_; }
 
  private:
   std::vector<IniEntry> entries_;
   std::vector<std::string> sections_;
+  std::vector<int> section_lines_;
   std::vector<UnmappedChar> unmapped_;
 };
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "board/config/board_config.h"
 #include "board/terminal/caller_io.h"
@@ -30,6 +31,13 @@ void MenuShowScreen(MenuContext& ctx, std::string_view name);
 
 // 32: "/F=<file> /T /I": sends the file to the caller.
 void MenuDownload(MenuContext& ctx, std::string_view parameter);
+
+// The files menu function 32 sends for `file` (a name or a DOS pattern,
+// relative to the current directory): the directory search the offer made,
+// so whatever the offer found is sent, sorted; none when nothing matches. A
+// name without wildcards sends one file: the one it names as written when
+// that exists, else the first the search found.
+std::vector<std::string> DownloadFiles(const std::string& file);
 
 // 60: runs a companion module from the PEX directory with its arguments.
 void MenuRunModule(MenuContext& ctx, std::string_view parameter);

@@ -33,11 +33,15 @@ bool HasWildcard(std::string_view name) {
   return name.find_first_of("*?") != std::string_view::npos;
 }
 
-// The ordinary files the name or pattern denotes, by the same search the
-// offer made (so whatever the offer found is sent), sorted; none when
-// nothing matches. A name without wildcards sends one file: the one it
-// names as written when that exists, else the first the search found.
-std::vector<std::string> ResolveFiles(const std::string& file) {
+std::string Join(const std::vector<std::string>& paths) {
+  std::string out;
+  for (const std::string& p : paths) out += (out.empty() ? "" : " ") + p;
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> DownloadFiles(const std::string& file) {
   std::vector<std::string> found = platform::FindFiles(file);
   const std::string posix = platform::ToPosix(file);
   const size_t slash = posix.rfind('/');
@@ -49,21 +53,13 @@ std::vector<std::string> ResolveFiles(const std::string& file) {
   return {found.front()};
 }
 
-std::string Join(const std::vector<std::string>& paths) {
-  std::string out;
-  for (const std::string& p : paths) out += (out.empty() ? "" : " ") + p;
-  return out;
-}
-
-}  // namespace
-
 void MenuDownload(MenuContext& ctx, std::string_view parameter) {
   std::string file;
   if (!ParseParameter(parameter, file)) {
     ctx.log("Download: no file named in \"" + std::string(parameter) + "\"");
     return;
   }
-  std::vector<std::string> paths = ResolveFiles(file);
+  std::vector<std::string> paths = DownloadFiles(file);
   if (paths.empty()) {
     ctx.log("Download: " + file + " not found");
     return;

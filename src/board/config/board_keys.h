@@ -1,0 +1,69 @@
+// The sections and keys of board.ini: the one list the board reads its
+// settings by (board_config.cpp) and `nuvarion check` compares a board.ini
+// against. Keys and the [Board] header are matched exactly, letter case
+// included; an area section is "[Area N]" in any letter case.
+#pragma once
+
+#include <string_view>
+
+namespace nuvarion::board {
+
+enum class BoardSection { kBoard, kArea };
+
+struct BoardKey {
+  BoardSection section;
+  const char* name;
+  const char* fallback;  // the value the board takes when the key is not set
+  // When the key is not read (misspelt, in the wrong section): does the
+  // board then go wrong (an error), or only ignore the sysop's choice?
+  bool unread_is_error;
+  // What happens then, for the sysop: "welcome messages come ...".
+  const char* unread_means;
+};
+
+inline constexpr char kBoardSectionName[] = "Board";
+inline constexpr std::string_view kAreaSectionPrefix = "Area ";
+
+namespace board_keys {
+
+inline constexpr BoardKey kSysopName{
+    BoardSection::kBoard, "SysopName", "Sysop", true,
+    "the sysop is called \"Sysop\": welcome messages come \"From: Sysop\" and a "
+    "caller may take the sysop's own name"};
+inline constexpr BoardKey kNodes{BoardSection::kBoard, "Nodes", "1", true,
+                                 "the board serves node 1 only"};
+inline constexpr BoardKey kLog{BoardSection::kBoard, "Log", "system.log", false,
+                               "the log is written to system.log"};
+inline constexpr BoardKey kTextDir{BoardSection::kBoard, "TextDir", "text", false,
+                                   "screens are taken from text/"};
+inline constexpr BoardKey kPexDir{BoardSection::kBoard, "PexDir", "pex", false,
+                                  "companion modules are taken from pex/"};
+inline constexpr BoardKey kBadMailDir{BoardSection::kBoard, "BadMailDir", "badmail", false,
+                                      "posts that cannot be stored are kept in badmail/"};
+inline constexpr BoardKey kIdleSeconds{BoardSection::kBoard, "IdleSeconds", "300", false,
+                                       "a caller who types nothing is let go after 300 seconds"};
+inline constexpr BoardKey kAreaName{BoardSection::kArea, "Name", nullptr, false,
+                                    "the area is called by its section header"};
+inline constexpr BoardKey kAreaKind{BoardSection::kArea, "Kind", "local", true,
+                                    "the area is a local one: netmail and echomail posted "
+                                    "there are refused"};
+inline constexpr BoardKey kAreaBase{BoardSection::kArea, "Base", nullptr, true,
+                                    "the board refuses the area"};
+
+}  // namespace board_keys
+
+inline constexpr const BoardKey* kBoardKeys[] = {
+    &board_keys::kSysopName, &board_keys::kNodes,      &board_keys::kLog,
+    &board_keys::kTextDir,   &board_keys::kPexDir,     &board_keys::kBadMailDir,
+    &board_keys::kIdleSeconds, &board_keys::kAreaName, &board_keys::kAreaKind,
+    &board_keys::kAreaBase,
+};
+
+// True for "[Area N]" headers as the board takes them (any letter case,
+// something after "Area ").
+bool IsAreaSection(std::string_view section);
+
+// The key of `section` named exactly `name`, or nullptr.
+const BoardKey* FindBoardKey(BoardSection section, std::string_view name);
+
+}  // namespace nuvarion::board
