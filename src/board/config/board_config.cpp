@@ -84,7 +84,7 @@ bool LoadBoardConfig(const std::string& dir_in, BoardConfig& out,
   cfg.bad_dir = WithSlash(Absolute(cfg.dir, get(k::kBadMailDir)));
   cfg.idle_seconds = platform::DecimalValue(get(k::kIdleSeconds));
   if (cfg.idle_seconds < 0) cfg.idle_seconds = 0;
-  cfg.lock_wait_seconds = platform::DecimalValue(get("LockWaitSeconds", "30"));
+  cfg.lock_wait_seconds = platform::DecimalValue(get(k::kLockWaitSeconds));
   if (cfg.lock_wait_seconds < 0) cfg.lock_wait_seconds = 0;
 
   for (const std::string& section : ini.Sections()) {

@@ -42,6 +42,9 @@ inline constexpr BoardKey kBadMailDir{BoardSection::kBoard, "BadMailDir", "badma
                                       "posts that cannot be stored are kept in badmail/"};
 inline constexpr BoardKey kIdleSeconds{BoardSection::kBoard, "IdleSeconds", "300", false,
                                        "a caller who types nothing is let go after 300 seconds"};
+inline constexpr BoardKey kLockWaitSeconds{
+    BoardSection::kBoard, "LockWaitSeconds", "30", false,
+    "a lock another program holds is waited for 30 seconds"};
 inline constexpr BoardKey kAreaName{BoardSection::kArea, "Name", nullptr, false,
                                     "the area is called by its section header"};
 inline constexpr BoardKey kAreaKind{BoardSection::kArea, "Kind", "local", true,
@@ -55,7 +58,7 @@ inline constexpr BoardKey kAreaBase{BoardSection::kArea, "Base", nullptr, true,
 inline constexpr const BoardKey* kBoardKeys[] = {
     &board_keys::kSysopName, &board_keys::kNodes,      &board_keys::kLog,
     &board_keys::kTextDir,   &board_keys::kPexDir,     &board_keys::kBadMailDir,
-    &board_keys::kIdleSeconds, &board_keys::kAreaName, &board_keys::kAreaKind,
+    &board_keys::kIdleSeconds, &board_keys::kLockWaitSeconds, &board_keys::kAreaName, &board_keys::kAreaKind,
     &board_keys::kAreaBase,
 };
 
