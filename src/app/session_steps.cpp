@@ -132,6 +132,7 @@ CallerOutcome FindOrMakeCaller(const SessionOptions& opt, const OpenedBoard& boa
     }
   }
 
+  board.node_lock.SetCaller(user_name);
   if (!users.Find(user_name, user, error)) {
     if (!error.empty()) return CallerOutcome::kFailed;
     user = host::UserRecord();

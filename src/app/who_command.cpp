@@ -1,6 +1,7 @@
 #include "app/who_command.h"
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "app/subcommands.h"
@@ -24,22 +25,39 @@ std::string Printable(std::string note) {
   return board::SysopText(note);
 }
 
+std::string Since(long long seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  char text[32] = "?";
+  if (seconds > 0 && ::localtime_r(&t, &local) != nullptr) {
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string NodeActivityListing(const board::BoardConfig& config) {
   std::string out;
   for (int node = 1; node <= config.nodes; ++node) {
+    std::string name;
+    long long since = 0;
+    // A note on a node nobody holds was left by a session that died.
+    if (!board::NodeLock::Describe(config.dir, node, name, since)) continue;
+    std::string line = "Node " + std::to_string(node) + ": " +
+                       (name.empty() ? std::string("(logging on)") : board::SysopText(name)) +
+                       ", on line since " + Since(since);
     const std::string path = config.dir + "userdoes." + std::to_string(node);
     uint8_t buf[kNoteMax];
     const long got = platform::ReadBinaryPrefix(path, buf, sizeof buf);
-    // A note on a node nobody holds was left by a session that died.
-    if (got < 0 || !board::NodeLock::InUse(config.dir, node)) continue;
-    out += "Node " + std::to_string(node) + ": " +
-           Printable(std::string(reinterpret_cast<const char*>(buf),
-                                 static_cast<size_t>(got))) +
-           "\n";
+    if (got > 0) {
+      const std::string note = Printable(
+          std::string(reinterpret_cast<const char*>(buf), static_cast<size_t>(got)));
+      if (!note.empty()) line += ": " + note;
+    }
+    out += line + "\n";
   }
-  return out;
+  return out.empty() ? "Nobody is on line.\n" : out;
 }
 
 const CommandSpec kWhoSpec{"who", "--board DIR",

@@ -42,6 +42,9 @@ TEST(Leftovers, AKilledSessionIsNotListedAndItsReportIsKeptByTheNext) {
     std::this_thread::sleep_for(10ms);
   }
   std::this_thread::sleep_for(300ms);
+  ProcessResult alive = board.Nuvarion({"who", "--board", board.dir()});
+  EXPECT_EQ(alive.out.rfind("Node 2: Eve, on line since ", 0), 0u) << alive.out;
+  EXPECT_NE(alive.out.find(": Using Nuvarion 2.20"), std::string::npos) << alive.out;
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
   ::close(in[1]);
@@ -51,7 +54,7 @@ TEST(Leftovers, AKilledSessionIsNotListedAndItsReportIsKeptByTheNext) {
 
   ProcessResult who = board.Nuvarion({"who", "--board", board.dir()});
   EXPECT_EQ(who.exit_code, 0);
-  EXPECT_EQ(who.out, "");
+  EXPECT_EQ(who.out, "Nobody is on line.\n");
 
   ProcessResult next = board.Run("Finn", DemoAnswers(), {"--node", "2"});
   EXPECT_EQ(next.exit_code, 0) << next.err;

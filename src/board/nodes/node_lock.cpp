@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <utility>
 
 namespace nuvarion::board {
@@ -28,7 +31,42 @@ platform::File TryLock(const std::string& path, bool& busy, std::string& error) 
   return platform::File();
 }
 
+// The node's line: who, and since when. Rewritten whole each time.
+void WriteHolder(const platform::File& file, std::string_view name, long long since) {
+  std::string line(name);
+  line += '\t' + std::to_string(since) + '\n';
+  platform::FileError failed;
+  // What `who` shows is a courtesy: a failed write keeps the node all the same.
+  if (::ftruncate(file.fd(), 0) == 0) platform::WriteAt(file, 0, line, failed);
+}
+
 }  // namespace
+
+void NodeLock::SetCaller(std::string_view name) const {
+  if (file_.is_open()) WriteHolder(file_, name, since_);
+}
+
+bool NodeLock::Describe(const std::string& board_dir, int node, std::string& name,
+                        long long& since) {
+  name.clear();
+  since = 0;
+  platform::FileError failed;
+  const platform::File file = platform::OpenForReading(
+      board_dir + "nodes/node" + std::to_string(node) + ".lck", failed);
+  if (!file.is_open() ||
+      !platform::HeldByAnother(file, platform::LockKind::kExclusive, platform::kWholeFile)) {
+    return false;
+  }
+  char buf[256];
+  const ssize_t got = platform::ReadUpTo(file, 0, buf, sizeof buf, failed);
+  const std::string line(buf, got > 0 ? static_cast<size_t>(got) : 0);
+  const size_t tab = line.find('\t');
+  if (tab != std::string::npos) {
+    name = line.substr(0, tab);
+    since = std::atoll(line.c_str() + tab + 1);
+  }
+  return true;
+}
 
 bool NodeLock::InUse(const std::string& board_dir, int node) {
   platform::FileError failed;
@@ -58,6 +96,8 @@ bool NodeLock::Acquire(const std::string& board_dir, int nodes, int requested,
     if (file.is_open()) {
       file_ = std::move(file);
       node_ = n;
+      since_ = static_cast<long long>(std::time(nullptr));
+      WriteHolder(file_, "", since_);
       return true;
     }
     if (!busy) return false;

@@ -1,9 +1,12 @@
 // Node numbers in use. A node is taken by holding a lock on
 // DIR/nodes/node<N>.lck; the lock goes with the process, so a node is free
-// again however the run ends, a crash or kill -9 included.
+// again however the run ends, a crash or kill -9 included. The lock file
+// also holds one line, "<caller>\t<seconds since 1970>\n", which only
+// counts while the lock is held.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/file.h"
 
@@ -21,6 +24,16 @@ class NodeLock {
                std::string& error);
   int node() const { return node_; }
 
+  // Names the caller on the node for `nuvarion who` (code page 437, as the
+  // record holds it). Until it is called the node shows as logging on.
+  void SetCaller(std::string_view name) const;
+
+  // Who holds node `node` now: false when nobody does (see InUse). `name` is
+  // empty while the caller is logging on; `since` is when the session took
+  // the node (seconds since 1970).
+  static bool Describe(const std::string& board_dir, int node, std::string& name,
+                       long long& since);
+
   // True when a session holds node `node` of the board now. What a node
   // left behind while nobody holds it (an activity note, a report file)
   // belongs to a session that died.
@@ -29,6 +42,7 @@ class NodeLock {
  private:
   platform::File file_;  // its lock is the node's; closing frees the node
   int node_ = 0;
+  long long since_ = 0;
 };
 
 }  // namespace nuvarion::board
