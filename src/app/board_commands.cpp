@@ -44,7 +44,17 @@ void ShowUser(const UserRecord& u) {
   expires.day = u.Byte(UserRecord::kExpDayOffset);
   expires.month = u.Byte(UserRecord::kExpMonthOffset);
   expires.year = u.Byte(UserRecord::kExpYearOffset);
-  std::printf("%-16s %s\n", "Expires", board::FormatDate(board::DayOfRecord(expires)).c_str());
+  std::string expiry;
+  if (expires.day == 0 && expires.month == 0 && expires.year == 0) {
+    expiry = "no expiry";
+  } else if (const auto day = board::DayOfRecord(expires); day.ok()) {
+    expiry = board::FormatDate(day);
+  } else {
+    // A date no calendar has: show the bytes, so the sysop sees what is stored.
+    expiry = "not a date (day " + std::to_string(expires.day) + ", month " +
+             std::to_string(expires.month) + ", year byte " + std::to_string(expires.year) + ")";
+  }
+  std::printf("%-16s %s\n", "Expires", expiry.c_str());
   std::printf("%-16s %d\n", "Expiry level", u.ExpLevel());
   std::printf("%-16s %u\n", "Calls", u.Long(UserRecord::kCallsOffset));
 }
@@ -57,6 +67,13 @@ int UserRecordCommand(const CommandSpec& spec, int argc, char** argv, bool dump)
   const std::string* board_dir = RequiredValue(spec, args, "board");
   if (board_dir == nullptr) return 2;
   const std::string& typed = args.operands()[0];
+  // 1024 raw bytes would only garble the sysop's terminal.
+  if (dump && ::isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr,
+                 "nuvarion user dump: standard output is a terminal; redirect it to a file "
+                 "or a pipe (nuvarion user show prints the record readably)\n");
+    return 2;
+  }
   board::BoardConfig config;
   std::string error;
   if (!board::LoadBoardConfig(*board_dir, config, error)) {

@@ -1,12 +1,16 @@
 // What the sysop sees of a board: the log and the commands in UTF-8 with
 // control bytes escaped, and records of earlier versions brought to
 // two-digit years once.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/board_fixture.h"
 #include "tests/support/demo_answers.h"
+#include "tests/support/pty.h"
 
 namespace nuvarion::testing {
 namespace {
@@ -110,6 +114,55 @@ TEST(SysopView, SettingsTheRecordCannotHoldStopTheBoardWithOneLine) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_FALSE(board.files().Exists("users.dat"));
   }
+}
+
+TEST(SysopView, UserShowSaysWhenThereIsNoExpiryOrNoDate) {
+  TestBoard board;
+  struct Case {
+    const char* name;
+    uint8_t day, month, year;
+    const char* shown;
+  } cases[] = {
+      {"No Expiry", 0, 0, 0, "Expires          no expiry\n"},
+      {"Leap Day", 29, 2, 28, "Expires          2028-02-29\n"},
+      {"Bad Day", 30, 2, 27, "Expires          not a date (day 30, month 2, year byte 27)\n"},
+      {"Bad Month", 1, 13, 27, "Expires          not a date (day 1, month 13, year byte 27)\n"},
+  };
+  std::string base;
+  for (const Case& c : cases) {
+    std::string r = OldRecord(c.name, c.year);
+    r[868] = static_cast<char>(c.day);
+    r[869] = static_cast<char>(c.month);
+    r[908] = 1;  // two-digit years already
+    base += r;
+  }
+  board.files().Write("users.dat", base);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProcessResult show = board.Nuvarion({"user", "show", "--board", board.dir(), c.name});
+    ASSERT_EQ(show.exit_code, 0) << show.err;
+    EXPECT_NE(show.out.find(c.shown), std::string::npos) << show.out;
+  }
+}
+
+TEST(SysopView, UserDumpRefusesATerminal) {
+  TestBoard board;
+  ASSERT_EQ(board.Run("Ann Caller", DemoAnswers()).exit_code, 0);
+  Pty pty;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(pty.slave(), 1);
+    ::execl(NuvarionBinary().c_str(), "nuvarion", "user", "dump", "--board",
+            board.dir().c_str(), "Ann Caller", nullptr);
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  // Piped, the same command gives the record's 1024 bytes.
+  ProcessResult dump = board.Nuvarion({"user", "dump", "--board", board.dir(), "Ann Caller"});
+  EXPECT_EQ(dump.exit_code, 0);
+  EXPECT_EQ(dump.out.size(), 1024u);
 }
 
 }  // namespace
