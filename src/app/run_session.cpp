@@ -8,7 +8,8 @@ int RunSession(const SessionOptions& opt, std::string& error) {
   OpenedBoard board;
   if (!OpenBoard(opt, board, error)) return 2;
   board::SystemLog log(board.config.log_path, board.node);
-  board::UserBase users(board.dir);
+  board::UserBase users(board.dir, [&log](const std::string& note) { log.Write(note); });
+  if (!users.Open(error)) return 2;
 
   // Made before the caller's record: --logon asks for the name on the line.
   const std::unique_ptr<board::CallerIo> io = OpenCallerLine(opt, board.config);

@@ -1,11 +1,13 @@
 #include "board/users/user_base.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
-#include <chrono>
+#include <cstdio>
 #include <cstring>
 
+#include "board/users/record_file.h"
 #include "platform/file.h"
 
 namespace nuvarion::board {
@@ -13,61 +15,184 @@ namespace {
 
 using host::UserRecord;
 
-// How long a save waits for another node's save to finish; past it the save
-// fails (and the session keeps the record beside the bad mail).
-constexpr std::chrono::seconds kSaveLockWait(30);
+// user_version 1: the first layout.
+constexpr char kSchema[] = R"(
+CREATE TABLE IF NOT EXISTS users (
+  id INTEGER PRIMARY KEY,
+  folded_name TEXT NOT NULL,
+  record BLOB NOT NULL CHECK (length(record) = 1024),
+  password_hash TEXT,
+  questionnaire_finished INTEGER,
+  first_call INTEGER,
+  last_call INTEGER,
+  remote_address TEXT
+);
+CREATE UNIQUE INDEX IF NOT EXISTS users_by_folded_name ON users (folded_name);
+PRAGMA user_version = 1;
+)";
 
-bool ReadRecords(const std::string& path, std::vector<UserRecord>& out,
-                 std::string& error) {
-  out.clear();
-  std::string bytes;
+constexpr char kFind[] = "SELECT record FROM users WHERE folded_name = ?1";
+constexpr char kUpsert[] =
+    "INSERT INTO users (folded_name, record, first_call, last_call) VALUES (?1, ?2, ?3, ?4) "
+    "ON CONFLICT (folded_name) DO UPDATE SET record = excluded.record, "
+    "first_call = excluded.first_call, last_call = excluded.last_call";
+constexpr char kInsertNew[] =
+    "INSERT INTO users (folded_name, record, first_call, last_call) VALUES (?1, ?2, ?3, ?4) "
+    "ON CONFLICT (folded_name) DO NOTHING";
+
+// A statement used once: reset when the scope ends, so no read transaction
+// stays open to hold back the checkpoint or a later write.
+class Use {
+ public:
+  explicit Use(Statement& s) : s_(s) { s_.Reset(); }
+  ~Use() { s_.Reset(); }
+  Statement* operator->() { return &s_; }
+  Statement& operator*() { return s_; }
+
+ private:
+  Statement& s_;
+};
+
+void BindRow(Statement& s, const UserRecord& record) {
+  s.Bind(1, FoldName(record.Name())).BindBlob(2, record.data(), record.size());
+  const uint32_t first = record.Long(UserRecord::kFirstCallOffset);
+  const uint32_t last = record.Long(UserRecord::kLastCallOffset);
+  if (first != 0) s.Bind(3, int64_t{first}); else s.BindNull(3);
+  if (last != 0) s.Bind(4, int64_t{last}); else s.BindNull(4);
+}
+
+bool RecordOfRow(Statement& s, UserRecord& out) {
+  const void* blob = sqlite3_column_blob(s.get(), 0);
+  if (blob == nullptr ||
+      sqlite3_column_bytes(s.get(), 0) != static_cast<int>(UserRecord::kSize))
+    return false;
+  std::memcpy(out.data(), blob, UserRecord::kSize);
+  return true;
+}
+
+// The database and its side files must be files SQLite can use without
+// waiting: the database a regular file (made here when missing), a
+// journal or WAL a regular file or a device, never a FIFO or socket, whose
+// writes would wait for a reader that never comes.
+bool CheckFiles(const std::string& path, std::string& error) {
   platform::FileError failed;
-  if (!platform::ReadWholeFile(path, bytes, failed)) {
-    if (failed.code == ENOENT) return true;  // no users yet
+  if (!platform::OpenForUpdate(path, O_CREAT, failed).is_open()) {
     error = failed.text;
     return false;
   }
-  // A trailing fragment can only come from a foreign writer; it is ignored.
-  for (size_t off = 0; off + UserRecord::kSize <= bytes.size();
-       off += UserRecord::kSize) {
-    UserRecord r;
-    std::memcpy(r.data(), bytes.data() + off, UserRecord::kSize);
-    out.push_back(r);
+  for (const char* side : {"-wal", "-journal", "-shm"}) {
+    const platform::File f = platform::OpenForWriting(path + side, 0, failed);
+    if (!f.is_open() && failed.code != ENOENT) {
+      error = failed.text;
+      return false;
+    }
   }
   return true;
+}
+
+std::string Seconds(std::chrono::milliseconds wait) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", static_cast<double>(wait.count()) / 1000.0);
+  return text;
 }
 
 }  // namespace
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
+std::string FoldName(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
+  return folded;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && FoldName(a) == FoldName(b);
+}
+
+UserBase::UserBase(std::string dir, Notes notes)
+    : dir_(std::move(dir)), path_(dir_ + "users.db"), notes_(std::move(notes)) {}
+
+bool UserBase::Open(std::string& error, std::chrono::milliseconds busy_timeout) const {
+  if (db_.is_open()) return true;
+  busy_timeout_ = busy_timeout;
+  if (!CheckFiles(path_, error)) return false;
+  std::string why;
+  auto fail = [&](const std::string& reason) {
+    error = "cannot open " + path_ + ": " + reason;
+    find_ = Statement();
+    upsert_ = Statement();
+    insert_new_ = Statement();
+    db_.Close();
+    return false;
+  };
+  if (!db_.Open(path_, busy_timeout, why)) return fail(why);
+  {
+    // journal_mode answers with the mode it is in; anything but WAL means
+    // the folder cannot hold the WAL beside the database.
+    Statement mode = db_.Prepare("PRAGMA journal_mode = WAL", why);
+    if (!mode.is_prepared()) return fail(why);
+    if (mode.Step() != SQLITE_ROW) return fail(db_.LastError());
+    const auto* answer = sqlite3_column_text(mode.get(), 0);
+    if (answer == nullptr || std::strcmp(reinterpret_cast<const char*>(answer), "wal") != 0)
+      return fail("it cannot be put in WAL mode");
+  }
+  if (!db_.Execute("PRAGMA synchronous = FULL", why)) return fail(why);
+  {
+    Statement version = db_.Prepare("PRAGMA user_version", why);
+    if (!version.is_prepared()) return fail(why);
+    if (version.Step() != SQLITE_ROW) return fail(db_.LastError());
+    const bool made = sqlite3_column_int(version.get(), 0) >= 1;
+    version = Statement();
+    // IF NOT EXISTS: two nodes opening a new base at once both get here.
+    if (!made && !db_.Execute((std::string("BEGIN IMMEDIATE;") + kSchema + "COMMIT;").c_str(),
+                              why)) {
+      std::string ignored;
+      db_.Execute("ROLLBACK", ignored);
+      return fail(why);
+    }
+  }
+  find_ = db_.Prepare(kFind, why);
+  if (find_.is_prepared()) upsert_ = db_.Prepare(kUpsert, why);
+  if (upsert_.is_prepared()) insert_new_ = db_.Prepare(kInsertNew, why);
+  if (!insert_new_.is_prepared()) return fail(why);
+  if (!ImportOldBase(why)) return fail(why);
   return true;
 }
 
-UserBase::UserBase(std::string dir)
-    : path_(dir + "users.dat"), lock_path_(dir + "users.lck") {}
-
-bool UserBase::LoadAll(std::vector<UserRecord>& out, std::string& error) const {
-  return ReadRecords(path_, out, error);
+bool UserBase::Find(std::string_view name, UserRecord& out, std::string& error) const {
+  if (!Open(error)) return false;
+  Use find(find_);
+  find->Bind(1, FoldName(name));
+  switch (find->Step()) {
+    case SQLITE_DONE:
+      return false;
+    case SQLITE_ROW:
+      if (RecordOfRow(*find, out)) return true;
+      error = "cannot read " + path_ + ": the record of " + std::string(name) +
+              " is not 1024 bytes";
+      return false;
+    default:
+      error = "cannot read " + path_ + ": " + db_.LastError();
+      return false;
+  }
 }
 
-bool UserBase::Find(std::string_view name, UserRecord& out,
-                    std::string& error) const {
-  std::vector<UserRecord> all;
-  if (!ReadRecords(path_, all, error)) return false;
-  for (const UserRecord& r : all) {
-    if (SameName(r.Name(), name)) {
-      out = r;
-      return true;
+bool UserBase::LoadAll(std::vector<UserRecord>& out, std::string& error) const {
+  out.clear();
+  if (!Open(error)) return false;
+  Statement all = db_.Prepare("SELECT record FROM users ORDER BY id", error);
+  if (!all.is_prepared()) return false;
+  for (;;) {
+    const int rc = all.Step();
+    if (rc == SQLITE_DONE) return true;
+    UserRecord r;
+    if (rc != SQLITE_ROW || !RecordOfRow(all, r)) {
+      error = "cannot read " + path_ + ": " + db_.LastError();
+      return false;
     }
+    out.push_back(r);
   }
-  return false;
 }
 
 bool UserBase::Save(const UserRecord& record, std::string& error) {
@@ -75,48 +200,129 @@ bool UserBase::Save(const UserRecord& record, std::string& error) {
   return Store(record, false, exists, error);
 }
 
-bool UserBase::Create(const UserRecord& record, bool& exists,
-                      std::string& error) {
+bool UserBase::Create(const UserRecord& record, bool& exists, std::string& error) {
   exists = false;
   return Store(record, true, exists, error);
 }
 
 bool UserBase::Store(const UserRecord& record, bool only_if_new, bool& exists,
                      std::string& error) {
-  // Held until the end of the save; closing the file releases it.
-  platform::FileError failed;
-  const platform::File lock =
-      platform::OpenForUpdate(lock_path_, O_CREAT, failed);
-  if (!lock.is_open() ||
-      platform::LockWithin(lock, platform::LockKind::kExclusive, platform::kWholeFile,
-                           kSaveLockWait, failed) != platform::LockResult::kLocked) {
-    error = failed.text;
-    return false;
-  }
-  std::vector<UserRecord> all;
-  if (!ReadRecords(path_, all, error)) return false;
-  bool replaced = false;
-  for (UserRecord& r : all) {
-    if (SameName(r.Name(), record.Name())) {
-      if (only_if_new) {
-        exists = true;
-        return false;
-      }
-      r = record;
-      replaced = true;
-      break;
+  if (!Open(error)) return false;
+  // One statement, so one transaction: the row is written whole or not at
+  // all, and the write lock is held only while it is.
+  Use write(only_if_new ? insert_new_ : upsert_);
+  BindRow(*write, record);
+  const int rc = write->Step();
+  if (rc == SQLITE_DONE) {
+    if (only_if_new && db_.Changes() == 0) {
+      exists = true;
+      return false;
     }
+    return true;
   }
-  if (!replaced) all.push_back(record);
+  error = "cannot write " + path_ + ": " + db_.LastError();
+  if ((rc & 0xFF) == SQLITE_BUSY)
+    error += " (another node held it past the " + Seconds(busy_timeout_) + " wait)";
+  return false;
+}
 
-  std::string bytes;
-  bytes.reserve(all.size() * UserRecord::kSize);
-  for (const UserRecord& r : all)
-    bytes.append(reinterpret_cast<const char*>(r.data()), r.size());
-  if (!platform::ReplaceFile(path_, bytes, failed)) {
-    error = failed.text;
+bool UserBase::Import(const std::string& file, bool replace, ImportReport& report,
+                      std::string& error) {
+  report = ImportReport();
+  if (!Open(error)) return false;
+  std::string why;
+  if (!db_.Execute("BEGIN IMMEDIATE", why)) {
+    error = "cannot write " + path_ + ": " + why;
     return false;
   }
+  if (!ImportLocked(file, replace, report, error) || !db_.Execute("COMMIT", why)) {
+    if (error.empty()) error = "cannot write " + path_ + ": " + why;
+    db_.Execute("ROLLBACK", why);
+    report = ImportReport();
+    return false;
+  }
+  return true;
+}
+
+bool UserBase::ImportLocked(const std::string& file, bool replace, ImportReport& report,
+                            std::string& error) const {
+  size_t index = 0;
+  bool stored = true;
+  auto each = [&](const UserRecord& record) {
+    ++index;
+    const std::string name = record.Name();
+    const std::string where = "record " + std::to_string(index);
+    if (name.empty()) {
+      report.refused.push_back(where + " has no name");
+      return true;
+    }
+    UserRecord there;
+    std::string find_error;
+    const bool found = Find(name, there, find_error);
+    if (!find_error.empty()) {
+      error = find_error;
+      return stored = false;
+    }
+    if (found && there == record) {
+      ++report.same;
+      return true;
+    }
+    if (found && !replace) {
+      report.refused.push_back(where + ", " + name + ": that name is already in the user base");
+      return true;
+    }
+    Use write(upsert_);
+    BindRow(*write, record);
+    if (write->Step() != SQLITE_DONE) {
+      error = "cannot write " + path_ + ": " + db_.LastError();
+      return stored = false;
+    }
+    ++(found ? report.replaced : report.added);
+    return true;
+  };
+  std::string read_error;
+  if (!ReadRecordFile(file, each, report.fragment, read_error)) {
+    error = read_error;
+    return false;
+  }
+  return stored;
+}
+
+bool UserBase::ImportOldBase(std::string& error) const {
+  const std::string old = dir_ + "users.dat";
+  struct stat st;
+  if (::lstat(old.c_str(), &st) != 0) return true;  // nothing to import
+  std::string why;
+  if (!db_.Execute("BEGIN IMMEDIATE", why)) {
+    error = why;
+    return false;
+  }
+  // Another node may have imported it while this one waited for the lock.
+  if (::lstat(old.c_str(), &st) != 0) return db_.Execute("COMMIT", why), true;
+  ImportReport report;
+  if (!ImportLocked(old, false, report, error) || !db_.Execute("COMMIT", why)) {
+    if (error.empty()) error = why;
+    error = "cannot import " + old + ": " + error;
+    db_.Execute("ROLLBACK", why);
+    return false;
+  }
+  // Committed first, renamed after: a crash between the two imports the
+  // file again at the next start, and every record is then `same`.
+  std::string done = old + ".imported";
+  for (int n = 2; ::lstat(done.c_str(), &st) == 0; ++n)
+    done = old + ".imported." + std::to_string(n);
+  const bool renamed = ::rename(old.c_str(), done.c_str()) == 0;
+  if (!notes_) return true;
+  notes_("board: imported " + old + " into " + path_ + ": " + std::to_string(report.added) +
+         " records added" +
+         (report.same > 0 ? ", " + std::to_string(report.same) + " there already" : "") +
+         (renamed ? "; the file is now " + done
+                  : "; it cannot be renamed (" + std::string(std::strerror(errno)) + ")"));
+  for (const std::string& refused : report.refused)
+    notes_("board: " + old + ": " + refused + "; not imported");
+  if (report.fragment > 0)
+    notes_("board: " + old + " ends in a part-record of " + std::to_string(report.fragment) +
+           " bytes; not imported");
   return true;
 }
 

@@ -1,0 +1,51 @@
+#include "board/users/record_file.h"
+
+#include <cstring>
+#include <vector>
+
+#include "platform/file.h"
+
+namespace nuvarion::board {
+namespace {
+
+constexpr size_t kRecordsPerBlock = 256;
+
+}  // namespace
+
+host::UserRecord RecordFromFile(const uint8_t* bytes) {
+  host::UserRecord record;
+  std::memcpy(record.data(), bytes, host::UserRecord::kSize);
+  return record;
+}
+
+bool ReadRecordFile(const std::string& path,
+                    const std::function<bool(const host::UserRecord&)>& each,
+                    size_t& fragment, std::string& error) {
+  fragment = 0;
+  platform::FileError failed;
+  const platform::File file = platform::OpenForReading(path, failed);
+  if (!file.is_open()) {
+    error = failed.text;
+    return false;
+  }
+  std::vector<uint8_t> block(kRecordsPerBlock * host::UserRecord::kSize);
+  off_t offset = 0;
+  for (;;) {
+    const ssize_t got = platform::ReadUpTo(file, offset, block.data(), block.size(), failed);
+    if (got < 0) {
+      error = failed.text;
+      return false;
+    }
+    const size_t whole = static_cast<size_t>(got) / host::UserRecord::kSize;
+    for (size_t i = 0; i < whole; ++i) {
+      if (!each(RecordFromFile(block.data() + i * host::UserRecord::kSize))) return true;
+    }
+    if (static_cast<size_t>(got) < block.size()) {
+      fragment = static_cast<size_t>(got) % host::UserRecord::kSize;
+      return true;
+    }
+    offset += got;
+  }
+}
+
+}  // namespace nuvarion::board
