@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -71,9 +72,10 @@ bool RecordOfRow(Statement& s, UserRecord& out) {
 }
 
 // The database and its side files must be files SQLite can use without
-// waiting: the database a regular file (made here when missing), a
-// journal or WAL a regular file or a device, never a FIFO or socket, whose
-// writes would wait for a reader that never comes.
+// waiting: the database a regular file (made here when missing); a
+// journal, WAL or shared-memory file never a FIFO or socket, whose writes
+// would wait for a reader that never comes (SQLite itself refuses a link
+// there, and reports whatever else it cannot open).
 bool CheckFiles(const std::string& path, std::string& error) {
   platform::FileError failed;
   if (!platform::OpenForUpdate(path, O_CREAT, failed).is_open()) {
@@ -81,9 +83,11 @@ bool CheckFiles(const std::string& path, std::string& error) {
     return false;
   }
   for (const char* side : {"-wal", "-journal", "-shm"}) {
-    const platform::File f = platform::OpenForWriting(path + side, 0, failed);
-    if (!f.is_open() && failed.code != ENOENT) {
-      error = failed.text;
+    struct stat st;
+    if (::lstat((path + side).c_str(), &st) != 0) continue;
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+      error = path + side + " cannot be written: it is " +
+              (S_ISFIFO(st.st_mode) ? "a FIFO" : "a socket");
       return false;
     }
   }
@@ -99,15 +103,28 @@ std::string Seconds(std::chrono::milliseconds wait) {
 }  // namespace
 
 std::string FoldName(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::string folded;
+  folded.reserve(name.size());
+  for (char c : name) {
+    if (c == ' ' || c == '\t') {
+      if (!folded.empty() && folded.back() != ' ') folded += ' ';
+    } else {
+      folded += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
   }
+  if (!folded.empty() && folded.back() == ' ') folded.pop_back();
   return folded;
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && FoldName(a) == FoldName(b);
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
 }
 
 UserBase::UserBase(std::string dir, Notes notes)
@@ -127,30 +144,16 @@ bool UserBase::Open(std::string& error, std::chrono::milliseconds busy_timeout) 
     return false;
   };
   if (!db_.Open(path_, busy_timeout, why)) return fail(why);
-  {
-    // journal_mode answers with the mode it is in; anything but WAL means
-    // the folder cannot hold the WAL beside the database.
-    Statement mode = db_.Prepare("PRAGMA journal_mode = WAL", why);
-    if (!mode.is_prepared()) return fail(why);
-    if (mode.Step() != SQLITE_ROW) return fail(db_.LastError());
-    const auto* answer = sqlite3_column_text(mode.get(), 0);
-    if (answer == nullptr || std::strcmp(reinterpret_cast<const char*>(answer), "wal") != 0)
-      return fail("it cannot be put in WAL mode");
-  }
-  if (!db_.Execute("PRAGMA synchronous = FULL", why)) return fail(why);
-  {
-    Statement version = db_.Prepare("PRAGMA user_version", why);
-    if (!version.is_prepared()) return fail(why);
-    if (version.Step() != SQLITE_ROW) return fail(db_.LastError());
-    const bool made = sqlite3_column_int(version.get(), 0) >= 1;
-    version = Statement();
-    // IF NOT EXISTS: two nodes opening a new base at once both get here.
-    if (!made && !db_.Execute((std::string("BEGIN IMMEDIATE;") + kSchema + "COMMIT;").c_str(),
-                              why)) {
-      std::string ignored;
-      db_.Execute("ROLLBACK", ignored);
-      return fail(why);
-    }
+  // Nodes opening a new base at once race to switch it to WAL and to make
+  // the table; SQLite answers the loser at once with "locked" there rather
+  // than waiting, so the setup is tried again until the wait is up.
+  const auto deadline = std::chrono::steady_clock::now() + busy_timeout;
+  for (;;) {
+    const int rc = SetUp(why);
+    if (rc == SQLITE_OK) break;
+    if ((rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED) return fail(why);
+    if (std::chrono::steady_clock::now() >= deadline) return fail(why);
+    ::usleep(5000);
   }
   find_ = db_.Prepare(kFind, why);
   if (find_.is_prepared()) upsert_ = db_.Prepare(kUpsert, why);
@@ -158,6 +161,41 @@ bool UserBase::Open(std::string& error, std::chrono::milliseconds busy_timeout) 
   if (!insert_new_.is_prepared()) return fail(why);
   if (!ImportOldBase(why)) return fail(why);
   return true;
+}
+
+int UserBase::SetUp(std::string& error) const {
+  auto failed = [&](int rc) {
+    error = db_.LastError();
+    return rc == SQLITE_OK ? SQLITE_ERROR : rc;
+  };
+  {
+    // journal_mode answers with the mode it is in; anything but WAL means
+    // the folder cannot hold the WAL beside the database.
+    Statement mode = db_.Prepare("PRAGMA journal_mode = WAL", error);
+    if (!mode.is_prepared()) return failed(sqlite3_errcode(db_.get()));
+    const int rc = mode.Step();
+    if (rc != SQLITE_ROW) return failed(rc);
+    const auto* answer = sqlite3_column_text(mode.get(), 0);
+    if (answer == nullptr || std::strcmp(reinterpret_cast<const char*>(answer), "wal") != 0) {
+      error = "it cannot be put in WAL mode";
+      return SQLITE_ERROR;
+    }
+  }
+  if (!db_.Execute("PRAGMA synchronous = FULL", error)) return failed(sqlite3_errcode(db_.get()));
+  Statement version = db_.Prepare("PRAGMA user_version", error);
+  if (!version.is_prepared()) return failed(sqlite3_errcode(db_.get()));
+  const int rc = version.Step();
+  if (rc != SQLITE_ROW) return failed(rc);
+  if (sqlite3_column_int(version.get(), 0) >= 1) return SQLITE_OK;
+  version = Statement();
+  // IF NOT EXISTS: another node may have made it since.
+  if (!db_.Execute((std::string("BEGIN IMMEDIATE;") + kSchema + "COMMIT;").c_str(), error)) {
+    const int code = sqlite3_errcode(db_.get());
+    std::string ignored;
+    db_.Execute("ROLLBACK", ignored);
+    return code == SQLITE_OK ? SQLITE_ERROR : code;
+  }
+  return SQLITE_OK;
 }
 
 bool UserBase::Find(std::string_view name, UserRecord& out, std::string& error) const {

@@ -86,6 +86,7 @@ class UserBase {
  private:
   bool Store(const host::UserRecord& record, bool only_if_new, bool& exists,
              std::string& error);
+  int SetUp(std::string& error) const;  // an SQLite result code
   bool ImportOldBase(std::string& error) const;
   bool ImportLocked(const std::string& file, bool replace, ImportReport& report,
                     std::string& error) const;
@@ -100,8 +101,10 @@ class UserBase {
   mutable Statement insert_new_;
 };
 
-// The form of a name the index holds: ASCII letters in lower case, every
-// other byte as it is.
+// The form of a name the index holds, so that a lookup finds a caller
+// however the name is typed: runs of blanks and tabs as one blank, none at
+// either end (as the logon tidies a typed name), ASCII letters in lower
+// case, every other byte as it is.
 std::string FoldName(std::string_view name);
 
 // Names compare without regard to letter case (ASCII letters only).
