@@ -1,5 +1,6 @@
 #include "board/users/sqlite_db.h"
 
+#include <cstring>
 #include <utility>
 
 namespace nuvarion::board {
@@ -91,7 +92,14 @@ Statement Database::Prepare(const char* sql, std::string& error) {
 }
 
 std::string Database::LastError() const {
-  return db_ != nullptr ? sqlite3_errmsg(db_) : "not open";
+  if (db_ == nullptr) return "not open";
+  std::string text = sqlite3_errmsg(db_);
+  // SQLite's words for a file it could not open or use say nothing of why.
+  const int code = sqlite3_errcode(db_);
+  const int os = sqlite3_system_errno(db_);
+  if ((code == SQLITE_CANTOPEN || code == SQLITE_IOERR) && os != 0)
+    text += std::string(" (") + std::strerror(os) + ")";
+  return text;
 }
 
 int Database::Changes() const { return sqlite3_changes(db_); }

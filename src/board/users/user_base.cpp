@@ -159,7 +159,11 @@ bool UserBase::Open(std::string& error, std::chrono::milliseconds busy_timeout) 
   if (find_.is_prepared()) upsert_ = db_.Prepare(kUpsert, why);
   if (upsert_.is_prepared()) insert_new_ = db_.Prepare(kInsertNew, why);
   if (!insert_new_.is_prepared()) return fail(why);
-  if (!ImportOldBase(why)) return fail(why);
+  if (!ImportOldBase(why)) {
+    fail(why);
+    error = why;
+    return false;
+  }
   return true;
 }
 
@@ -332,7 +336,7 @@ bool UserBase::ImportOldBase(std::string& error) const {
   if (::lstat(old.c_str(), &st) != 0) return true;  // nothing to import
   std::string why;
   if (!db_.Execute("BEGIN IMMEDIATE", why)) {
-    error = why;
+    error = "cannot import " + old + " into " + path_ + ": " + why;
     return false;
   }
   // Another node may have imported it while this one waited for the lock.
@@ -340,7 +344,7 @@ bool UserBase::ImportOldBase(std::string& error) const {
   ImportReport report;
   if (!ImportLocked(old, false, report, error) || !db_.Execute("COMMIT", why)) {
     if (error.empty()) error = why;
-    error = "cannot import " + old + ": " + error;
+    error = "cannot import " + old + " into " + path_ + ": " + error;
     db_.Execute("ROLLBACK", why);
     return false;
   }
