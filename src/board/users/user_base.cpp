@@ -355,9 +355,9 @@ bool UserBase::ImportOldBase(std::string& error) const {
     done = old + ".imported." + std::to_string(n);
   const bool renamed = ::rename(old.c_str(), done.c_str()) == 0;
   if (!notes_) return true;
-  notes_("board: imported " + old + " into " + path_ + ": " + std::to_string(report.added) +
-         " records added" +
-         (report.same > 0 ? ", " + std::to_string(report.same) + " there already" : "") +
+  notes_("board: " + old + " imported into " + path_ + " (" + std::to_string(report.added) +
+         " added" +
+         (report.same > 0 ? ", " + std::to_string(report.same) + " there already" : "") + ")" +
          (renamed ? "; the file is now " + done
                   : "; it cannot be renamed (" + std::string(std::strerror(errno)) + ")"));
   for (const std::string& refused : report.refused)

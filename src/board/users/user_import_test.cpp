@@ -114,9 +114,8 @@ TEST_F(UserImportTest, AnOldUsersDatIsImportedOnTheFirstStartAndRenamed) {
   EXPECT_EQ(dir_.Read("users.dat.imported"), old);
   const std::string d = dir_.path();
   EXPECT_EQ(notes_, (std::vector<std::string>{
-                        "board: imported " + d + "users.dat into " + d +
-                            "users.db: 2 records added; the file is now " + d +
-                            "users.dat.imported",
+                        "board: " + d + "users.dat imported into " + d +
+                            "users.db (2 added); the file is now " + d + "users.dat.imported",
                         "board: " + d + "users.dat: record 3, ann  caller: that name is already "
                                         "in the user base; not imported",
                         "board: " + d + "users.dat ends in a part-record of 4 bytes; not "
@@ -135,7 +134,7 @@ TEST_F(UserImportTest, AnOldUsersDatIsImportedOnTheFirstStartAndRenamed) {
   UserBase third(dir_.path(), [this](const std::string& n) { notes_.push_back(n); });
   ASSERT_TRUE(third.Open(error)) << error;
   ASSERT_EQ(notes_.size(), 1u);
-  EXPECT_NE(notes_[0].find("0 records added, 2 there already; the file is now " + d +
+  EXPECT_NE(notes_[0].find("(0 added, 2 there already); the file is now " + d +
                            "users.dat.imported.2"),
             std::string::npos)
       << notes_[0];
