@@ -1,5 +1,7 @@
 #include "board/users/sqlite_db.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <utility>
 
@@ -68,8 +70,21 @@ bool Database::Open(const std::string& path, std::chrono::milliseconds busy_time
     Close();
     return false;
   }
-  sqlite3_busy_timeout(db_, static_cast<int>(busy_timeout.count()));
+  busy_.limit = busy_timeout;
+  sqlite3_busy_handler(db_, OnBusy, &busy_);
   return true;
+}
+
+int Database::OnBusy(void* wait, int count) {
+  auto& busy = *static_cast<BusyWait*>(wait);
+  const auto now = std::chrono::steady_clock::now();
+  if (count == 0) busy.since = now;
+  if (now - busy.since >= busy.limit) return 0;
+  // Another node's save holds the lock for about one flush. SQLite's own
+  // wait sleeps in steps of up to 100 ms, which leaves the lock idle most
+  // of the time when many nodes save at once; these steps stay short.
+  ::usleep(count < 20 ? 250 : 1000);
+  return 1;
 }
 
 bool Database::Execute(const char* sql, std::string& error) {

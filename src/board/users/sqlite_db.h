@@ -67,7 +67,14 @@ class Database {
   sqlite3* get() const { return db_; }
 
  private:
+  struct BusyWait {
+    std::chrono::milliseconds limit{0};
+    std::chrono::steady_clock::time_point since;
+  };
+  static int OnBusy(void* wait, int count);
+
   sqlite3* db_ = nullptr;
+  BusyWait busy_;
 };
 
 }  // namespace nuvarion::board
