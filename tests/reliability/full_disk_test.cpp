@@ -168,16 +168,23 @@ TEST(FullDisk, UnreadableUserBaseStopsTheBoardWithOneLine) {
   const struct {
     const char* file;
     Fault fault;
+    bool made;         // the base exists (a caller has called) before the fault
     const char* says;  // after "nuvarion run: "; '@' stands for the board directory
   } cases[] = {
-      {"users.db", Fault::kFull, "@users.db cannot be read: it is a device"},
-      {"users.db", Fault::kBlocked, "cannot open @users.db: Is a directory"},
-      {"users.db-wal", Fault::kBlocked, "cannot open @users.db: "},
-      {"users.db-journal", Fault::kBlocked, "cannot open @users.db: "},
+      {"users.db", Fault::kFull, true, "@users.db cannot be read: it is a device"},
+      {"users.db", Fault::kBlocked, false, "cannot open @users.db: Is a directory"},
+      {"users.db-wal", Fault::kFull, true,
+       "cannot open @users.db: unable to open database file (Too many levels of symbolic "
+       "links)"},
+      {"users.db-wal", Fault::kBlocked, true, "cannot open @users.db: "},
+      {"users.db-journal", Fault::kBlocked, false, "cannot open @users.db: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + (c.fault == Fault::kFull ? " full" : " blocked"));
     TestBoard board;
+    if (c.made) {
+      ASSERT_EQ(board.Run("Old Timer", DemoAnswers()).exit_code, 0);
+    }
     Break(board, c.file, c.fault);
     ProcessResult r = board.Run("Ann Caller", DemoAnswers());
     EXPECT_EQ(r.exit_code, 2);
