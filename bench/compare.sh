@@ -190,6 +190,8 @@ for b in $boards; do
   fi
 done
 
+. "$HERE/user_base_compare.sh"
+
 echo "== Summary (medians of $REPS interleaved repetitions)"
 cat "$SUMMARY"
 ! grep -q MISSED "$SUMMARY"

@@ -59,6 +59,11 @@ void ShowUser(const UserRecord& u) {
   std::printf("%-16s %u\n", "Calls", u.Long(UserRecord::kCallsOffset));
 }
 
+// What the user base did on its first start, for the sysop at the terminal.
+void ToStandardError(const std::string& note) {
+  std::fprintf(stderr, "nuvarion user: %s\n", note.c_str());
+}
+
 // `user dump` and `user show`: the caller's record, found by name.
 int UserRecordCommand(const CommandSpec& spec, int argc, char** argv, bool dump) {
   Arguments args;
@@ -80,7 +85,7 @@ int UserRecordCommand(const CommandSpec& spec, int argc, char** argv, bool dump)
     std::fprintf(stderr, "nuvarion user: %s\n", error.c_str());
     return 2;
   }
-  board::UserBase users(config.dir);
+  board::UserBase users(config.dir, ToStandardError);
   UserRecord user;
   std::string name;
   if (!board::Utf8ToCp437(typed, name)) name = typed;
@@ -104,8 +109,68 @@ int UserShow(int argc, char** argv) {
   return UserRecordCommand(kUserShowSpec, argc, argv, false);
 }
 
+// `user import`: files of 1024-byte records into the user base, each file
+// in one transaction. 1 when anything was left out: a refused name, a
+// part-record at a file's end, a file that could not be read.
+int UserImport(int argc, char** argv) {
+  Arguments args;
+  if (auto status = ParseArguments(kUserImportSpec, argc, argv, args)) return *status;
+  const std::string* board_dir = RequiredValue(kUserImportSpec, args, "board");
+  if (board_dir == nullptr) return 2;
+  if (args.operands().empty()) return UsageError(kUserImportSpec, "FILE is missing");
+  board::BoardConfig config;
+  std::string error;
+  if (!board::LoadBoardConfig(*board_dir, config, error)) {
+    std::fprintf(stderr, "nuvarion user import: %s\n", error.c_str());
+    return 2;
+  }
+  board::UserBase users(config.dir, ToStandardError);
+  if (!users.Open(error)) {
+    std::fprintf(stderr, "nuvarion user import: %s\n", error.c_str());
+    return 2;
+  }
+  const bool replace = args.Has("replace");
+  int status = 0;
+  for (const std::string& file : args.operands()) {
+    board::ImportReport report;
+    if (!users.Import(file, replace, report, error)) {
+      std::fprintf(stderr, "nuvarion user import: %s; nothing of %s imported\n",
+                   Escaped(error).c_str(), Escaped(file).c_str());
+      status = 1;
+      continue;
+    }
+    std::printf("%s: %zu imported", Escaped(file).c_str(), report.added + report.replaced);
+    if (report.replaced > 0) std::printf(" (%zu replacing a record)", report.replaced);
+    if (report.same > 0) std::printf(", %zu there already", report.same);
+    std::printf("\n");
+    for (const std::string& refused : report.refused) {
+      std::fprintf(stderr, "nuvarion user import: %s: %s; not imported%s\n",
+                   Escaped(file).c_str(), Escaped(board::Cp437ToUtf8(refused)).c_str(),
+                   refused.find("already") != std::string::npos
+                       ? " (--replace takes the file's record)"
+                       : "");
+      status = 1;
+    }
+    if (report.fragment > 0) {
+      std::fprintf(stderr,
+                   "nuvarion user import: %s ends in a part-record of %zu bytes "
+                   "(not a whole 1024); not imported\n",
+                   Escaped(file).c_str(), report.fragment);
+      status = 1;
+    }
+  }
+  return status;
+}
+
 }  // namespace
 
+const CommandSpec kUserImportSpec{
+    "user import", "--board DIR [--replace] FILE...",
+    "Adds the records of files of 1024-byte records (kept .usr files, an older "
+    "users.dat) to the user base.",
+    {kBoardOption,
+     {"replace", 0, nullptr, nullptr,
+      "take a file's record in place of the base's record of that name"}}};
 const CommandSpec kUserDumpSpec{"user dump", "--board DIR NAME",
                                 "Writes the caller's record, 1024 bytes, to standard output.",
                                 {kBoardOption}};
@@ -120,7 +185,9 @@ const CommandSpec kDemoSpec{
 
 int UserCommand(int argc, char** argv) {
   return RunSubcommand("user", "The callers' records in the user base.",
-                       {{&kUserDumpSpec, UserDump}, {&kUserShowSpec, UserShow}}, argc, argv);
+                       {{&kUserDumpSpec, UserDump},
+                        {&kUserShowSpec, UserShow},
+                        {&kUserImportSpec, UserImport}}, argc, argv);
 }
 
 int DemoCommand(int argc, char** argv) {

@@ -39,6 +39,8 @@ TEST(CommandLineTest, EveryCommandAnswersTheSameWay) {
       {{"user", "--help"}, 0, "usage: nuvarion user dump --board DIR NAME", ""},
       {{"user", "show", "--help"}, 0, "usage: nuvarion user show --board DIR NAME", ""},
       {{"user", "dump", "-h"}, 0, "usage: nuvarion user dump --board DIR NAME", ""},
+      {{"user", "import", "-h"}, 0,
+       "usage: nuvarion user import --board DIR [--replace] FILE...", ""},
       {{"msg", "--help"}, 0, "usage: nuvarion msg list --board DIR AREA", ""},
       {{"msg", "list", "--help"}, 0, "usage: nuvarion msg list --board DIR AREA", ""},
       {{"msg", "read", "--help"}, 0, "usage: nuvarion msg read --board DIR AREA NUMBER", ""},
@@ -63,7 +65,7 @@ TEST(CommandLineTest, EveryCommandAnswersTheSameWay) {
       {{"user", "list", "--board", "@", "x"}, 2, "",
        "nuvarion user: unknown command \"list\" (see nuvarion user --help)"},
       {{"user", "--board", "@"}, 2, "",
-       "nuvarion user: missing command: dump or show (see nuvarion user --help)"},
+       "nuvarion user: missing command: dump, show or import (see nuvarion user --help)"},
 
       // Unknown options, missing and bad values.
       {{"run", "--nodes", "2"}, 2, "",
@@ -112,6 +114,8 @@ TEST(CommandLineTest, EveryCommandAnswersTheSameWay) {
        "nuvarion demo: unknown option --fast (see nuvarion demo --help)"},
       {{"user", "show", "--board", "@"}, 2, "",
        "nuvarion user show: NAME is missing (see nuvarion user show --help)"},
+      {{"user", "import", "--board", "@"}, 2, "",
+       "nuvarion user import: FILE is missing (see nuvarion user import --help)"},
       {{"msg", "read", "--board", "@", "1", "0"}, 2, "",
        "nuvarion msg read: NUMBER wants a message number, not \"0\" "
        "(see nuvarion msg read --help)"},

@@ -13,7 +13,7 @@ namespace {
 struct Command {
   const char* name;
   int (*run)(int argc, char** argv);  // argv[0] is the command's name
-  const CommandSpec* usage[2];        // its usage lines (one per subcommand)
+  const CommandSpec* usage[3];        // its usage lines (one per subcommand)
 };
 
 constexpr Command kCommands[] = {
@@ -21,7 +21,7 @@ constexpr Command kCommands[] = {
     {"check", CheckCommand, {&kCheckSpec}},
     {"answers", AnswersCommand, {&kAnswersSpec}},
     {"run", RunCommand, {&kRunSpec}},
-    {"user", UserCommand, {&kUserDumpSpec, &kUserShowSpec}},
+    {"user", UserCommand, {&kUserDumpSpec, &kUserShowSpec, &kUserImportSpec}},
     {"demo", DemoCommand, {&kDemoSpec}},
     {"who", WhoCommand, {&kWhoSpec}},
     {"msg", MsgCommand, {&kMsgListSpec, &kMsgReadSpec}},

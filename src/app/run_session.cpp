@@ -11,15 +11,8 @@ int RunSession(const SessionOptions& opt, std::string& error) {
   board::SystemLog log(board.config.log_path, board.node);
   board::SettleLeftovers(board.config, board.node, board.work_dir,
                          [&log](const std::string& line) { log.Write(line); });
-  board::UserBase users(board.dir,
-                        std::chrono::seconds(board.config.lock_wait_seconds));
-  int converted = 0;
-  if (!users.ConvertToTwoDigitYears(converted, error)) return 2;
-  if (converted > 0) {
-    log.Write("board: " + users.path() + ": " + std::to_string(converted) +
-              (converted == 1 ? " record" : " records") +
-              " of an earlier version converted to two-digit years");
-  }
+  board::UserBase users(board.dir, [&log](const std::string& note) { log.Write(note); });
+  if (!users.Open(error, std::chrono::seconds(board.config.lock_wait_seconds))) return 2;
 
   // Made before the caller's record: --logon asks for the name on the line.
   const std::unique_ptr<board::CallerIo> io = OpenCallerLine(opt, board.config);

@@ -22,6 +22,7 @@ extern const CommandSpec kRunSpec;
 extern const CommandSpec kDemoSpec;
 extern const CommandSpec kUserDumpSpec;
 extern const CommandSpec kUserShowSpec;
+extern const CommandSpec kUserImportSpec;
 extern const CommandSpec kCheckSpec;
 extern const CommandSpec kAnswersSpec;
 extern const CommandSpec kWhoSpec;

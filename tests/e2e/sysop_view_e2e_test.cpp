@@ -40,23 +40,30 @@ TEST(SysopView, RecordsOfAnEarlierVersionAreConvertedOnceAndLogged) {
 
   ProcessResult r = board.Run("New Caller", DemoAnswers(), {"--today", "2026-01-31"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  const std::string line = "board: " + board.dir() +
-                           "users.dat: 2 records of an earlier version converted to "
-                           "two-digit years\n";
+  const std::string line = "board: " + board.dir() + "users.dat imported into " + board.dir() +
+                           "users.db (2 added, 2 of an earlier version converted to "
+                           "two-digit years); the file is now " + board.dir() +
+                           "users.dat.imported\n";
   EXPECT_EQ(Count(board.Log(), line), 1u) << board.Log();
 
-  std::string bytes = board.files().Read("users.dat");
-  ASSERT_EQ(bytes.size(), 3 * 1024u);
+  auto dump = [&](const char* name) {
+    return board.Nuvarion({"user", "dump", "--board", board.dir(), name}).out;
+  };
+  std::string bytes = dump("Old Caller");
+  ASSERT_EQ(bytes.size(), 1024u);
   EXPECT_EQ(bytes[870], 26);
   EXPECT_EQ(bytes[908], 1);
-  EXPECT_EQ(bytes[1024 + 870], 99);
-  EXPECT_EQ(bytes[1024 + 908], 1);
+  bytes = dump("Old Timer");
+  ASSERT_EQ(bytes.size(), 1024u);
+  EXPECT_EQ(bytes[870], 99);
+  EXPECT_EQ(bytes[908], 1);
   // The new caller: made by this version, expiry three months from 31 January.
-  EXPECT_EQ(bytes.substr(2048 + 4, 10), "New Caller");
-  EXPECT_EQ(bytes[2048 + 868], 30);
-  EXPECT_EQ(bytes[2048 + 869], 4);
-  EXPECT_EQ(bytes[2048 + 870], 26);
-  EXPECT_EQ(bytes[2048 + 908], 1);
+  bytes = dump("New Caller");
+  ASSERT_EQ(bytes.size(), 1024u);
+  EXPECT_EQ(bytes[868], 30);
+  EXPECT_EQ(bytes[869], 4);
+  EXPECT_EQ(bytes[870], 26);
+  EXPECT_EQ(bytes[908], 1);
 
   // Once: the next start finds nothing to convert.
   ASSERT_EQ(board.Run("Old Caller", DemoAnswers(), {"--today", "2026-02-01"}).exit_code, 0);
@@ -82,10 +89,15 @@ TEST(SysopView, LogAndUserShowAreUtf8WithControlBytesEscaped) {
   EXPECT_EQ(board.Log().find('\x81'), std::string::npos);
 
   // A damaged record: an escape sequence in the city field (offset 150).
-  std::string bytes = board.files().Read("users.dat");
+  std::string bytes =
+      board.Nuvarion({"user", "dump", "--board", board.dir(), "J\xC3\xBCrgen"}).out;
   ASSERT_EQ(bytes.size(), 1024u);
   bytes.replace(150, 12, "M\x81nchen\x1b[2J\x07");
-  board.files().Write("users.dat", bytes);
+  board.files().Write("damaged.usr", bytes);
+  ASSERT_EQ(board.Nuvarion({"user", "import", "--board", board.dir(), "--replace",
+                            board.dir() + "damaged.usr"})
+                .exit_code,
+            0);
   ProcessResult show = board.Nuvarion({"user", "show", "--board", board.dir(), "J\xC3\xBCrgen"});
   ASSERT_EQ(show.exit_code, 0) << show.err;
   EXPECT_NE(show.out.find("Name             J\xC3\xBCrgen\n"), std::string::npos) << show.out;
@@ -136,7 +148,11 @@ TEST(SysopView, UserShowSaysWhenThereIsNoExpiryOrNoDate) {
     r[908] = 1;  // two-digit years already
     base += r;
   }
-  board.files().Write("users.dat", base);
+  board.files().Write("cases.usr", base);
+  ASSERT_EQ(
+      board.Nuvarion({"user", "import", "--board", board.dir(), board.dir() + "cases.usr"})
+          .exit_code,
+      0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ProcessResult show = board.Nuvarion({"user", "show", "--board", board.dir(), c.name});

@@ -1,8 +1,9 @@
 // A board process killed with SIGKILL at random moments while it posts
 // messages and saves callers' records, a few hundred times over: every base
 // left behind reads whole, with the board's reader and with the npm package
-// fidonet-jam, and the user base never holds a torn record.
+// fidonet-jam, and the user base (SQLite) never holds a torn record.
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -105,24 +106,41 @@ int CheckBase(const std::string& base, std::string& problem, bool& torn_tail) {
   return messages;
 }
 
-bool CheckUsers(const std::string& path, std::string& problem) {
-  std::string bytes;
+// The user base as the next node finds it: SQLite's own check passes, and
+// every record is one save whole, with at most one row per name.
+bool CheckUsers(const std::string& dir, std::string& problem) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return true;  // killed before the first save
-  if (!platform::ReadBinaryFile(path, bytes)) return false;
-  if (bytes.size() % host::UserRecord::kSize != 0) {
-    problem = "users.dat is " + std::to_string(bytes.size()) + " bytes";
+  if (::stat((dir + "users.db").c_str(), &st) != 0) return true;  // killed before the first save
+  sqlite3* db = nullptr;
+  std::string verdict = "(no answer)";
+  if (sqlite3_open_v2((dir + "users.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+      SQLITE_OK) {
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* check = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK &&
+        sqlite3_step(check) == SQLITE_ROW)
+      verdict = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+    sqlite3_finalize(check);
+  }
+  sqlite3_close(db);
+  if (verdict != "ok") {
+    problem = "integrity check: " + verdict;
     return false;
   }
-  for (size_t off = 0; off < bytes.size(); off += host::UserRecord::kSize) {
-    host::UserRecord r;
-    std::memcpy(r.data(), bytes.data() + off, host::UserRecord::kSize);
+  board::UserBase users(dir);
+  std::vector<host::UserRecord> all;
+  if (!users.LoadAll(all, problem)) return false;
+  if (all.size() > 7) {
+    problem = std::to_string(all.size()) + " rows for 7 names";
+    return false;
+  }
+  for (const host::UserRecord& r : all) {
     const std::string mark =
         "generation " + std::to_string(r.Long(host::UserRecord::kCallsOffset));
     if (r.Text(host::UserRecord::kCityOffset, host::UserRecord::kCityWidth) != mark ||
         r.Text(host::UserRecord::kCommentOffset, host::UserRecord::kCommentWidth) != mark ||
-        r.Name().rfind("Caller ", 0) != 0) {
-      problem = "a torn record at offset " + std::to_string(off);
+        r.Name() != "Caller " + std::to_string(r.Long(host::UserRecord::kCallsOffset) % 7)) {
+      problem = "a torn record of " + r.Name();
       return false;
     }
   }
@@ -228,7 +246,7 @@ TEST(CrashSafety, KilledWhilePostingAndSavingLeavesWholeBasesAndRecords) {
       copies.push_back(dir.path() + "copies/" + std::to_string(kills));
       CopyBase(area.base, copies.back());
     }
-    ASSERT_TRUE(CheckUsers(dir.path() + "users.dat", problem))
+    ASSERT_TRUE(CheckUsers(dir.path(), problem))
         << "after kill " << kills << ": " << problem;
   }
   EXPECT_GE(kills, 300) << "too few kills in the time allowed";

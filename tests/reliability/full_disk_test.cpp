@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/immutable_file.h"
+#include "tests/support/peers.h"
 
 namespace nuvarion::testing {
 namespace {
@@ -83,7 +85,10 @@ TEST(FullDisk, EachFileOnAFullDiskOrBlockedLosesNothing) {
     ASSERT_EQ(board.Run("Old Timer", DemoAnswers()).exit_code, 0);
     std::string problem;
     ASSERT_EQ(ReadWholeBase(board.dir() + "msgbase/sysop", problem), 1) << problem;
-    const std::string users_before = board.files().Read("users.dat");
+    const std::vector<std::string> dump_old = {"user", "dump", "--board", board.dir(),
+                                               "Old Timer"};
+    const std::string old_record = board.Nuvarion(dump_old).out;
+    ASSERT_EQ(old_record.size(), 1024u);
     if (std::string(p.file).rfind("msgbase/sysop", 0) == 0) {
       // The base is made afresh so the broken file is the one it lacks.
       for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"})
@@ -107,55 +112,85 @@ TEST(FullDisk, EachFileOnAFullDiskOrBlockedLosesNothing) {
     // The bases hold whole messages only.
     EXPECT_EQ(ReadWholeBase(board.dir() + "msgbase/sysop", problem), p.reports) << problem;
     EXPECT_EQ(ReadWholeBase(board.dir() + "msgbase/welcome", problem), p.welcomes) << problem;
-    // The user base holds whole records, the earlier caller's unchanged.
-    const std::string users = board.files().Read("users.dat");
-    EXPECT_EQ(users.size() % 1024, 0u);
-    EXPECT_EQ(users.substr(0, 1024), users_before.substr(0, 1024));
+    // The user base holds the earlier caller's record unchanged.
+    EXPECT_EQ(board.Nuvarion(dump_old).out, old_record);
   }
 }
 
-// A user base that takes no record: a new caller is turned away before a
-// question is asked; a known caller's record at the end of the session is
-// kept whole beside the bad mail.
+// A user base that takes no record (its WAL immutable, which root cannot
+// override): a new caller is turned away before a question is asked; a
+// known caller's record at the end of the session is kept whole beside the
+// bad mail, and `user import` puts it back.
 TEST(FullDisk, RecordTheUserBaseRefusesIsKeptForTheSysop) {
   TestBoard board;
   ASSERT_EQ(board.Run("Ann Caller", DemoAnswers()).exit_code, 0);
-  ASSERT_EQ(::mkdir((board.dir() + "users.dat.tmp").c_str(), 0755), 0);
+  const std::string refused = board.dir() + "users.db: attempt to write a readonly database";
+  {
+    ImmutableFile wal(board.dir() + "users.db-wal");
+    REQUIRE_PEER(wal.made(), "the file system of TMPDIR keeps no immutable attribute");
 
-  ProcessResult fresh = board.Run("New Caller", DemoAnswers());
-  EXPECT_EQ(fresh.exit_code, 2);
-  EXPECT_NE(fresh.err.find("users.dat.tmp: Is a directory\n"), std::string::npos) << fresh.err;
+    ProcessResult fresh = board.Run("New Caller", DemoAnswers());
+    EXPECT_EQ(fresh.exit_code, 2);
+    EXPECT_EQ(fresh.err, "nuvarion run: cannot write " + refused + "\n");
 
-  ProcessResult r = board.Run("Ann Caller", DemoAnswers());
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_NE(board.Log().find("board: cannot save the record of Ann Caller: cannot create " +
-                             board.dir() + "users.dat.tmp: Is a directory; the record is kept "
-                             "in " + board.dir() + "badmail/"),
-            std::string::npos)
-      << board.Log();
+    ProcessResult r = board.Run("Ann Caller", DemoAnswers());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(board.Log().find("board: cannot save the record of Ann Caller: cannot write " +
+                               refused + "; the record is kept in " + board.dir() + "badmail/"),
+              std::string::npos)
+        << board.Log();
+  }
   std::vector<std::string> kept = FilesIn(board, "badmail");
   ASSERT_EQ(kept.size(), 1u);
   ASSERT_EQ(kept[0].substr(kept[0].size() - 4), ".usr");
+  const std::string usr = board.dir() + "badmail/" + kept[0];
   const std::string record = board.files().Read("badmail/" + kept[0]);
   ASSERT_EQ(record.size(), 1024u);
   EXPECT_EQ(record.substr(4, 10), "Ann Caller");
-  // Put back by hand, it is the caller's record of the second call.
-  ::rmdir((board.dir() + "users.dat.tmp").c_str());
-  board.files().Write("users.dat", record);
+  EXPECT_EQ(record[0x388], 2) << "calls";
+
+  // Put back: the base holds the record of the first call, so the name is
+  // refused until the sysop says to replace it.
+  ProcessResult first = board.Nuvarion({"user", "import", "--board", board.dir(), usr});
+  EXPECT_EQ(first.exit_code, 1);
+  EXPECT_EQ(first.err, "nuvarion user import: " + usr +
+                           ": record 1, Ann Caller: that name is already in the user base; not "
+                           "imported (--replace takes the file's record)\n");
+  ProcessResult put = board.Nuvarion({"user", "import", "--board", board.dir(), "--replace", usr});
+  EXPECT_EQ(put.exit_code, 0) << put.err;
+  EXPECT_EQ(put.out, usr + ": 1 imported (1 replacing a record)\n");
   ProcessResult dump = board.Nuvarion({"user", "dump", "--board", board.dir(), "Ann Caller"});
-  ASSERT_EQ(dump.out.size(), 1024u);
-  EXPECT_EQ(dump.out[0x388], 2) << "calls";
+  EXPECT_EQ(dump.out, record);
 }
 
-// A user base the board cannot read keeps callers out with one clear line.
+// A user base the board cannot open keeps callers out with one clear line.
 TEST(FullDisk, UnreadableUserBaseStopsTheBoardWithOneLine) {
-  for (Fault fault : {Fault::kFull, Fault::kBlocked}) {
+  const struct {
+    const char* file;
+    Fault fault;
+    bool made;         // the base exists (a caller has called) before the fault
+    const char* says;  // after "nuvarion run: "; '@' stands for the board directory
+  } cases[] = {
+      {"users.db", Fault::kFull, true, "@users.db cannot be read: it is a device"},
+      {"users.db", Fault::kBlocked, false, "cannot open @users.db: Is a directory"},
+      {"users.db-wal", Fault::kFull, true,
+       "cannot open @users.db: unable to open database file (Too many levels of symbolic "
+       "links)"},
+      {"users.db-wal", Fault::kBlocked, true, "cannot open @users.db: "},
+      {"users.db-journal", Fault::kBlocked, false, "cannot open @users.db: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.fault == Fault::kFull ? " full" : " blocked"));
     TestBoard board;
-    Break(board, "users.dat", fault);
+    if (c.made) {
+      ASSERT_EQ(board.Run("Old Timer", DemoAnswers()).exit_code, 0);
+    }
+    Break(board, c.file, c.fault);
     ProcessResult r = board.Run("Ann Caller", DemoAnswers());
     EXPECT_EQ(r.exit_code, 2);
-    EXPECT_NE(r.err.find("users.dat"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("nuvarion run: " + Expand(c.says, board.dir()), 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(board.Log().find("Ann Caller"), std::string::npos) << board.Log();
   }
 }
 

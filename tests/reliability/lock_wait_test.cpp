@@ -20,7 +20,8 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 // Holds an fcntl write lock on `length` bytes (0: all) of a file of the
-// board from another process until destroyed.
+// board from another process until destroyed; with `length` -1 the file is
+// an SQLite database and the hold is an open write transaction.
 class LockHolder {
  public:
   LockHolder(const TestBoard& board, const std::string& file, int length) {
@@ -31,10 +32,14 @@ class LockHolder {
     if (pid_ == 0) {
       ::dup2(ready[1], 1);
       const std::string code =
-          "import fcntl, os, sys, time\n"
+          "import fcntl, os, sqlite3, sys, time\n"
           "os.makedirs(os.path.dirname(sys.argv[1]), exist_ok=True)\n"
-          "f = open(sys.argv[1], 'a+')\n"
-          "fcntl.lockf(f, fcntl.LOCK_EX, int(sys.argv[2]), 0, 0)\n"
+          "if int(sys.argv[2]) < 0:\n"
+          "    db = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+          "    db.execute('BEGIN IMMEDIATE')\n"
+          "else:\n"
+          "    f = open(sys.argv[1], 'a+')\n"
+          "    fcntl.lockf(f, fcntl.LOCK_EX, int(sys.argv[2]), 0, 0)\n"
           "print('held', flush=True)\n"
           "time.sleep(120)\n";
       ::execlp("python3", "python3", "-c", code.c_str(), path.c_str(),
@@ -64,7 +69,7 @@ void SetLockWait(const TestBoard& board, int seconds) {
 
 struct Held {
   const char* file;
-  int length;          // 1: the JAM lock byte; 0: the whole file
+  int length;          // 1: the JAM lock byte; 0: the whole file; -1: a database
   const char* log_says;
   const char* bad_mail;  // kept whole in the bad-mail folder
 };
@@ -79,9 +84,8 @@ TEST(LockWait, PastTheDeadlineEverythingIsKeptAndTheRunEnds) {
        "Message to area 1 failed: cannot lock {}msgid.dat: another process held it for "
        "1000 ms; the message is kept in ",
        "Hello Eve"},
-      {"users.lck", 0,
-       "cannot save the record of Eve: cannot lock {}users.lck: another process held it "
-       "for 1000 ms; the record is kept in ",
+      {"users.db", -1,
+       "cannot save the record of Eve: cannot write {}users.db: ",
        ""},
   };
   for (const Held& c : cases) {
@@ -105,7 +109,9 @@ TEST(LockWait, PastTheDeadlineEverythingIsKeptAndTheRunEnds) {
     // as a hang-up, the welcome kept too.
     EXPECT_NE(log.find("board: session of Eve ended"), std::string::npos) << log;
     EXPECT_NE(BadMail(board).find(c.bad_mail), std::string::npos) << BadMail(board);
-    if (std::string(c.file) == "users.lck") {
+    if (std::string(c.file) == "users.db") {
+      EXPECT_NE(log.find("the record is kept in " + board.dir() + "badmail/"),
+                std::string::npos) << log;
       const std::vector<std::string> kept = FilesIn(board, "badmail");
       EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [](const std::string& n) {
         return n.size() > 4 && n.substr(n.size() - 4) == ".usr";

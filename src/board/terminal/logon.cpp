@@ -1,7 +1,5 @@
 #include "board/terminal/logon.h"
 
-#include <vector>
-
 #include "host/records.h"
 
 namespace nuvarion::board {
@@ -47,12 +45,9 @@ std::string RefusedName(const std::string& name, const UserBase& users,
     if (SameName(name, reserved)) return "That name is taken.";
   }
   if (!sysop.empty() && SameName(name, sysop)) return "That name is taken.";
-  std::vector<host::UserRecord> records;
-  if (!users.LoadAll(records, error)) return "The user list cannot be read.";
-  for (const host::UserRecord& r : records) {
-    if (SameName(TidyName(r.Name()), name))
-      return "That name is taken. Please choose another one.";
-  }
+  host::UserRecord there;
+  if (users.Find(name, there, error)) return "That name is taken. Please choose another one.";
+  if (!error.empty()) return "The user list cannot be read.";
   return "";
 }
 

@@ -83,7 +83,7 @@ TEST_F(LogonTest, AsksAgainThenHangsUp) {
 
 TEST_F(LogonTest, AnUnreadableUserBaseLetsNobodyIn) {
   TempDir broken;
-  broken.Write("users.dat/x", "");  // a directory where the file belongs
+  broken.Write("users.db/x", "");  // a directory where the file belongs
   UserBase users(broken.path());
   TypedIo io({"Carol King"});
   std::string name, reason;

@@ -1,73 +1,121 @@
 #include "board/users/user_base.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include "board/common/cp437_case.h"
-#include "board/common/year_bytes.h"
+#include "board/users/record_file.h"
 #include "platform/file.h"
-#include "platform/text_file.h"
 
 namespace nuvarion::board {
 namespace {
 
 using host::UserRecord;
 
-bool ReadRecords(const std::string& path, std::vector<UserRecord>& out,
-                 std::string& error) {
-  out.clear();
-  std::string bytes;
+// user_version 1: the first layout.
+constexpr char kSchema[] = R"(
+CREATE TABLE IF NOT EXISTS users (
+  id INTEGER PRIMARY KEY,
+  folded_name TEXT NOT NULL,
+  record BLOB NOT NULL CHECK (length(record) = 1024),
+  password_hash TEXT,
+  questionnaire_finished INTEGER,
+  first_call INTEGER,
+  last_call INTEGER,
+  remote_address TEXT
+);
+CREATE UNIQUE INDEX IF NOT EXISTS users_by_folded_name ON users (folded_name);
+PRAGMA user_version = 1;
+)";
+
+constexpr char kFind[] = "SELECT record FROM users WHERE folded_name = ?1";
+constexpr char kUpsert[] =
+    "INSERT INTO users (folded_name, record, first_call, last_call) VALUES (?1, ?2, ?3, ?4) "
+    "ON CONFLICT (folded_name) DO UPDATE SET record = excluded.record, "
+    "first_call = excluded.first_call, last_call = excluded.last_call";
+constexpr char kInsertNew[] =
+    "INSERT INTO users (folded_name, record, first_call, last_call) VALUES (?1, ?2, ?3, ?4) "
+    "ON CONFLICT (folded_name) DO NOTHING";
+
+// A statement used once: reset when the scope ends, so no read transaction
+// stays open to hold back the checkpoint or a later write.
+class Use {
+ public:
+  explicit Use(Statement& s) : s_(s) { s_.Reset(); }
+  ~Use() { s_.Reset(); }
+  Statement* operator->() { return &s_; }
+  Statement& operator*() { return s_; }
+
+ private:
+  Statement& s_;
+};
+
+void BindRow(Statement& s, const UserRecord& record) {
+  s.Bind(1, FoldName(record.Name())).BindBlob(2, record.data(), record.size());
+  const uint32_t first = record.Long(UserRecord::kFirstCallOffset);
+  const uint32_t last = record.Long(UserRecord::kLastCallOffset);
+  if (first != 0) s.Bind(3, int64_t{first}); else s.BindNull(3);
+  if (last != 0) s.Bind(4, int64_t{last}); else s.BindNull(4);
+}
+
+bool RecordOfRow(Statement& s, UserRecord& out) {
+  const void* blob = sqlite3_column_blob(s.get(), 0);
+  if (blob == nullptr ||
+      sqlite3_column_bytes(s.get(), 0) != static_cast<int>(UserRecord::kSize))
+    return false;
+  std::memcpy(out.data(), blob, UserRecord::kSize);
+  return true;
+}
+
+// The database and its side files must be files SQLite can use without
+// waiting: the database a regular file (made here when missing); a
+// journal, WAL or shared-memory file never a FIFO or socket, whose writes
+// would wait for a reader that never comes (SQLite itself refuses a link
+// there, and reports whatever else it cannot open).
+bool CheckFiles(const std::string& path, std::string& error) {
   platform::FileError failed;
-  if (!platform::ReadWholeFile(path, bytes, failed)) {
-    if (failed.code == ENOENT) return true;  // no users yet
+  if (!platform::OpenForUpdate(path, O_CREAT, failed).is_open()) {
     error = failed.text;
     return false;
   }
-  // A trailing fragment can only come from a foreign writer; it is ignored.
-  for (size_t off = 0; off + UserRecord::kSize <= bytes.size();
-       off += UserRecord::kSize) {
-    UserRecord r;
-    std::memcpy(r.data(), bytes.data() + off, UserRecord::kSize);
-    out.push_back(r);
+  for (const char* side : {"-wal", "-journal", "-shm"}) {
+    struct stat st;
+    if (::lstat((path + side).c_str(), &st) != 0) continue;
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+      error = path + side + " cannot be written: it is " +
+              (S_ISFIFO(st.st_mode) ? "a FIFO" : "a socket");
+      return false;
+    }
   }
   return true;
 }
 
-// Replaces the file with `all` (temporary file, fsync, rename).
-bool WriteRecords(const std::string& path, const std::vector<UserRecord>& all,
-                  std::string& error) {
-  std::string bytes;
-  bytes.reserve(all.size() * UserRecord::kSize);
-  for (const UserRecord& r : all)
-    bytes.append(reinterpret_cast<const char*>(r.data()), r.size());
-  platform::FileError failed;
-  if (!platform::ReplaceFile(path, bytes, failed)) {
-    error = failed.text;
-    return false;
-  }
-  return true;
-}
-
-// The base's lock, held while the returned file is open; an unopened file
-// and a reason when it could not be had within the wait.
-platform::File LockBase(const std::string& lock_path, std::chrono::milliseconds wait,
-                        std::string& error) {
-  platform::FileError failed;
-  platform::File lock = platform::OpenForUpdate(lock_path, O_CREAT, failed);
-  if (!lock.is_open() ||
-      platform::LockWithin(lock, platform::LockKind::kExclusive, platform::kWholeFile,
-                           wait, failed) != platform::LockResult::kLocked) {
-    error = failed.text;
-    return platform::File();
-  }
-  return lock;
+std::string Seconds(std::chrono::milliseconds wait) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", static_cast<double>(wait.count()) / 1000.0);
+  return text;
 }
 
 }  // namespace
+
+std::string FoldName(std::string_view name) {
+  std::string folded;
+  folded.reserve(name.size());
+  for (char c : name) {
+    if (c == ' ' || c == '\t') {
+      if (!folded.empty() && folded.back() != ' ') folded += ' ';
+    } else {
+      folded += Cp437Lower(c);
+    }
+  }
+  if (!folded.empty() && folded.back() == ' ') folded.pop_back();
+  return folded;
+}
 
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -77,39 +125,114 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-UserBase::UserBase(std::string dir, std::chrono::milliseconds lock_wait)
-    : path_(dir + "users.dat"), lock_path_(dir + "users.lck"), lock_wait_(lock_wait) {}
+UserBase::UserBase(std::string dir, Notes notes)
+    : dir_(std::move(dir)), path_(dir_ + "users.db"), notes_(std::move(notes)) {}
 
-bool UserBase::LoadAll(std::vector<UserRecord>& out, std::string& error) const {
-  return ReadRecords(path_, out, error);
+bool UserBase::Open(std::string& error, std::chrono::milliseconds busy_timeout) const {
+  if (db_.is_open()) return true;
+  busy_timeout_ = busy_timeout;
+  if (!CheckFiles(path_, error)) return false;
+  std::string why;
+  auto fail = [&](const std::string& reason) {
+    error = "cannot open " + path_ + ": " + reason;
+    find_ = Statement();
+    upsert_ = Statement();
+    insert_new_ = Statement();
+    db_.Close();
+    return false;
+  };
+  if (!db_.Open(path_, busy_timeout, why)) return fail(why);
+  // Nodes opening a new base at once race to switch it to WAL and to make
+  // the table; SQLite answers the loser at once with "locked" there rather
+  // than waiting, so the setup is tried again until the wait is up.
+  const auto deadline = std::chrono::steady_clock::now() + busy_timeout;
+  for (;;) {
+    const int rc = SetUp(why);
+    if (rc == SQLITE_OK) break;
+    if ((rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED) return fail(why);
+    if (std::chrono::steady_clock::now() >= deadline) return fail(why);
+    ::usleep(5000);
+  }
+  find_ = db_.Prepare(kFind, why);
+  if (find_.is_prepared()) upsert_ = db_.Prepare(kUpsert, why);
+  if (upsert_.is_prepared()) insert_new_ = db_.Prepare(kInsertNew, why);
+  if (!insert_new_.is_prepared()) return fail(why);
+  if (!ImportOldBase(why)) {
+    fail(why);
+    error = why;
+    return false;
+  }
+  return true;
 }
 
-bool UserBase::Find(std::string_view name, UserRecord& out,
-                    std::string& error) const {
-  std::vector<UserRecord> all;
-  if (!ReadRecords(path_, all, error)) return false;
-  for (const UserRecord& r : all) {
-    if (SameName(r.Name(), name)) {
-      out = r;
-      return true;
+int UserBase::SetUp(std::string& error) const {
+  auto failed = [&](int rc) {
+    error = db_.LastError();
+    return rc == SQLITE_OK ? SQLITE_ERROR : rc;
+  };
+  {
+    // journal_mode answers with the mode it is in; anything but WAL means
+    // the folder cannot hold the WAL beside the database.
+    Statement mode = db_.Prepare("PRAGMA journal_mode = WAL", error);
+    if (!mode.is_prepared()) return failed(sqlite3_errcode(db_.get()));
+    const int rc = mode.Step();
+    if (rc != SQLITE_ROW) return failed(rc);
+    const auto* answer = sqlite3_column_text(mode.get(), 0);
+    if (answer == nullptr || std::strcmp(reinterpret_cast<const char*>(answer), "wal") != 0) {
+      error = "it cannot be put in WAL mode";
+      return SQLITE_ERROR;
     }
   }
-  return false;
+  if (!db_.Execute("PRAGMA synchronous = FULL", error)) return failed(sqlite3_errcode(db_.get()));
+  Statement version = db_.Prepare("PRAGMA user_version", error);
+  if (!version.is_prepared()) return failed(sqlite3_errcode(db_.get()));
+  const int rc = version.Step();
+  if (rc != SQLITE_ROW) return failed(rc);
+  if (sqlite3_column_int(version.get(), 0) >= 1) return SQLITE_OK;
+  version = Statement();
+  // IF NOT EXISTS: another node may have made it since.
+  if (!db_.Execute((std::string("BEGIN IMMEDIATE;") + kSchema + "COMMIT;").c_str(), error)) {
+    const int code = sqlite3_errcode(db_.get());
+    std::string ignored;
+    db_.Execute("ROLLBACK", ignored);
+    return code == SQLITE_OK ? SQLITE_ERROR : code;
+  }
+  return SQLITE_OK;
 }
 
-bool UserBase::ConvertToTwoDigitYears(int& converted, std::string& error) {
-  converted = 0;
-  std::vector<UserRecord> all;
-  if (!ReadRecords(path_, all, error)) return false;
-  auto unmarked = [](const UserRecord& r) {
-    return r.Byte(UserRecord::kYearFormatOffset) != UserRecord::kTwoDigitYears;
-  };
-  if (std::none_of(all.begin(), all.end(), unmarked)) return true;
-  const platform::File lock = LockBase(lock_path_, lock_wait_, error);
-  if (!lock.is_open()) return false;
-  if (!ReadRecords(path_, all, error)) return false;
-  for (UserRecord& r : all) converted += board::ConvertToTwoDigitYears(r) ? 1 : 0;
-  return converted == 0 || WriteRecords(path_, all, error);
+bool UserBase::Find(std::string_view name, UserRecord& out, std::string& error) const {
+  if (!Open(error)) return false;
+  Use find(find_);
+  find->Bind(1, FoldName(name));
+  switch (find->Step()) {
+    case SQLITE_DONE:
+      return false;
+    case SQLITE_ROW:
+      if (RecordOfRow(*find, out)) return true;
+      error = "cannot read " + path_ + ": the record of " + std::string(name) +
+              " is not 1024 bytes";
+      return false;
+    default:
+      error = "cannot read " + path_ + ": " + db_.LastError();
+      return false;
+  }
+}
+
+bool UserBase::LoadAll(std::vector<UserRecord>& out, std::string& error) const {
+  out.clear();
+  if (!Open(error)) return false;
+  Statement all = db_.Prepare("SELECT record FROM users ORDER BY id", error);
+  if (!all.is_prepared()) return false;
+  for (;;) {
+    const int rc = all.Step();
+    if (rc == SQLITE_DONE) return true;
+    UserRecord r;
+    if (rc != SQLITE_ROW || !RecordOfRow(all, r)) {
+      error = "cannot read " + path_ + ": " + db_.LastError();
+      return false;
+    }
+    out.push_back(r);
+  }
 }
 
 bool UserBase::Save(const UserRecord& record, std::string& error) {
@@ -117,34 +240,134 @@ bool UserBase::Save(const UserRecord& record, std::string& error) {
   return Store(record, false, exists, error);
 }
 
-bool UserBase::Create(const UserRecord& record, bool& exists,
-                      std::string& error) {
+bool UserBase::Create(const UserRecord& record, bool& exists, std::string& error) {
   exists = false;
   return Store(record, true, exists, error);
 }
 
 bool UserBase::Store(const UserRecord& record, bool only_if_new, bool& exists,
                      std::string& error) {
-  // Held until the end of the save; closing the file releases it.
-  const platform::File lock = LockBase(lock_path_, lock_wait_, error);
-  if (!lock.is_open()) return false;
-  std::vector<UserRecord> all;
-  if (!ReadRecords(path_, all, error)) return false;
-  bool replaced = false;
-  for (UserRecord& r : all) {
-    if (SameName(r.Name(), record.Name())) {
-      if (only_if_new) {
-        exists = true;
-        return false;
-      }
-      r = record;
-      replaced = true;
-      break;
+  if (!Open(error)) return false;
+  // One statement, so one transaction: the row is written whole or not at
+  // all, and the write lock is held only while it is.
+  Use write(only_if_new ? insert_new_ : upsert_);
+  BindRow(*write, record);
+  const int rc = write->Step();
+  if (rc == SQLITE_DONE) {
+    if (only_if_new && db_.Changes() == 0) {
+      exists = true;
+      return false;
     }
+    return true;
   }
-  if (!replaced) all.push_back(record);
+  error = "cannot write " + path_ + ": " + db_.LastError();
+  if ((rc & 0xFF) == SQLITE_BUSY)
+    error += " (another node held it past the " + Seconds(busy_timeout_) + " wait)";
+  return false;
+}
 
-  return WriteRecords(path_, all, error);
+bool UserBase::Import(const std::string& file, bool replace, ImportReport& report,
+                      std::string& error) {
+  report = ImportReport();
+  if (!Open(error)) return false;
+  std::string why;
+  if (!db_.Execute("BEGIN IMMEDIATE", why)) {
+    error = "cannot write " + path_ + ": " + why;
+    return false;
+  }
+  if (!ImportLocked(file, replace, report, error) || !db_.Execute("COMMIT", why)) {
+    if (error.empty()) error = "cannot write " + path_ + ": " + why;
+    db_.Execute("ROLLBACK", why);
+    report = ImportReport();
+    return false;
+  }
+  return true;
+}
+
+bool UserBase::ImportLocked(const std::string& file, bool replace, ImportReport& report,
+                            std::string& error) const {
+  size_t index = 0;
+  bool stored = true;
+  auto each = [&](const UserRecord& record) {
+    ++index;
+    const std::string name = record.Name();
+    const std::string where = "record " + std::to_string(index);
+    if (name.empty()) {
+      report.refused.push_back(where + " has no name");
+      return true;
+    }
+    UserRecord there;
+    std::string find_error;
+    const bool found = Find(name, there, find_error);
+    if (!find_error.empty()) {
+      error = find_error;
+      return stored = false;
+    }
+    if (found && there == record) {
+      ++report.same;
+      return true;
+    }
+    if (found && !replace) {
+      report.refused.push_back(where + ", " + name + ": that name is already in the user base");
+      return true;
+    }
+    Use write(upsert_);
+    BindRow(*write, record);
+    if (write->Step() != SQLITE_DONE) {
+      error = "cannot write " + path_ + ": " + db_.LastError();
+      return stored = false;
+    }
+    ++(found ? report.replaced : report.added);
+    return true;
+  };
+  std::string read_error;
+  if (!ReadRecordFile(file, each, report.fragment, read_error, &report.converted)) {
+    error = read_error;
+    return false;
+  }
+  return stored;
+}
+
+bool UserBase::ImportOldBase(std::string& error) const {
+  const std::string old = dir_ + "users.dat";
+  struct stat st;
+  if (::lstat(old.c_str(), &st) != 0) return true;  // nothing to import
+  std::string why;
+  if (!db_.Execute("BEGIN IMMEDIATE", why)) {
+    error = "cannot import " + old + " into " + path_ + ": " + why;
+    return false;
+  }
+  // Another node may have imported it while this one waited for the lock.
+  if (::lstat(old.c_str(), &st) != 0) return db_.Execute("COMMIT", why), true;
+  ImportReport report;
+  if (!ImportLocked(old, false, report, error) || !db_.Execute("COMMIT", why)) {
+    if (error.empty()) error = why;
+    error = "cannot import " + old + " into " + path_ + ": " + error;
+    db_.Execute("ROLLBACK", why);
+    return false;
+  }
+  // Committed first, renamed after: a crash between the two imports the
+  // file again at the next start, and every record is then `same`.
+  std::string done = old + ".imported";
+  for (int n = 2; ::lstat(done.c_str(), &st) == 0; ++n)
+    done = old + ".imported." + std::to_string(n);
+  const bool renamed = ::rename(old.c_str(), done.c_str()) == 0;
+  if (!notes_) return true;
+  notes_("board: " + old + " imported into " + path_ + " (" + std::to_string(report.added) +
+         " added" +
+         (report.same > 0 ? ", " + std::to_string(report.same) + " there already" : "") +
+         (report.converted > 0 ? ", " + std::to_string(report.converted) +
+                                     " of an earlier version converted to two-digit years"
+                               : "") +
+         ")" +
+         (renamed ? "; the file is now " + done
+                  : "; it cannot be renamed (" + std::string(std::strerror(errno)) + ")"));
+  for (const std::string& refused : report.refused)
+    notes_("board: " + old + ": " + refused + "; not imported");
+  if (report.fragment > 0)
+    notes_("board: " + old + " ends in a part-record of " + std::to_string(report.fragment) +
+           " bytes; not imported");
+  return true;
 }
 
 }  // namespace nuvarion::board

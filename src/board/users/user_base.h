@@ -1,58 +1,112 @@
-// The board's users: DIR/users.dat, a sequence of user records. Every save
-// re-reads the file under a lock, replaces or appends one record, and
-// replaces the file atomically (temporary file, fsync, rename), so two nodes
-// never lose each other's changes and a crash never leaves a torn record.
-// The lock (DIR/users.lck) is waited for `lock_wait` at most (the board's
-// LockWaitSeconds); a save that does not get it fails with a reason.
+// The board's users: DIR/users.db, an SQLite database of one row per
+// caller. The row holds the caller's 1024-byte record exactly as it is laid
+// out (host/records.h) beside the board's own columns: the name folded for
+// the index every lookup goes through, first and last call, and the
+// password hash, questionnaire-finished flag and remote address, which stay
+// NULL until the board has them.
+//
+// The database is in WAL mode: readers never wait for a writer, and a save
+// is one transaction that writes one row. A writer waits for another
+// node's write at most the busy timeout (half a minute unless the board
+// says otherwise); past it the save fails with a reason and the session
+// keeps the record in the bad-mail folder.
+//
+// Files of 1024-byte records (a users.dat of an earlier version, a kept
+// .usr) are an import format: a users.dat found beside the database is
+// imported when the base is first opened and renamed users.dat.imported.
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "board/users/sqlite_db.h"
 #include "host/records.h"
 
 namespace nuvarion::board {
 
+inline constexpr std::chrono::milliseconds kUserBaseBusyTimeout{30000};
+
+// What an import did with the records of one file.
+struct ImportReport {
+  size_t added = 0;
+  size_t replaced = 0;   // names already there, taken over (only when asked)
+  size_t same = 0;       // already there byte for byte: nothing to do
+  std::vector<std::string> refused;  // names already there with another record
+  size_t fragment = 0;   // bytes after the last whole record, not imported
+  size_t converted = 0;  // records of an earlier version whose years were converted
+};
+
 class UserBase {
  public:
-  // `dir`: the board directory, ending with '/'.
-  explicit UserBase(std::string dir,
-                    std::chrono::milliseconds lock_wait = std::chrono::seconds(30));
+  using Notes = std::function<void(const std::string&)>;
 
-  // Finds a caller by name, letter case ignored. False when there is none or
-  // the base cannot be read (then `error` says why).
+  // `dir` is the board directory, ending with '/'. `notes` receives one
+  // line for each thing the first-start import did (nullptr: none wanted).
+  explicit UserBase(std::string dir, Notes notes = nullptr);
+  UserBase(const UserBase&) = delete;
+  UserBase& operator=(const UserBase&) = delete;
+
+  // Opens DIR/users.db, making it when it is missing, and imports a
+  // users.dat lying beside it. DIR/users.db must be a regular file (or not
+  // there yet): a folder, FIFO or device is refused before SQLite sees it.
+  // Every other function opens the base this way, with the default wait,
+  // when it is not open yet. False with a one-line reason naming the file.
+  bool Open(std::string& error,
+            std::chrono::milliseconds busy_timeout = kUserBaseBusyTimeout) const;
+
+  // Finds a caller by name, letter case ignored (FoldName). False when
+  // there is none or the base cannot be read (then `error` says why).
   bool Find(std::string_view name, host::UserRecord& out, std::string& error) const;
 
-  // Stores the record under its name (replacing the record of that name, or
-  // appending a new one). False with a reason when it cannot be saved.
+  // Stores the record under its name, replacing the record of that name or
+  // adding a new one. False with a reason when it cannot be saved.
   bool Save(const host::UserRecord& record, std::string& error);
 
   // Stores a new caller's record, unless a record of that name exists by
-  // the time the lock is held: then `exists` is set and nothing is written.
-  // So two nodes logging on with one new name never share a record.
+  // the time the write lock is held: then `exists` is set and nothing is
+  // written. So two nodes logging on with one new name never share a row.
   bool Create(const host::UserRecord& record, bool& exists, std::string& error);
 
-  // Converts, once, the records that earlier versions stored with years
-  // counted from 1900 (board/common/year_bytes.h), under the lock; `converted`
-  // says how many. A base with none is only read. False with a reason when
-  // the base cannot be read or written.
-  bool ConvertToTwoDigitYears(int& converted, std::string& error);
-
-  // Every record, in file order.
+  // Every record, in the order they were added.
   bool LoadAll(std::vector<host::UserRecord>& out, std::string& error) const;
+
+  // Adds the records of a file of 1024-byte records, in one transaction.
+  // A name already in the base is refused (listed in the report) unless
+  // `replace`; a record identical to the stored one counts as `same`.
+  // A trailing part-record is reported, never stored. False with a reason
+  // when the file cannot be read or the base cannot be written: then
+  // nothing of the file is stored.
+  bool Import(const std::string& file, bool replace, ImportReport& report,
+              std::string& error);
 
   const std::string& path() const { return path_; }
 
  private:
   bool Store(const host::UserRecord& record, bool only_if_new, bool& exists,
              std::string& error);
+  int SetUp(std::string& error) const;  // an SQLite result code
+  bool ImportOldBase(std::string& error) const;
+  bool ImportLocked(const std::string& file, bool replace, ImportReport& report,
+                    std::string& error) const;
 
+  std::string dir_;
   std::string path_;
-  std::string lock_path_;
-  std::chrono::milliseconds lock_wait_;
+  Notes notes_;
+  mutable std::chrono::milliseconds busy_timeout_ = kUserBaseBusyTimeout;
+  mutable Database db_;
+  mutable Statement find_;
+  mutable Statement upsert_;
+  mutable Statement insert_new_;
 };
+
+// The form of a name the index holds, so that a lookup finds a caller
+// however the name is typed: runs of blanks and tabs as one blank, none at
+// either end (as the logon tidies a typed name), ASCII letters in lower
+// case (code page 437 letters too, cp437_case.h), every other byte as it is.
+std::string FoldName(std::string_view name);
 
 // Names compare without regard to letter case (code page 437 letters,
 // cp437_case.h).

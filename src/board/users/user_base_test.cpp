@@ -1,13 +1,20 @@
-// The user base: records found by name, saved by many nodes at once.
+// The user base: records found by name, saved by many nodes at once, kept
+// byte for byte in users.db, and files of 1024-byte records imported.
 #include "board/users/user_base.h"
 
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/immutable_file.h"
+#include "tests/support/peers.h"
 #include "tests/support/scripted_host.h"
 
 namespace nuvarion::board {
@@ -15,22 +22,81 @@ namespace {
 
 using nuvarion::testing::TempDir;
 
-TEST(UserBase, FindsByNameIgnoringCaseAndReplacesInPlace) {
+host::UserRecord Named(const std::string& name, uint8_t fill = 0) {
+  host::UserRecord r;
+  for (size_t i = 0; i < r.size(); ++i) r.data()[i] = static_cast<uint8_t>(fill + i * 7);
+  r.SetName(name);
+  return r;
+}
+
+std::string Bytes(const host::UserRecord& r) {
+  return std::string(reinterpret_cast<const char*>(r.data()), r.size());
+}
+
+// One value of users.db read with SQLite itself, apart from the base.
+std::string Column(const std::string& db, const std::string& sql) {
+  sqlite3* h = nullptr;
+  std::string value = "(error)";
+  if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(h, sql.c_str(), -1, &s, nullptr) == SQLITE_OK) {
+      const int rc = sqlite3_step(s);
+      if (rc == SQLITE_ROW && sqlite3_column_type(s, 0) == SQLITE_NULL) value = "NULL";
+      else if (rc == SQLITE_ROW)
+        value.assign(static_cast<const char*>(sqlite3_column_blob(s, 0)),
+                     static_cast<size_t>(sqlite3_column_bytes(s, 0)));
+      else if (rc == SQLITE_DONE) value = "(none)";
+    }
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(h);
+  return value;
+}
+
+TEST(UserBase, KeepsTheRecordByteForByteBesideItsOwnColumns) {
   TempDir dir;
   UserBase users(dir.path());
-  host::UserRecord a, b, found;
-  a.SetName("Ann Caller");
-  b.SetName("Bob Caller");
+  host::UserRecord ann = Named("Ann Caller"), bob = Named("Bob Caller", 3);
+  ann.SetLong(0x380, 1700000000);  // first call
+  ann.SetLong(0x384, 1700000500);  // last call
+  bob.SetLong(0x380, 0);           // never called: no first call
   std::string error;
-  ASSERT_TRUE(users.Save(a, error)) << error;
-  ASSERT_TRUE(users.Save(b, error));
-  a.SetLevel(20);
-  ASSERT_TRUE(users.Save(a, error));
-  ASSERT_TRUE(users.Find("ANN CALLER", found, error));
-  EXPECT_EQ(found.Level(), 20);
-  EXPECT_EQ(dir.Read("users.dat").size(), 2 * host::UserRecord::kSize);
-  EXPECT_FALSE(users.Find("Nobody", found, error));
-  EXPECT_TRUE(error.empty());
+  ASSERT_TRUE(users.Save(ann, error)) << error;
+  ASSERT_TRUE(users.Save(bob, error));
+  ann.SetLevel(20);
+  ann.SetLong(0x384, 1700009999);
+  ASSERT_TRUE(users.Save(ann, error));
+
+  const std::string db = dir.path() + "users.db";
+  EXPECT_EQ(Column(db, "SELECT count(*) || '' FROM users"), "2");
+  EXPECT_EQ(Column(db, "SELECT record FROM users WHERE folded_name = 'ann caller'"), Bytes(ann));
+  EXPECT_EQ(Column(db, "SELECT first_call || ' ' || last_call FROM users WHERE id = 1"),
+            "1700000000 1700009999");
+  EXPECT_EQ(Column(db, "SELECT first_call FROM users WHERE folded_name = 'bob caller'"), "NULL");
+  for (const char* later : {"password_hash", "questionnaire_finished", "remote_address"})
+    EXPECT_EQ(Column(db, std::string("SELECT ") + later + " FROM users WHERE id = 1"), "NULL");
+  EXPECT_EQ(Column(db, "PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(Column(db, "SELECT count(*) || '' FROM sqlite_master WHERE type = 'index' AND "
+                       "sql LIKE '%UNIQUE%folded_name%'"),
+            "1");
+
+  // Another process's connection sees what this one saved.
+  UserBase other(dir.path());
+  const struct {
+    const char* typed;
+    bool found;
+  } lookups[] = {{"Ann Caller", true},  {"ANN CALLER", true},  {"ann caller", true},
+                 {" Ann   Caller ", true}, {"Ann\tCaller", true}, {"Ann Calle", false},
+                 {"Ann Callers", false}, {"AnnCaller", false}, {"", false}};
+  for (const auto& l : lookups) {
+    SCOPED_TRACE(l.typed);
+    host::UserRecord found;
+    EXPECT_EQ(other.Find(l.typed, found, error), l.found);
+    EXPECT_EQ(error, "");
+    if (l.found) {
+      EXPECT_EQ(Bytes(found), Bytes(ann));
+    }
+  }
 }
 
 TEST(UserBase, NodesSavingAtOnceLoseNothing) {
@@ -46,7 +112,10 @@ TEST(UserBase, NodesSavingAtOnceLoseNothing) {
       std::string error;
       for (int i = 1; i <= kSaves; ++i) {
         r.SetLevel(static_cast<int16_t>(i));
-        if (!users.Save(r, error)) ::_exit(1);
+        if (!users.Save(r, error)) {
+          std::fprintf(stderr, "%s\n", error.c_str());
+          ::_exit(1);
+        }
       }
       ::_exit(0);
     }
@@ -65,15 +134,74 @@ TEST(UserBase, NodesSavingAtOnceLoseNothing) {
   for (const host::UserRecord& r : all) EXPECT_EQ(r.Level(), kSaves) << r.Name();
 }
 
-TEST(UserBase, ReportsABlockedBase) {
+// Another process holds a write transaction open until told to end it.
+class WriteHolder {
+ public:
+  explicit WriteHolder(const std::string& db) {
+    int ready[2], done[2];
+    if (::pipe(ready) != 0 || ::pipe(done) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(done[1]);
+      sqlite3* h = nullptr;
+      char byte = 0;
+      const bool held = sqlite3_open(db.c_str(), &h) == SQLITE_OK &&
+                        sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+      if (::write(ready[1], held ? "1" : "0", 1) != 1 || ::read(done[0], &byte, 1) < 0) ::_exit(1);
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(done[0]);
+    release_ = done[1];
+    char byte = 0;
+    held_ = ::read(ready[0], &byte, 1) == 1 && byte == '1';
+    ::close(ready[0]);
+  }
+  ~WriteHolder() {
+    ::close(release_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  bool held() const { return held_; }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool held_ = false;
+};
+
+TEST(UserBase, ASaveWaitsForAnotherWriterOnlyUntilTheTimeout) {
   TempDir dir;
-  dir.Write("users.dat.tmp/blocker", "");  // a directory where the new file goes
   UserBase users(dir.path());
-  host::UserRecord r;
-  r.SetName("X");
   std::string error;
-  EXPECT_FALSE(users.Save(r, error));
-  EXPECT_NE(error.find("users.dat"), std::string::npos);
+  ASSERT_TRUE(users.Open(error, std::chrono::milliseconds(300))) << error;
+  host::UserRecord ann = Named("Ann Caller");
+  ASSERT_TRUE(users.Save(ann, error)) << error;
+  host::UserRecord changed = ann;
+  changed.SetLevel(99);
+  {
+    WriteHolder other(dir.path() + "users.db");
+    ASSERT_TRUE(other.held());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(users.Save(changed, error));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(250));
+    EXPECT_EQ(error, "cannot write " + dir.path() +
+                         "users.db: database is locked (another node held it past the 0.3 s "
+                         "wait)");
+    bool exists = false;
+    EXPECT_FALSE(users.Create(Named("Bob Caller"), exists, error));
+    EXPECT_FALSE(exists);
+    // Readers do not wait for the writer.
+    host::UserRecord found;
+    error.clear();
+    ASSERT_TRUE(users.Find("Ann Caller", found, error)) << error;
+    EXPECT_EQ(found, ann);
+  }
+  host::UserRecord found;
+  ASSERT_TRUE(users.Find("Ann Caller", found, error));
+  EXPECT_EQ(found, ann) << "the refused save changed nothing";
+  EXPECT_TRUE(users.Save(changed, error)) << error;
 }
 
 TEST(UserBase, CreateNeverTakesOverAnExistingName) {
@@ -82,7 +210,7 @@ TEST(UserBase, CreateNeverTakesOverAnExistingName) {
   host::UserRecord first, second, found;
   first.SetName("New Caller");
   first.SetLevel(10);
-  second.SetName("NEW CALLER");
+  second.SetName("NEW  CALLER");
   second.SetLevel(99);
   bool exists = true;
   std::string error;
@@ -92,6 +220,68 @@ TEST(UserBase, CreateNeverTakesOverAnExistingName) {
   EXPECT_TRUE(exists);
   ASSERT_TRUE(users.Find("new caller", found, error));
   EXPECT_EQ(found.Level(), 10);
+}
+
+// A base SQLite must not be given: each is refused at once, naming the file.
+TEST(UserBase, RefusesABaseThatIsNoRegularFile) {
+  const struct {
+    const char* file;
+    const char* kind;  // "dir", "fifo", "full"
+    const char* says;
+  } cases[] = {
+      {"users.db", "dir", "users.db: Is a directory"},
+      {"users.db", "full", "users.db cannot be read: it is a device"},
+      {"users.db", "fifo", "users.db cannot be read: it is a FIFO"},
+      {"users.db-wal", "fifo", "users.db-wal cannot be written: it is a FIFO"},
+      {"users.db-journal", "fifo", "users.db-journal cannot be written: it is a FIFO"},
+      {"users.db-wal", "dir", "cannot open "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.kind);
+    TempDir dir;
+    const std::string path = dir.path() + c.file;
+    const std::string kind = c.kind;
+    const int made = kind == "dir"    ? ::mkdir(path.c_str(), 0755)
+                     : kind == "fifo" ? ::mkfifo(path.c_str(), 0644)
+                                      : ::symlink("/dev/full", path.c_str());
+    ASSERT_EQ(made, 0);
+    UserBase users(dir.path());
+    std::string error;
+    host::UserRecord found;
+    EXPECT_FALSE(users.Find("Ann Caller", found, error));
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_NE(error.find(dir.path()), std::string::npos) << error;
+    error.clear();
+    EXPECT_FALSE(users.Save(Named("Ann Caller"), error));
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+}
+
+// A WAL that takes no write (immutable, which root cannot override): the
+// base reads, and a save fails whole.
+TEST(UserBase, ASaveTheDiskRefusesFailsAndChangesNothing) {
+  TempDir dir;
+  host::UserRecord ann = Named("Ann Caller");
+  std::string error;
+  {
+    UserBase users(dir.path());
+    ASSERT_TRUE(users.Save(ann, error)) << error;
+  }
+  ASSERT_FALSE(dir.Exists("users.db-wal")) << "the last connection checkpoints";
+  host::UserRecord found, changed = ann;
+  changed.SetLevel(50);
+  {
+    testing::ImmutableFile wal(dir.path() + "users.db-wal");
+    REQUIRE_PEER(wal.made(), "the file system of TMPDIR keeps no immutable attribute");
+    UserBase users(dir.path());
+    ASSERT_TRUE(users.Find("Ann Caller", found, error)) << error;
+    EXPECT_FALSE(users.Save(changed, error));
+    EXPECT_EQ(error, "cannot write " + dir.path() + "users.db: attempt to write a readonly "
+                     "database");
+  }
+  UserBase after(dir.path());
+  ASSERT_TRUE(after.Find("Ann Caller", found, error)) << error;
+  EXPECT_EQ(found, ann);
 }
 
 }  // namespace

@@ -1,0 +1,72 @@
+# The user base's comparisons, sourced by bench/compare.sh after its own
+# sections (it uses NUV, BUILD, HERE, WORK, RESULTS, SUMMARY, SBS and the
+# functions ms, div, verdict, many and check_many defined there).
+#
+# 6: a base of 10 callers beside one of 1,000,000, both on disk, for a new
+#    caller's whole run, a known caller's, a --logon with a new name and
+#    `user show`; and the peak memory of a run on each.
+# 7: 64 runs at once on an empty base and on one of 100,000 callers.
+
+USERGEN=$BUILD/user_base_bench
+[ -x "$USERGEN" ] || { echo "missing $USERGEN (is Google Benchmark installed?)" >&2; exit 2; }
+
+# A demo board without its companion module (see section 2), holding
+# COUNT generated callers.
+users_board() {  # dir count
+  rm -rf "$1" && "$NUV" init "$1" >/dev/null && rm -f "$1/pex/DIALCHEK.PEX"
+  [ "$2" -eq 0 ] || "$USERGEN" --generate "$1" "$2"
+}
+
+echo "== 6. The user base: 10 callers beside 1,000,000, on disk"
+users_board "$WORK/users_10" 10
+users_board "$WORK/users_1m" 1000000
+NEW="sh $HERE/new_caller.sh $NUV"
+$SBS --record "$RESULTS" \
+  "new_10=$NEW $WORK/users_10 $WORK/answers.txt" \
+  "new_1m=$NEW $WORK/users_1m $WORK/answers.txt" \
+  "known_10=$NUV run --board $WORK/users_10 --user 'Caller 0000005' --raw --fast < $WORK/answers.txt" \
+  "known_1m=$NUV run --board $WORK/users_1m --user 'Caller 0500000' --raw --fast < $WORK/answers.txt" \
+  "logon_10=$NEW $WORK/users_10 $WORK/answers.txt --logon" \
+  "logon_1m=$NEW $WORK/users_1m $WORK/answers.txt --logon" \
+  "show_10=$NUV user show --board $WORK/users_10 'Caller 0000005'" \
+  "show_1m=$NUV user show --board $WORK/users_1m 'Caller 0500000'"
+verdict "6 new caller's whole run, 1,000,000 / 10 users" "$(div "$(ms new_1m)" "$(ms new_10)")" 1.5
+verdict "6 known caller's whole run, 1,000,000 / 10 users" "$(div "$(ms known_1m)" "$(ms known_10)")" 1.5
+verdict "6 --logon with a new name, 1,000,000 / 10 users" "$(div "$(ms logon_1m)" "$(ms logon_10)")" 1.5
+verdict "6 user show, 1,000,000 / 10 users" "$(div "$(ms show_1m)" "$(ms show_10)")" 1.5
+users_peak() {  # largest peak RSS in KiB of three new callers' runs on board $1
+  for _ in 1 2 3; do
+    /usr/bin/time -f %M sh "$HERE/new_caller.sh" "$NUV" "$1" "$WORK/answers.txt" 2>&1 >/dev/null | tail -1
+  done | sort -n | tail -1
+}
+small_kib=$(users_peak "$WORK/users_10"); large_kib=$(users_peak "$WORK/users_1m")
+echo "  peak RSS of a new caller's run: 10 users $small_kib KiB, 1,000,000 users $large_kib KiB"
+verdict "6 peak RSS, new caller, 1,000,000 against 10 users (KiB more)" \
+  "$((large_kib - small_kib))" 1024
+if command -v strace >/dev/null; then
+  for b in users_10 users_1m; do
+    strace -f -w -c -e trace=fsync,fdatasync -o fsync.txt \
+      sh "$HERE/new_caller.sh" "$NUV" "$WORK/$b" "$WORK/answers.txt" >/dev/null
+    echo "  a new caller's run on $b: $(awk '$NF=="total"{print $4}' fsync.txt) fsync/fdatasync calls, $(awk '$NF=="total"{print $2 * 1000}' fsync.txt) ms in them (under strace)"
+  done
+fi
+rm -rf "$WORK/users_1m"
+
+echo "== 7. 64 runs at once: an empty user base beside one of 100,000 callers"
+users_board "$WORK/users_100k_made" 100000
+: >rates.empty; : >rates.100k
+for round in 1 2 3; do
+  for b in empty 100k; do
+    if [ $b = empty ]; then users_board "$WORK/users_$b" 0
+    else rm -rf "$WORK/users_$b" && cp -a "$WORK/users_100k_made" "$WORK/users_$b"; fi
+    sync
+    rate=$(many "$WORK/users_$b")
+    check_many "$WORK/users_$b" || { echo "  $b base, round $round: not every caller's messages"; rate=0.01; }
+    echo "$rate" >>rates.$b
+  done
+done
+med() { sort -n "$1" | sed -n 2p; }
+echo "  empty base: $(med rates.empty) runs per second; 100,000 callers: $(med rates.100k) (medians of 3 rounds, each checked)"
+verdict "7 64 runs at once, empty base / 100,000 callers (runs per second)" \
+  "$(div "$(med rates.empty)" "$(med rates.100k)")" 1.5
+rm -rf "$WORK/users_100k_made" "$WORK/users_empty" "$WORK/users_100k"
