@@ -175,19 +175,31 @@ bool DecodeMessageHeader(std::string_view bytes, MessageHeader& out) {
 }
 
 bool DecodeSubfields(std::string_view bytes, std::vector<Subfield>& out) {
-  out.clear();
+  // The elements already in `out` are reused, so a reader that decodes
+  // message after message into one vector allocates nothing once warm.
+  size_t n = 0;
   Reader r(bytes);
+  bool ok = true;
   while (r.left() > 0) {
-    if (r.left() < kSubfieldHeadSize) return false;
-    Subfield s;
-    s.id = r.U16();
+    if (r.left() < kSubfieldHeadSize) {
+      ok = false;
+      break;
+    }
+    const uint16_t id = r.U16();
     r.U16();
     uint32_t len = r.U32();
-    if (len > r.left()) return false;
-    s.data = std::string(r.Bytes(len));
-    out.push_back(std::move(s));
+    if (len > r.left()) {
+      ok = false;
+      break;
+    }
+    if (n == out.size()) out.emplace_back();
+    out[n].id = id;
+    const std::string_view data = r.Bytes(len);
+    out[n].data.assign(data.data(), data.size());
+    ++n;
   }
-  return true;
+  out.resize(n);
+  return ok;
 }
 
 std::array<uint8_t, kIndexRecordSize> EncodeIndexRecord(const IndexRecord& r) {
