@@ -1,6 +1,8 @@
 #include "board/messages/message_areas.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -16,6 +18,7 @@ namespace {
 
 constexpr char kCharset[] = "CHRS: CP437 2";
 constexpr char kSerialFile[] = "msgid.dat";
+constexpr std::string_view kReportSubject = "New User";
 
 // The local time stamp JAM stores and the zone it lies in, "+HHMM"/"-HHMM".
 void LocalStamp(uint32_t& stamp, std::string& tzutc) {
@@ -33,20 +36,83 @@ void LocalStamp(uint32_t& stamp, std::string& tzutc) {
   tzutc = buf;
 }
 
-// The body as JAM keeps it: CR line ends. A line that would start with the
-// kludge byte 0x01 gets '@' instead, so text from a caller can never pose
-// as a control line of the message.
-std::string JamText(const std::string& body) {
-  std::string text;
-  text.reserve(body.size());
-  bool line_start = true;
-  for (char c : body) {
-    if (c == '\n') c = '\r';
-    if (line_start && c == '\x01') c = '@';
-    text += c;
-    line_start = c == '\r';
+// MSGTMP as JAM keeps a text, in blocks: read as a DOS text file (CR LF
+// lines, a Ctrl-Z ends it), stored with CR line ends. A line that would
+// start with the kludge byte 0x01 gets '@' instead, so text from a caller
+// can never pose as a control line of the message.
+class MsgTmpText : public jam::TextSource {
+ public:
+  bool Open(const std::string& path) {
+    if (!file_.Open(path, platform::TextFile::Mode::kRead)) return false;
+    head_.resize(kHeadSize);
+    size_t filled = 0;
+    while (filled < kHeadSize) {
+      const size_t got = file_.Read(head_.data() + filled, kHeadSize - filled);
+      if (got == 0) break;
+      filled += got;
+    }
+    head_.resize(filled);
+    Convert(head_.data(), head_.size());
+    return true;
   }
-  return text;
+
+  // The first bytes of the text (a few KiB at most), as they will be stored.
+  std::string_view head() const { return head_; }
+
+  long Read(char* buffer, size_t size, std::string&) override {
+    if (given_ < head_.size()) {
+      const size_t n = std::min(size, head_.size() - given_);
+      std::memcpy(buffer, head_.data() + given_, n);
+      given_ += n;
+      return static_cast<long>(n);
+    }
+    const size_t n = file_.Read(buffer, size);
+    Convert(buffer, n);
+    return static_cast<long>(n);
+  }
+
+ private:
+  static constexpr size_t kHeadSize = 4096;
+
+  void Convert(char* text, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+      char& c = text[i];
+      if (c == '\n') c = '\r';
+      if (line_start_ && c == '\x01') c = '@';
+      line_start_ = c == '\r';
+    }
+  }
+
+  platform::TextFile file_;
+  std::string head_;
+  size_t given_ = 0;
+  bool line_start_ = true;
+};
+
+// The whole of MSGTMP as text-mode lines, for the bad-mail folder.
+std::string ReadBody(const std::string& path) {
+  platform::TextFile file;
+  std::string body;
+  if (!file.Open(path, platform::TextFile::Mode::kRead)) return body;
+  char block[64 * 1024];
+  for (size_t n; (n = file.Read(block, sizeof block)) > 0;) body.append(block, n);
+  return body;
+}
+
+// Whose new-user report a text is: the name in its own line
+// " > NewUser information about <name>", the first line that is not blank.
+std::string ReportAbout(std::string_view text) {
+  constexpr std::string_view kOpening = " > NewUser information about ";
+  while (!text.empty()) {
+    const size_t end = text.find('\r');
+    if (end == std::string_view::npos) return "";  // the line may go on
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end + 1);
+    if (line.find_first_not_of(' ') == std::string_view::npos) continue;
+    if (line.substr(0, kOpening.size()) != kOpening) return "";
+    return std::string(line.substr(kOpening.size()));
+  }
+  return "";
 }
 
 // A DOS text file for the bad-mail folder, holding everything needed to
@@ -129,19 +195,18 @@ long MessageAreas::Post(const Draft& d) {
   const std::string what = std::string(d.netmail ? "Netmail" : "Message") +
                            " to area " + std::to_string(d.area);
   const std::string msgtmp = *d.work_dir + "MSGTMP";
-  platform::TextFile file;
-  if (!file.Open(msgtmp, platform::TextFile::Mode::kRead)) {
+  MsgTmpText text;
+  if (!text.Open(msgtmp)) {
     log_(what + " not posted: cannot read " + msgtmp);
     return -1;
   }
-  std::string body;
-  for (int c; (c = file.GetChar()) != EOF;) body += static_cast<char>(c);
-  file.Close();
 
   std::string reason;
-  long number = Store(d, body, reason);
+  long number = Store(d, text, text.head(), reason);
   if (number >= 0) return number;
 
+  // Only a post that failed holds its body in memory, read afresh.
+  const std::string body = ReadBody(msgtmp);
   std::string header = "Area: " + std::to_string(d.area) + "\n" +
                        "From: " + std::string(d.from) + "\n" +
                        "To: " + std::string(d.to) + "\n" +
@@ -159,8 +224,8 @@ long MessageAreas::Post(const Draft& d) {
   return -1;
 }
 
-long MessageAreas::Store(const Draft& d, const std::string& body,
-                         std::string& reason) {
+long MessageAreas::Store(const Draft& d, jam::TextSource& text,
+                         std::string_view head, std::string& reason) {
   const AreaConfig* area = config_.FindArea(d.area);
   if (area == nullptr) {
     reason = "there is no such area in board.ini";
@@ -209,10 +274,16 @@ long MessageAreas::Store(const Draft& d, const std::string& body,
       Field(jam::subfield::kMsgId, origin + " " + serial_hex));
   m.subfields.push_back(Field(jam::subfield::kFtsKludge, kCharset));
   m.subfields.push_back(Field(jam::subfield::kTzUtcInfo, tzutc));
-  m.text = JamText(body);
+  if (d.subject == kReportSubject) {
+    // `msg list` shows whose report it is from the header alone.
+    const std::string about = ReportAbout(head);
+    if (!about.empty())
+      m.subfields.push_back(
+          Field(jam::subfield::kFtsKludge, std::string(kAboutKludge) + about));
+  }
 
   uint32_t number = 0;
-  if (!jam::AppendMessage(area->base, m, number, reason, append_options_))
+  if (!jam::AppendMessage(area->base, m, text, number, reason, append_options_))
     return -1;
   return static_cast<long>(number);
 }

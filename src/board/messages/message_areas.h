@@ -16,6 +16,11 @@
 
 namespace nuvarion::board {
 
+// The kludge (an FTSKLUDGE subfield) the board adds to a new-user report:
+// whose report it is, the name of the report's own line " > NewUser
+// information about <name>", so a listing need not read the text.
+inline constexpr std::string_view kAboutKludge = "NUVARION-ABOUT: ";
+
 class MessageAreas {
  public:
   MessageAreas(const BoardConfig& config,
@@ -46,8 +51,10 @@ class MessageAreas {
  private:
   struct Draft;
   long Post(const Draft& draft);
-  // Stores the message; -1 with `reason` on failure.
-  long Store(const Draft& draft, const std::string& body, std::string& reason);
+  // Stores the message, its text from `text` (`head` is how it begins);
+  // -1 with `reason` on failure.
+  long Store(const Draft& draft, jam::TextSource& text, std::string_view head,
+             std::string& reason);
 
   const BoardConfig& config_;
   std::function<void(const std::string&)> log_;
