@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "app/subcommands.h"
 #include "board/common/calendar.h"
 #include "board/messages/jam/jam_base.h"
+#include "board/messages/message_areas.h"
 #include "board/messages/message_text.h"
 #include "board/common/utf8.h"
 
@@ -53,6 +55,79 @@ const char* KludgeName(uint16_t id) {
 
 }  // namespace
 
+namespace {
+
+// The listing is written through one buffer: a base of a million messages
+// is a million lines.
+class Lines {
+ public:
+  explicit Lines(std::FILE* out) : out_(out) {}
+  ~Lines() { Flush(); }
+  std::string& buffer() { return buffer_; }
+  void LineDone() {
+    if (buffer_.size() >= 64 * 1024) Flush();
+  }
+  void Flush() {
+    std::fwrite(buffer_.data(), 1, buffer_.size(), out_);
+    buffer_.clear();
+  }
+
+ private:
+  std::FILE* out_;
+  std::string buffer_;
+};
+
+bool PlainAscii(std::string_view s) {
+  for (char c : s) {
+    if (c < 0x20 || c > 0x7E) return false;
+  }
+  return true;
+}
+
+// A header field decoded and cut or filled to `width` characters.
+void AppendColumn(std::string& out, const std::string* raw, board::Charset cs,
+                  size_t width) {
+  const std::string_view s = raw ? std::string_view(*raw) : std::string_view();
+  if (PlainAscii(s)) {  // by far the most: no decoding to do
+    const size_t n = std::min(s.size(), width);
+    out.append(s.data(), n);
+    out.append(width - n, ' ');
+    return;
+  }
+  out += Column(board::FieldToUtf8(s, cs), width);
+}
+
+// "YYYY-MM-DD HH:MM" of JAM stamps; the day is formatted once for all the
+// messages of that day.
+class StampText {
+ public:
+  void Append(std::string& out, uint32_t stamp) {
+    const uint32_t day = stamp / 86400;
+    if (day != day_) {
+      day_ = day;
+      date_ = board::FormatJamStamp(day * 86400, false).substr(0, 11);
+    }
+    const uint32_t minutes = stamp % 86400 / 60;
+    const char hhmm[5] = {static_cast<char>('0' + minutes / 600),
+                          static_cast<char>('0' + minutes / 60 % 10), ':',
+                          static_cast<char>('0' + minutes % 60 / 10),
+                          static_cast<char>('0' + minutes % 10)};
+    out += date_;
+    out.append(hhmm, 5);
+  }
+
+ private:
+  uint32_t day_ = UINT32_MAX;
+  std::string date_;
+};
+
+constexpr std::string_view kReportSubject = "New User";
+// Enough of a report's text for its first lines, in bases written before
+// the board recorded the name in the header.
+constexpr size_t kReportOpening = 512;
+
+}  // namespace
+
 int ListMessages(const board::AreaConfig& area, std::FILE* out,
                  std::FILE* err) {
   std::fprintf(out, "Area %d: %s (%s)\n", area.number, area.name.c_str(),
@@ -67,28 +142,64 @@ int ListMessages(const board::AreaConfig& area, std::FILE* out,
     std::fprintf(err, "nuvarion msg: %s\n", error.c_str());
     return 1;
   }
+  int status = 0;
+  if (!reader.damage().empty()) {
+    std::fprintf(err, "nuvarion msg: %s\n", reader.damage().c_str());
+    status = 1;
+  }
   std::fprintf(out, "%6s  %-16s  %s  %s  %s\n", "#", "Date",
                Column("From", 20).c_str(), Column("To", 20).c_str(), "Subject");
-  int status = 0;
+  // Headers only: the text is read (its first lines) just for a report
+  // that does not say in its header whose it is.
+  Lines lines(out);
+  StampText stamps;
+  jam::Message m;
+  std::string opening;
   for (size_t i = 0; i < reader.size(); ++i) {
-    jam::Message m;
-    switch (reader.Read(i, m, error)) {
+    switch (reader.ReadHeader(i, m, error)) {
       case jam::BaseReader::Slot::kEmpty:
         continue;
       case jam::BaseReader::Slot::kDamaged:
+        lines.Flush();
         std::fprintf(err, "nuvarion msg: %s\n", error.c_str());
         status = 1;
         continue;
       case jam::BaseReader::Slot::kMessage:
         break;
     }
+    if (!reader.TextIsWhole(m.header)) {
+      lines.Flush();
+      std::fprintf(err, "nuvarion msg: message %lu: its text lies outside the text file\n",
+                   static_cast<unsigned long>(reader.NumberAt(i)));
+      status = 1;
+    }
     const board::Charset cs = board::MessageCharset(m);
-    std::fprintf(out, "%6lu  %s  %s  %s  %s\n",
-                 static_cast<unsigned long>(reader.NumberAt(i)),
-                 board::FormatJamStamp(m.header.date_written, false).c_str(),
-                 Column(Field(m, jam::subfield::kSenderName, cs), 20).c_str(),
-                 Column(Field(m, jam::subfield::kReceiverName, cs), 20).c_str(),
-                 Field(m, jam::subfield::kSubject, cs).c_str());
+    std::string& line = lines.buffer();
+    char number[16];
+    const int width = std::snprintf(number, sizeof number, "%6lu  ",
+                                    static_cast<unsigned long>(reader.NumberAt(i)));
+    line.append(number, static_cast<size_t>(width));
+    stamps.Append(line, m.header.date_written);
+    line += "  ";
+    AppendColumn(line, m.Find(jam::subfield::kSenderName), cs, 20);
+    line += "  ";
+    AppendColumn(line, m.Find(jam::subfield::kReceiverName), cs, 20);
+    line += "  ";
+    const std::string* subject = m.Find(jam::subfield::kSubject);
+    if (subject != nullptr && PlainAscii(*subject)) {
+      line += *subject;
+    } else {
+      line += Field(m, jam::subfield::kSubject, cs);
+    }
+    if (subject != nullptr && *subject == kReportSubject) {
+      std::optional<std::string> about = board::AboutKludge(m);
+      if (!about && reader.ReadText(m.header, opening, error, kReportOpening))
+        about = board::ReportAbout(opening);
+      if (about && !about->empty())
+        line += " (" + board::FieldToUtf8(*about, cs) + ")";
+    }
+    line += '\n';
+    lines.LineDone();
   }
   return status;
 }
@@ -106,19 +217,27 @@ int ReadMessage(const board::AreaConfig& area, long number, std::FILE* out,
     std::fprintf(err, "nuvarion msg: %s\n", error.c_str());
     return 1;
   }
-  const long base = reader.fixed_header().base_msg_num;
+  int status = 0;
+  if (!reader.damage().empty()) {
+    std::fprintf(err, "nuvarion msg: %s\n", reader.damage().c_str());
+    status = 1;
+  }
+  const size_t index = reader.IndexOf(static_cast<uint32_t>(number));
   jam::Message m;
-  if (number < base || number - base >= static_cast<long>(reader.size()) ||
-      reader.Read(static_cast<size_t>(number - base), m, error) ==
-          jam::BaseReader::Slot::kEmpty) {
+  const auto slot = index < reader.size() ? reader.ReadHeader(index, m, error)
+                                          : jam::BaseReader::Slot::kEmpty;
+  if (slot == jam::BaseReader::Slot::kEmpty) {
     std::fprintf(err, "nuvarion msg: area %d has no message %ld\n", area.number,
                  number);
     return 1;
   }
-  if (!error.empty()) {
+  if (slot == jam::BaseReader::Slot::kDamaged) {
     std::fprintf(err, "nuvarion msg: %s\n", error.c_str());
     return 1;
   }
+  // A text cut short is shown as far as it is there.
+  std::string text_error;
+  if (!reader.ReadText(m.header, m.text, text_error)) status = 1;
   const board::Charset cs = board::MessageCharset(m);
   auto with_address = [&](uint16_t name, uint16_t address) {
     std::string s = Field(m, name, cs);
@@ -157,7 +276,11 @@ int ReadMessage(const board::AreaConfig& area, long number, std::FILE* out,
   std::string text = board::TextToUtf8(m.text, cs);
   if (!text.empty() && text.back() != '\n') text += '\n';
   std::fprintf(out, "\n%s", text.c_str());
-  return 0;
+  if (!text_error.empty()) {
+    std::fflush(out);
+    std::fprintf(err, "nuvarion msg: %s\n", text_error.c_str());
+  }
+  return status;
 }
 
 namespace {

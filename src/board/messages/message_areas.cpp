@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <utility>
 
 #include "board/messages/bad_mail.h"
@@ -99,22 +100,6 @@ std::string ReadBody(const std::string& path) {
   return body;
 }
 
-// Whose new-user report a text is: the name in its own line
-// " > NewUser information about <name>", the first line that is not blank.
-std::string ReportAbout(std::string_view text) {
-  constexpr std::string_view kOpening = " > NewUser information about ";
-  while (!text.empty()) {
-    const size_t end = text.find('\r');
-    if (end == std::string_view::npos) return "";  // the line may go on
-    const std::string_view line = text.substr(0, end);
-    text.remove_prefix(end + 1);
-    if (line.find_first_not_of(' ') == std::string_view::npos) continue;
-    if (line.substr(0, kOpening.size()) != kOpening) return "";
-    return std::string(line.substr(kOpening.size()));
-  }
-  return "";
-}
-
 // A DOS text file for the bad-mail folder, holding everything needed to
 // post the message again by hand.
 std::string BadMailText(const std::string& header, const std::string& body) {
@@ -146,6 +131,28 @@ struct MessageAreas::Draft {
   host::NetAddress dest;
   const std::string* work_dir = nullptr;
 };
+
+std::string ReportAbout(std::string_view text) {
+  constexpr std::string_view kOpening = " > NewUser information about ";
+  while (!text.empty()) {
+    const size_t end = text.find('\r');
+    if (end == std::string_view::npos) return "";  // the line may go on
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end + 1);
+    if (line.find_first_not_of(' ') == std::string_view::npos) continue;
+    if (line.substr(0, kOpening.size()) != kOpening) return "";
+    return std::string(line.substr(kOpening.size()));
+  }
+  return "";
+}
+
+std::optional<std::string> AboutKludge(const jam::Message& message) {
+  for (const jam::Subfield& s : message.subfields) {
+    if (s.id == jam::subfield::kFtsKludge && s.data.starts_with(kAboutKludge))
+      return s.data.substr(kAboutKludge.size());
+  }
+  return std::nullopt;
+}
 
 MessageAreas::MessageAreas(const BoardConfig& config,
                            std::function<void(const std::string&)> log)

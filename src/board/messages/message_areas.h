@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,15 @@ namespace nuvarion::board {
 // whose report it is, the name of the report's own line " > NewUser
 // information about <name>", so a listing need not read the text.
 inline constexpr std::string_view kAboutKludge = "NUVARION-ABOUT: ";
+
+// The name of a new-user report's line " > NewUser information about
+// <name>", the first line of `text` (JAM's CR line ends) that is not blank;
+// "" when the text does not begin so.
+std::string ReportAbout(std::string_view text);
+
+// The name a message's NUVARION-ABOUT kludge holds; none for messages
+// without one (not reports, or written before the board added it).
+std::optional<std::string> AboutKludge(const jam::Message& message);
 
 class MessageAreas {
  public:
