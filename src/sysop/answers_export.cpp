@@ -25,23 +25,38 @@ bool HasLetter(const std::string& s) {
 // What the callers typed goes into a spreadsheet: a cell that a spreadsheet
 // would run as a formula gets a leading apostrophe. Telephone numbers such
 // as +49 30 1234 hold no letters and stay as they are.
-std::string Neutralised(const std::string& cell) {
-  if (cell.empty()) return cell;
+bool Formula(const std::string& cell) {
+  if (cell.empty()) return false;
   const char c = cell[0];
-  const bool formula = c == '=' || c == '@' || c == '\t' || c == '\r' ||
-                       ((c == '+' || c == '-') && HasLetter(cell));
-  return formula ? "'" + cell : cell;
+  return c == '=' || c == '@' || c == '\t' || c == '\r' ||
+         ((c == '+' || c == '-') && HasLetter(cell));
 }
 
-std::string CsvField(const std::string& raw) {
-  const std::string cell = Neutralised(raw);
-  if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
-  std::string out = "\"";
-  for (char c : cell) {
+void AppendCsvField(std::string& out, const std::string& raw) {
+  const bool formula = Formula(raw);
+  if (raw.find_first_of(",\"\r\n") == std::string::npos) {
+    if (formula) out += '\'';
+    out += raw;
+    return;
+  }
+  out += '"';
+  if (formula) out += '\'';
+  for (char c : raw) {
     if (c == '"') out += '"';
     out += c;
   }
-  return out + "\"";
+  out += '"';
+}
+
+// Code page 437 as UTF-8; printable ASCII, nearly all of a report, as it is.
+void ToUtf8(const std::string& cp437, std::string& out) {
+  for (char c : cp437) {
+    if (c < 0x20 || c > 0x7E) {
+      out = board::Cp437ToUtf8(cp437);
+      return;
+    }
+  }
+  out.assign(cp437);
 }
 
 bool BaseExists(const std::string& base) {
@@ -61,32 +76,41 @@ bool ExportArea(const board::AreaConfig& area, const AnswerFilter& filter,
     return false;
   }
   bool ok = true;
+  if (!reader.damage().empty()) {
+    notes.push_back(where + ": " + reader.damage());
+    ok = false;
+  }
+  // Headers first: a text is read only for a report the filter keeps.
+  board::jam::Message m;
+  NewUserReport report;
+  AnswerRow row;
   for (size_t i = 0; i < reader.size(); ++i) {
-    board::jam::Message m;
-    const auto slot = reader.Read(i, m, error);
-    const std::string which = where + " message " + std::to_string(reader.NumberAt(i));
+    const auto slot = reader.ReadHeader(i, m, error);
     if (slot == board::jam::BaseReader::Slot::kEmpty) continue;
+    auto which = [&] { return where + " message " + std::to_string(reader.NumberAt(i)); };
     if (slot == board::jam::BaseReader::Slot::kDamaged) {
-      notes.push_back(which + ": " + error);
+      notes.push_back(which() + ": " + error);
       ok = false;
       continue;
     }
-    if (m.header.attribute & board::jam::attribute::kDeleted) continue;
     const std::string* subject = m.Find(board::jam::subfield::kSubject);
     if (subject == nullptr || *subject != kReportSubject) continue;
     if (filter.since && board::DayOfJamStamp(m.header.date_written) < *filter.since) continue;
-    NewUserReport report;
+    if (!reader.ReadText(m.header, m.text, error)) {
+      notes.push_back(which() + ": " + error);
+      ok = false;
+      continue;
+    }
     if (!ParseReportBody(m.text, report)) {
-      notes.push_back(which + ": subject \"New User\" but not a new-user report; "
+      notes.push_back(which() + ": subject \"New User\" but not a new-user report; "
                       "left out");
       continue;
     }
-    AnswerRow row;
-    row.caller = board::Cp437ToUtf8(report.caller);
+    ToUtf8(report.caller, row.caller);
     row.date = board::FormatJamStamp(m.header.date_written);
     for (const ReportLine& line : report.lines) {
-      row.question = board::Cp437ToUtf8(line.question);
-      row.answer = board::Cp437ToUtf8(line.answer);
+      ToUtf8(line.question, row.question);
+      ToUtf8(line.answer, row.answer);
       sink(row);
     }
   }
@@ -100,13 +124,32 @@ std::string AnswerHeader(AnswerFormat format) {
 }
 
 std::string FormatAnswer(const AnswerRow& row, AnswerFormat format) {
+  std::string out;
+  AppendAnswer(out, row, format);
+  return out;
+}
+
+void AppendAnswer(std::string& out, const AnswerRow& row, AnswerFormat format) {
   if (format == AnswerFormat::kCsv) {
-    return CsvField(row.caller) + "," + CsvField(row.date) + "," +
-           CsvField(row.question) + "," + CsvField(row.answer) + "\r\n";
+    AppendCsvField(out, row.caller);
+    out += ',';
+    AppendCsvField(out, row.date);
+    out += ',';
+    AppendCsvField(out, row.question);
+    out += ',';
+    AppendCsvField(out, row.answer);
+    out += "\r\n";
+    return;
   }
-  return "{\"caller\":" + JsonString(row.caller) + ",\"date\":" + JsonString(row.date) +
-         ",\"question\":" + JsonString(row.question) +
-         ",\"answer\":" + JsonString(row.answer) + "}\n";
+  out += "{\"caller\":";
+  out += JsonString(row.caller);
+  out += ",\"date\":";
+  out += JsonString(row.date);
+  out += ",\"question\":";
+  out += JsonString(row.question);
+  out += ",\"answer\":";
+  out += JsonString(row.answer);
+  out += "}\n";
 }
 
 bool ExportAnswers(const board::BoardConfig& board, const AnswerFilter& filter,

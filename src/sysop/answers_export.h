@@ -26,6 +26,8 @@ enum class AnswerFormat { kCsv, kJsonLines };
 std::string AnswerHeader(AnswerFormat format);
 // One row with its line end (CR LF for CSV, LF for JSON Lines).
 std::string FormatAnswer(const AnswerRow& row, AnswerFormat format);
+// The same appended to `out`, for writers of many rows.
+void AppendAnswer(std::string& out, const AnswerRow& row, AnswerFormat format);
 
 struct AnswerFilter {
   int area = 0;  // 0: every area
@@ -35,9 +37,11 @@ struct AnswerFilter {
 };
 
 // Reads the reports in area order, message order within an area, and hands
-// each row to `sink`. Messages that are not readable reports are named in
-// `notes`. False when an area or a message could not be read at all (the
-// other rows are still delivered).
+// each row to `sink`, streaming: the headers are read in order and a text
+// only for a report the filter keeps, so memory does not grow with the
+// base. Messages that are not readable reports are named in `notes`. False
+// when an area or a message could not be read at all, or a base is damaged
+// (cut short: named in `notes`); every whole report is still delivered.
 bool ExportAnswers(const board::BoardConfig& board, const AnswerFilter& filter,
                    const std::function<void(const AnswerRow&)>& sink,
                    std::vector<std::string>& notes);

@@ -36,28 +36,34 @@ bool NextLine(std::string_view& text, std::string_view& line) {
 }  // namespace
 
 bool ParseReportBody(std::string_view body, NewUserReport& out) {
-  NewUserReport report;
+  // Parsed straight into `out`, reusing its strings: an export parses a
+  // million reports into one.
+  size_t lines = 0;
   std::string_view line;
   bool opened = false;
   while (NextLine(body, line)) {
     if (!opened) {
       if (Blank(line)) continue;
       if (!StartsWith(line, kOpening)) return false;
-      report.caller = std::string(line.substr(kOpening.size()));
+      const std::string_view caller = line.substr(kOpening.size());
+      out.caller.assign(caller.data(), caller.size());
       opened = true;
       continue;
     }
     if (StartsWith(line, kClosing)) {
-      out = std::move(report);
+      out.lines.resize(lines);
       return true;
     }
     if (Blank(line)) continue;
     if (line.size() < kQuestionWidth + kSeparator.size() ||
         line.substr(kQuestionWidth, kSeparator.size()) != kSeparator)
       return false;
-    report.lines.push_back(ReportLine{
-        std::string(TrimRight(line.substr(0, kQuestionWidth))),
-        std::string(TrimRight(line.substr(kQuestionWidth + kSeparator.size())))});
+    if (lines == out.lines.size()) out.lines.emplace_back();
+    ReportLine& l = out.lines[lines++];
+    const std::string_view question = TrimRight(line.substr(0, kQuestionWidth));
+    const std::string_view answer = TrimRight(line.substr(kQuestionWidth + kSeparator.size()));
+    l.question.assign(question.data(), question.size());
+    l.answer.assign(answer.data(), answer.size());
   }
   return false;  // no closing line: cut off or not a report
 }

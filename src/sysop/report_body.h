@@ -28,10 +28,11 @@ struct NewUserReport {
   std::vector<ReportLine> lines;
 };
 
-// False when the body is not in that layout. Line ends may be CR (as a JAM
-// base keeps them), CR LF or LF; anything after the closing line (a tear
-// line, an origin line) is ignored. The padding cannot be told from spaces
-// the caller typed at the end of an answer, so trailing blanks are dropped.
+// False when the body is not in that layout (`out` then holds part of it).
+// Line ends may be CR (as a JAM base keeps them), CR LF or LF; anything
+// after the closing line (a tear line, an origin line) is ignored. The
+// padding cannot be told from spaces the caller typed at the end of an
+// answer, so trailing blanks are dropped.
 bool ParseReportBody(std::string_view body, NewUserReport& out);
 
 }  // namespace nuvarion::sysop
