@@ -172,11 +172,12 @@ Tail CheckTail(const std::string& base_path, const File& jhr, off_t jhr_size,
   if (!index_short) {
     tail.unindexed.clear();
   } else if (tail.damage.empty()) {
-    tail.damage = base_path + ".jdx is cut short: it indexes " + std::to_string(count) +
-                  " messages, " +
+    tail.damage = base_path + ".jdx is cut short: " +
                   (fixed.active_msgs > count
-                       ? "the base counts " + std::to_string(fixed.active_msgs)
-                       : ".jhr holds more after them");
+                       ? "it indexes " + std::to_string(count) + " of the " +
+                             std::to_string(fixed.active_msgs) + " messages the base counts"
+                       : ".jhr holds messages past its " + std::to_string(count) +
+                             " records");
   }
   return tail;
 }
