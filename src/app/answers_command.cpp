@@ -61,10 +61,11 @@ int AnswersCommand(int argc, char** argv) {
   std::vector<std::string> notes;
   // Rows go out through one buffer: an export can be millions of them.
   std::string lines;
+  sysop::AnswerWriter writer(format);
   const bool ok = sysop::ExportAnswers(
       board, filter,
       [&](const sysop::AnswerRow& row) {
-        sysop::AppendAnswer(lines, row, format);
+        writer.Append(lines, row);
         if (lines.size() >= 64 * 1024) {
           std::fwrite(lines.data(), 1, lines.size(), stdout);
           lines.clear();

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <optional>
@@ -78,24 +79,39 @@ class Lines {
 };
 
 bool PlainAscii(std::string_view s) {
-  for (char c : s) {
-    if (c < 0x20 || c > 0x7E) return false;
-  }
-  return true;
+  bool other = false;  // no early exit: the loop vectorises
+  for (char c : s) other |= static_cast<unsigned char>(c - 0x20) > 0x5E;
+  return !other;
 }
 
-// A header field decoded and cut or filled to `width` characters.
-void AppendColumn(std::string& out, const std::string* raw, board::Charset cs,
-                  size_t width) {
-  const std::string_view s = raw ? std::string_view(*raw) : std::string_view();
-  if (PlainAscii(s)) {  // by far the most: no decoding to do
-    const size_t n = std::min(s.size(), width);
-    out.append(s.data(), n);
-    out.append(width - n, ' ');
-    return;
+// A header field decoded and cut or filled to `width` characters. The last
+// field decoded is kept: a column mostly repeats (one sender, one sysop).
+class ColumnText {
+ public:
+  explicit ColumnText(size_t width) : width_(width) {}
+  void Append(std::string& out, const std::string* raw, board::Charset cs) {
+    const std::string_view s = raw ? std::string_view(*raw) : std::string_view();
+    if (!decoded_ || s != raw_ || cs != charset_) {
+      raw_.assign(s.data(), s.size());
+      charset_ = cs;
+      if (PlainAscii(s)) {  // no decoding to do
+        text_.assign(s.data(), std::min(s.size(), width_));
+        text_.append(width_ - text_.size(), ' ');
+      } else {
+        text_ = Column(board::FieldToUtf8(s, cs), width_);
+      }
+      decoded_ = true;
+    }
+    out += text_;
   }
-  out += Column(board::FieldToUtf8(s, cs), width);
-}
+
+ private:
+  size_t width_;
+  bool decoded_ = false;
+  std::string raw_;
+  board::Charset charset_ = board::Charset::kCp437;
+  std::string text_;
+};
 
 // "YYYY-MM-DD HH:MM" of JAM stamps; the day is formatted once for all the
 // messages of that day.
@@ -153,6 +169,7 @@ int ListMessages(const board::AreaConfig& area, std::FILE* out,
   // that does not say in its header whose it is.
   Lines lines(out);
   StampText stamps;
+  ColumnText from(20), to(20);
   jam::Message m;
   std::string opening;
   for (size_t i = 0; i < reader.size(); ++i) {
@@ -176,14 +193,16 @@ int ListMessages(const board::AreaConfig& area, std::FILE* out,
     const board::Charset cs = board::MessageCharset(m);
     std::string& line = lines.buffer();
     char number[16];
-    const int width = std::snprintf(number, sizeof number, "%6lu  ",
-                                    static_cast<unsigned long>(reader.NumberAt(i)));
-    line.append(number, static_cast<size_t>(width));
+    const auto [end, ec] = std::to_chars(number, number + sizeof number, reader.NumberAt(i));
+    const size_t digits = static_cast<size_t>(end - number);
+    if (digits < 6) line.append(6 - digits, ' ');
+    line.append(number, digits);
+    line += "  ";
     stamps.Append(line, m.header.date_written);
     line += "  ";
-    AppendColumn(line, m.Find(jam::subfield::kSenderName), cs, 20);
+    from.Append(line, m.Find(jam::subfield::kSenderName), cs);
     line += "  ";
-    AppendColumn(line, m.Find(jam::subfield::kReceiverName), cs, 20);
+    to.Append(line, m.Find(jam::subfield::kReceiverName), cs);
     line += "  ";
     const std::string* subject = m.Find(jam::subfield::kSubject);
     if (subject != nullptr && PlainAscii(*subject)) {
@@ -195,8 +214,11 @@ int ListMessages(const board::AreaConfig& area, std::FILE* out,
       std::optional<std::string> about = board::AboutKludge(m);
       if (!about && reader.ReadText(m.header, opening, error, kReportOpening))
         about = board::ReportAbout(opening);
-      if (about && !about->empty())
-        line += " (" + board::FieldToUtf8(*about, cs) + ")";
+      if (about && !about->empty()) {
+        line += " (";
+        line += PlainAscii(*about) ? *about : board::FieldToUtf8(*about, cs);
+        line += ')';
+      }
     }
     line += '\n';
     lines.LineDone();

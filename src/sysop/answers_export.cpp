@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 
@@ -34,7 +35,15 @@ bool Formula(const std::string& cell) {
 
 void AppendCsvField(std::string& out, const std::string& raw) {
   const bool formula = Formula(raw);
-  if (raw.find_first_of(",\"\r\n") == std::string::npos) {
+  // A table, not find_first_of, which runs a memchr over its set per byte.
+  static constexpr auto kQuoted = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : {',', '"', '\r', '\n'}) t[c] = true;
+    return t;
+  }();
+  bool quoted = false;
+  for (char c : raw) quoted |= kQuoted[static_cast<unsigned char>(c)];
+  if (!quoted) {
     if (formula) out += '\'';
     out += raw;
     return;
@@ -50,14 +59,41 @@ void AppendCsvField(std::string& out, const std::string& raw) {
 
 // Code page 437 as UTF-8; printable ASCII, nearly all of a report, as it is.
 void ToUtf8(const std::string& cp437, std::string& out) {
-  for (char c : cp437) {
-    if (c < 0x20 || c > 0x7E) {
-      out = board::Cp437ToUtf8(cp437);
-      return;
-    }
+  bool other = false;  // no early exit: the loop vectorises
+  for (char c : cp437) other |= static_cast<unsigned char>(c - 0x20) > 0x5E;
+  if (other) {
+    out = board::Cp437ToUtf8(cp437);
+  } else {
+    out.assign(cp437);
   }
-  out.assign(cp437);
 }
+
+// "YYYY-MM-DD HH:MM:SS" of JAM stamps; the day is formatted once for all the
+// reports of that day.
+class StampText {
+ public:
+  void Format(uint32_t stamp, std::string& out) {
+    const uint32_t day = stamp / 86400;
+    if (day != day_) {
+      day_ = day;
+      date_ = board::FormatJamStamp(day * 86400).substr(0, 11);
+    }
+    const uint32_t s = stamp % 86400;
+    const uint32_t parts[3] = {s / 3600, s / 60 % 60, s % 60};
+    char time[8];
+    for (int i = 0; i < 3; ++i) {
+      time[i * 3] = static_cast<char>('0' + parts[i] / 10);
+      time[i * 3 + 1] = static_cast<char>('0' + parts[i] % 10);
+      if (i < 2) time[i * 3 + 2] = ':';
+    }
+    out = date_;
+    out.append(time, 8);
+  }
+
+ private:
+  uint32_t day_ = UINT32_MAX;
+  std::string date_;
+};
 
 bool BaseExists(const std::string& base) {
   struct stat st;
@@ -84,6 +120,7 @@ bool ExportArea(const board::AreaConfig& area, const AnswerFilter& filter,
   board::jam::Message m;
   NewUserReport report;
   AnswerRow row;
+  StampText stamps;
   for (size_t i = 0; i < reader.size(); ++i) {
     const auto slot = reader.ReadHeader(i, m, error);
     if (slot == board::jam::BaseReader::Slot::kEmpty) continue;
@@ -107,7 +144,7 @@ bool ExportArea(const board::AreaConfig& area, const AnswerFilter& filter,
       continue;
     }
     ToUtf8(report.caller, row.caller);
-    row.date = board::FormatJamStamp(m.header.date_written);
+    stamps.Format(m.header.date_written, row.date);
     for (const ReportLine& line : report.lines) {
       ToUtf8(line.question, row.question);
       ToUtf8(line.answer, row.answer);
@@ -130,11 +167,22 @@ std::string FormatAnswer(const AnswerRow& row, AnswerFormat format) {
 }
 
 void AppendAnswer(std::string& out, const AnswerRow& row, AnswerFormat format) {
-  if (format == AnswerFormat::kCsv) {
-    AppendCsvField(out, row.caller);
-    out += ',';
-    AppendCsvField(out, row.date);
-    out += ',';
+  AnswerWriter(format).Append(out, row);
+}
+
+void AnswerWriter::Append(std::string& out, const AnswerRow& row) {
+  if (format_ == AnswerFormat::kCsv) {
+    if (!primed_ || row.caller != caller_ || row.date != date_) {
+      caller_ = row.caller;
+      date_ = row.date;
+      prefix_.clear();
+      AppendCsvField(prefix_, row.caller);
+      prefix_ += ',';
+      AppendCsvField(prefix_, row.date);
+      prefix_ += ',';
+      primed_ = true;
+    }
+    out += prefix_;
     AppendCsvField(out, row.question);
     out += ',';
     AppendCsvField(out, row.answer);

@@ -26,8 +26,21 @@ enum class AnswerFormat { kCsv, kJsonLines };
 std::string AnswerHeader(AnswerFormat format);
 // One row with its line end (CR LF for CSV, LF for JSON Lines).
 std::string FormatAnswer(const AnswerRow& row, AnswerFormat format);
-// The same appended to `out`, for writers of many rows.
+// The same appended to `out`.
 void AppendAnswer(std::string& out, const AnswerRow& row, AnswerFormat format);
+
+// Appends rows as FormatAnswer writes them, for writers of many rows: the
+// caller and date that begin every row of one report are formatted once.
+class AnswerWriter {
+ public:
+  explicit AnswerWriter(AnswerFormat format) : format_(format) {}
+  void Append(std::string& out, const AnswerRow& row);
+
+ private:
+  AnswerFormat format_;
+  bool primed_ = false;
+  std::string caller_, date_, prefix_;
+};
 
 struct AnswerFilter {
   int area = 0;  // 0: every area

@@ -224,10 +224,15 @@ TEST_F(MessageAreasTest, LongBodyIsStoredExactlyAcrossBlocks) {
   for (int i = 0; want.size() < 700 * 1024; ++i) {
     // The first lines put a run of kludge bytes across the first block's
     // end (4 KiB read ahead), where only the first of them starts a line.
-    std::string line = i == 0   ? std::string(4000, 'a')
-                       : i == 1 ? std::string(200, '\x01')
-                                : (i % 7 == 0 ? "\x01" : "") +
-                                      std::string(1 + i * 37 % 301, i % 3 ? 'a' + i % 26 : '\x01');
+    std::string line;
+    if (i == 0) {
+      line.assign(4000, 'a');
+    } else if (i == 1) {
+      line.assign(200, '\x01');
+    } else {
+      if (i % 7 == 0) line += '\x01';
+      line.append(1 + i * 37 % 301, i % 3 ? static_cast<char>('a' + i % 26) : '\x01');
+    }
     if (i % 11 == 0) line += "\rlone CR";
     line += i % 5 == 0 ? "\n" : "\r\n";
     dos += line;
