@@ -84,17 +84,20 @@ bool PlainAscii(std::string_view s) {
   return !other;
 }
 
-// A header field decoded and cut or filled to `width` characters. The last
+// A header field decoded and cut or filled to `width` characters (0: kept
+// whole). The last
 // field decoded is kept: a column mostly repeats (one sender, one sysop).
 class ColumnText {
  public:
   explicit ColumnText(size_t width) : width_(width) {}
-  void Append(std::string& out, const std::string* raw, board::Charset cs) {
-    const std::string_view s = raw ? std::string_view(*raw) : std::string_view();
+  void Append(std::string& out, std::optional<std::string_view> raw, board::Charset cs) {
+    const std::string_view s = raw.value_or(std::string_view());
     if (!decoded_ || s != raw_ || cs != charset_) {
       raw_.assign(s.data(), s.size());
       charset_ = cs;
-      if (PlainAscii(s)) {  // no decoding to do
+      if (width_ == 0) {  // as it is
+        text_ = PlainAscii(s) ? std::string(s) : board::FieldToUtf8(s, cs);
+      } else if (PlainAscii(s)) {  // no decoding to do
         text_.assign(s.data(), std::min(s.size(), width_));
         text_.append(width_ - text_.size(), ' ');
       } else {
@@ -137,6 +140,30 @@ class StampText {
   std::string date_;
 };
 
+// The character set of a message; the last CHRS kludge seen is kept, as
+// messages of one area mostly carry the same.
+class CharsetOf {
+ public:
+  board::Charset Of(const std::vector<jam::SubfieldView>& fields) {
+    const jam::SubfieldView* first = jam::FindSubfield(fields, jam::subfield::kFtsKludge);
+    if (first == nullptr) return board::Charset::kCp437;
+    if (known_ && first->data == kludge_) return charset_;
+    const board::Charset cs = board::MessageCharset(fields);
+    // Only a CHRS kludge that comes first decides alone.
+    known_ = board::KludgeCharset(first->data).has_value();
+    if (known_) {
+      kludge_.assign(first->data.data(), first->data.size());
+      charset_ = cs;
+    }
+    return cs;
+  }
+
+ private:
+  bool known_ = false;
+  std::string kludge_;
+  board::Charset charset_ = board::Charset::kCp437;
+};
+
 constexpr std::string_view kReportSubject = "New User";
 // Enough of a report's text for its first lines, in bases written before
 // the board recorded the name in the header.
@@ -169,11 +196,13 @@ int ListMessages(const board::AreaConfig& area, std::FILE* out,
   // that does not say in its header whose it is.
   Lines lines(out);
   StampText stamps;
-  ColumnText from(20), to(20);
-  jam::Message m;
+  ColumnText from(20), to(20), subjects(0);
+  CharsetOf charsets;
+  jam::MessageHeader header;
+  std::vector<jam::SubfieldView> fields;
   std::string opening;
   for (size_t i = 0; i < reader.size(); ++i) {
-    switch (reader.ReadHeader(i, m, error)) {
+    switch (reader.ReadHeader(i, header, fields, error)) {
       case jam::BaseReader::Slot::kEmpty:
         continue;
       case jam::BaseReader::Slot::kDamaged:
@@ -184,13 +213,17 @@ int ListMessages(const board::AreaConfig& area, std::FILE* out,
       case jam::BaseReader::Slot::kMessage:
         break;
     }
-    if (!reader.TextIsWhole(m.header)) {
+    if (!reader.TextIsWhole(header)) {
       lines.Flush();
       std::fprintf(err, "nuvarion msg: message %lu: its text lies outside the text file\n",
                    static_cast<unsigned long>(reader.NumberAt(i)));
       status = 1;
     }
-    const board::Charset cs = board::MessageCharset(m);
+    const board::Charset cs = charsets.Of(fields);
+    auto find = [&](uint16_t id) {
+      const jam::SubfieldView* f = jam::FindSubfield(fields, id);
+      return f ? std::optional<std::string_view>(f->data) : std::nullopt;
+    };
     std::string& line = lines.buffer();
     char number[16];
     const auto [end, ec] = std::to_chars(number, number + sizeof number, reader.NumberAt(i));
@@ -198,25 +231,27 @@ int ListMessages(const board::AreaConfig& area, std::FILE* out,
     if (digits < 6) line.append(6 - digits, ' ');
     line.append(number, digits);
     line += "  ";
-    stamps.Append(line, m.header.date_written);
+    stamps.Append(line, header.date_written);
     line += "  ";
-    from.Append(line, m.Find(jam::subfield::kSenderName), cs);
+    from.Append(line, find(jam::subfield::kSenderName), cs);
     line += "  ";
-    to.Append(line, m.Find(jam::subfield::kReceiverName), cs);
+    to.Append(line, find(jam::subfield::kReceiverName), cs);
     line += "  ";
-    const std::string* subject = m.Find(jam::subfield::kSubject);
-    if (subject != nullptr && PlainAscii(*subject)) {
-      line += *subject;
-    } else {
-      line += Field(m, jam::subfield::kSubject, cs);
-    }
-    if (subject != nullptr && *subject == kReportSubject) {
-      std::optional<std::string> about = board::AboutKludge(m);
-      if (!about && reader.ReadText(m.header, opening, error, kReportOpening))
-        about = board::ReportAbout(opening);
+    const std::optional<std::string_view> subject = find(jam::subfield::kSubject);
+    subjects.Append(line, subject, cs);
+    if (subject == kReportSubject) {
+      std::optional<std::string_view> about = board::AboutKludge(fields);
+      if (!about && reader.ReadText(header, opening, error, kReportOpening)) {
+        opening = board::ReportAbout(opening);
+        about = opening;
+      }
       if (about && !about->empty()) {
         line += " (";
-        line += PlainAscii(*about) ? *about : board::FieldToUtf8(*about, cs);
+        if (PlainAscii(*about)) {
+          line += *about;
+        } else {
+          line += board::FieldToUtf8(*about, cs);
+        }
         line += ')';
       }
     }

@@ -146,8 +146,8 @@ std::string ReportAbout(std::string_view text) {
   return "";
 }
 
-std::optional<std::string> AboutKludge(const jam::Message& message) {
-  for (const jam::Subfield& s : message.subfields) {
+std::optional<std::string_view> AboutKludge(const std::vector<jam::SubfieldView>& subfields) {
+  for (const jam::SubfieldView& s : subfields) {
     if (s.id == jam::subfield::kFtsKludge && s.data.starts_with(kAboutKludge))
       return s.data.substr(kAboutKludge.size());
   }

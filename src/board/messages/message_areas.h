@@ -27,9 +27,10 @@ inline constexpr std::string_view kAboutKludge = "NUVARION-ABOUT: ";
 // "" when the text does not begin so.
 std::string ReportAbout(std::string_view text);
 
-// The name a message's NUVARION-ABOUT kludge holds; none for messages
-// without one (not reports, or written before the board added it).
-std::optional<std::string> AboutKludge(const jam::Message& message);
+// The name a message's NUVARION-ABOUT kludge holds (a view into its
+// subfields); none for messages without one (not reports, or written
+// before the board added it).
+std::optional<std::string_view> AboutKludge(const std::vector<jam::SubfieldView>& subfields);
 
 class MessageAreas {
  public:

@@ -481,6 +481,19 @@ size_t BaseReader::IndexOf(uint32_t number) const {
 BaseReader::Slot BaseReader::ReadHeader(size_t index, Message& out,
                                         std::string& error) {
   out.text.clear();
+  const Slot slot = ReadHeader(index, out.header, views_, error);
+  if (slot != Slot::kMessage) return slot;
+  out.subfields.resize(views_.size());
+  for (size_t i = 0; i < views_.size(); ++i) {
+    out.subfields[i].id = views_[i].id;
+    out.subfields[i].data.assign(views_[i].data.data(), views_[i].data.size());
+  }
+  return slot;
+}
+
+BaseReader::Slot BaseReader::ReadHeader(size_t index, MessageHeader& header,
+                                        std::vector<SubfieldView>& subfields,
+                                        std::string& error) {
   FileError failed;
   uint32_t header_offset;
   if (index < count_) {
@@ -501,18 +514,17 @@ BaseReader::Slot BaseReader::ReadHeader(size_t index, Message& out,
     return Slot::kDamaged;
   }
   std::string_view bytes;
+  const off_t end = static_cast<off_t>(header_offset) + static_cast<off_t>(kMessageHeaderSize);
   if (!header_window_.Get(jhr_, header_offset, kMessageHeaderSize, bytes, failed) ||
-      !DecodeMessageHeader(bytes, out.header)) {
+      !DecodeMessageHeader(bytes, header)) {
     error = "message " + std::to_string(NumberAt(index)) +
             ": no header where the index points";
     return Slot::kDamaged;
   }
-  if (out.header.attribute & attribute::kDeleted) return Slot::kEmpty;
-  if (static_cast<off_t>(header_offset + kMessageHeaderSize) +
-              static_cast<off_t>(out.header.subfield_len) > jhr_size_ ||
-      !header_window_.Get(jhr_, header_offset + kMessageHeaderSize,
-                          out.header.subfield_len, bytes, failed) ||
-      !DecodeSubfields(bytes, out.subfields)) {
+  if (header.attribute & attribute::kDeleted) return Slot::kEmpty;
+  if (end + static_cast<off_t>(header.subfield_len) > jhr_size_ ||
+      !header_window_.Get(jhr_, end, header.subfield_len, bytes, failed) ||
+      !DecodeSubfields(bytes, subfields)) {
     error = "message " + std::to_string(NumberAt(index)) + ": its subfields are damaged";
     return Slot::kDamaged;
   }

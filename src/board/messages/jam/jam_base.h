@@ -112,6 +112,10 @@ class BaseReader {
   // when the index holds no message there or it is deleted, kDamaged (with
   // `error`) when they cannot be read where the index points.
   Slot ReadHeader(size_t index, Message& out, std::string& error);
+  // The same without copying the subfields: the views stay valid until the
+  // next read of this reader.
+  Slot ReadHeader(size_t index, MessageHeader& header,
+                  std::vector<SubfieldView>& subfields, std::string& error);
   // True when the text a header names lies within .jdt.
   bool TextIsWhole(const MessageHeader& header) const;
   // At most `limit` bytes of the text a header names, up to the end of
@@ -133,6 +137,7 @@ class BaseReader {
   size_t count_ = 0;
   std::vector<Unindexed> unindexed_;
   std::string damage_;
+  std::vector<SubfieldView> views_;
   ReadWindow index_window_, header_window_, text_window_;
 };
 

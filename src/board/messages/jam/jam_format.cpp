@@ -202,6 +202,27 @@ bool DecodeSubfields(std::string_view bytes, std::vector<Subfield>& out) {
   return ok;
 }
 
+bool DecodeSubfields(std::string_view bytes, std::vector<SubfieldView>& out) {
+  out.clear();
+  Reader r(bytes);
+  while (r.left() > 0) {
+    if (r.left() < kSubfieldHeadSize) return false;
+    const uint16_t id = r.U16();
+    r.U16();
+    uint32_t len = r.U32();
+    if (len > r.left()) return false;
+    out.push_back(SubfieldView{id, r.Bytes(len)});
+  }
+  return true;
+}
+
+const SubfieldView* FindSubfield(const std::vector<SubfieldView>& subfields, uint16_t id) {
+  for (const SubfieldView& s : subfields) {
+    if (s.id == id) return &s;
+  }
+  return nullptr;
+}
+
 std::array<uint8_t, kIndexRecordSize> EncodeIndexRecord(const IndexRecord& r) {
   std::string bytes;
   Writer w(bytes);
