@@ -58,7 +58,7 @@ void AppendCsvField(std::string& out, const std::string& raw) {
 }
 
 // Code page 437 as UTF-8; printable ASCII, nearly all of a report, as it is.
-void ToUtf8(const std::string& cp437, std::string& out) {
+void ToUtf8(std::string_view cp437, std::string& out) {
   bool other = false;  // no early exit: the loop vectorises
   for (char c : cp437) other |= static_cast<unsigned char>(c - 0x20) > 0x5E;
   if (other) {
@@ -118,7 +118,7 @@ bool ExportArea(const board::AreaConfig& area, const AnswerFilter& filter,
   }
   // Headers first: a text is read only for a report the filter keeps.
   board::jam::Message m;
-  NewUserReport report;
+  ReportView report;
   AnswerRow row;
   StampText stamps;
   for (size_t i = 0; i < reader.size(); ++i) {
@@ -145,9 +145,9 @@ bool ExportArea(const board::AreaConfig& area, const AnswerFilter& filter,
     }
     ToUtf8(report.caller, row.caller);
     stamps.Format(m.header.date_written, row.date);
-    for (const ReportLine& line : report.lines) {
-      ToUtf8(line.question, row.question);
-      ToUtf8(line.answer, row.answer);
+    for (const auto& [question, answer] : report.lines) {
+      ToUtf8(question, row.question);
+      ToUtf8(answer, row.answer);
       sink(row);
     }
   }

@@ -48,10 +48,8 @@ class Lines {
 
 }  // namespace
 
-bool ParseReportBody(std::string_view body, NewUserReport& out) {
-  // Parsed straight into `out`, reusing its strings: an export parses a
-  // million reports into one.
-  size_t lines = 0;
+bool ParseReportBody(std::string_view body, ReportView& out) {
+  out.lines.clear();
   std::string_view line;
   bool opened = false;
   Lines text(body);
@@ -59,27 +57,29 @@ bool ParseReportBody(std::string_view body, NewUserReport& out) {
     if (!opened) {
       if (Blank(line)) continue;
       if (!StartsWith(line, kOpening)) return false;
-      const std::string_view caller = line.substr(kOpening.size());
-      out.caller.assign(caller.data(), caller.size());
+      out.caller = line.substr(kOpening.size());
       opened = true;
       continue;
     }
-    if (StartsWith(line, kClosing)) {
-      out.lines.resize(lines);
-      return true;
-    }
+    if (StartsWith(line, kClosing)) return true;
     if (Blank(line)) continue;
     if (line.size() < kQuestionWidth + kSeparator.size() ||
         line.substr(kQuestionWidth, kSeparator.size()) != kSeparator)
       return false;
-    if (lines == out.lines.size()) out.lines.emplace_back();
-    ReportLine& l = out.lines[lines++];
-    const std::string_view question = TrimRight(line.substr(0, kQuestionWidth));
-    const std::string_view answer = TrimRight(line.substr(kQuestionWidth + kSeparator.size()));
-    l.question.assign(question.data(), question.size());
-    l.answer.assign(answer.data(), answer.size());
+    out.lines.emplace_back(TrimRight(line.substr(0, kQuestionWidth)),
+                           TrimRight(line.substr(kQuestionWidth + kSeparator.size())));
   }
   return false;  // no closing line: cut off or not a report
+}
+
+bool ParseReportBody(std::string_view body, NewUserReport& out) {
+  ReportView view;
+  if (!ParseReportBody(body, view)) return false;
+  out.caller = std::string(view.caller);
+  out.lines.clear();
+  for (const auto& [question, answer] : view.lines)
+    out.lines.push_back(ReportLine{std::string(question), std::string(answer)});
+  return true;
 }
 
 }  // namespace nuvarion::sysop
