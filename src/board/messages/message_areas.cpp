@@ -75,12 +75,26 @@ class MsgTmpText : public jam::TextSource {
  private:
   static constexpr size_t kHeadSize = 4096;
 
+  // Line by line (memchr finds the ends), so only the first byte of each
+  // line is looked at.
   void Convert(char* text, size_t size) {
-    for (size_t i = 0; i < size; ++i) {
-      char& c = text[i];
-      if (c == '\n') c = '\r';
-      if (line_start_ && c == '\x01') c = '@';
-      line_start_ = c == '\r';
+    auto find = [&](char c, size_t from) {
+      const void* at = std::memchr(text + from, c, size - from);
+      return at ? static_cast<size_t>(static_cast<const char*>(at) - text) : size;
+    };
+    size_t next_lf = find('\n', 0), next_cr = find('\r', 0);
+    for (size_t i = 0; i < size;) {
+      if (line_start_ && text[i] == '\x01') text[i] = '@';
+      if (next_lf < i) next_lf = find('\n', i);
+      if (next_cr < i) next_cr = find('\r', i);
+      const size_t end = std::min(next_lf, next_cr);
+      if (end == size) {
+        line_start_ = false;
+        break;
+      }
+      text[end] = '\r';
+      line_start_ = true;
+      i = end + 1;
     }
   }
 
