@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <ctime>
 #include <utility>
 
@@ -310,10 +311,11 @@ bool AppendMessage(const std::string& base_path, const Message& message,
   // The text goes first, block by block, straight from its source.
   uint64_t text_length = 0;
   {
-    std::string block(kTextBlock, '\0');
+    // Not zero-filled: a short text touches only the first page of it.
+    const std::unique_ptr<char[]> block(new char[kTextBlock]);
     for (;;) {
       std::string source_error;
-      const long got = text.Read(block.data(), block.size(), source_error);
+      const long got = text.Read(block.get(), kTextBlock, source_error);
       if (got < 0) {
         failed.text = source_error;
         return fail();
@@ -324,7 +326,7 @@ bool AppendMessage(const std::string& base_path, const Message& message,
         return fail();
       }
       if (!platform::WriteAt(jdt, jdt_size + static_cast<off_t>(text_length),
-                             std::string_view(block.data(), static_cast<size_t>(got)), failed))
+                             std::string_view(block.get(), static_cast<size_t>(got)), failed))
         return fail();
       text_length += static_cast<uint64_t>(got);
     }
