@@ -6,6 +6,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "app/subcommands.h"
@@ -78,10 +79,22 @@ class Lines {
   std::string buffer_;
 };
 
+// Printable ASCII only (0x20 to 0x7E): nothing to decode or escape. Eight
+// bytes at a time, as a listing asks it of every name.
 bool PlainAscii(std::string_view s) {
-  bool other = false;  // no early exit: the loop vectorises
-  for (char c : s) other |= static_cast<unsigned char>(c - 0x20) > 0x5E;
-  return !other;
+  constexpr uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t x;
+    std::memcpy(&x, s.data() + i, 8);
+    const uint64_t del = x ^ (0x7F * kOnes);
+    // A byte of 0x80 or more, below 0x20, or 0x7F (DEL).
+    if ((x | ((x - 0x20 * kOnes) & ~x) | ((del - kOnes) & ~del)) & kHigh) return false;
+  }
+  for (; i < s.size(); ++i) {
+    if (static_cast<unsigned char>(s[i] - 0x20) > 0x5E) return false;
+  }
+  return true;
 }
 
 // A header field decoded and cut or filled to `width` characters (0: kept
