@@ -1,13 +1,15 @@
 # Thin wrapper around CMake. `make` builds build/nuvarion, `make test` builds
-# and runs every test (plain and under ASan+UBSan), `make demo` runs the
-# questionnaire on a fresh demo board in this terminal.
+# and runs every test (plain and under ASan+UBSan) and compiles the Release
+# build the benchmarks use, `make demo` runs the questionnaire on a fresh demo
+# board in this terminal.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+RELEASE_BUILD ?= build-release
 
 PREFIX ?= /usr/local
 
-.PHONY: all build test test-plain test-asan test-fuzz demo bench install clean
+.PHONY: all build test test-plain test-asan test-release test-fuzz demo bench install clean
 
 all: build
 
@@ -15,7 +17,7 @@ build:
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-test: test-plain test-asan test-fuzz
+test: test-plain test-asan test-release test-fuzz
 
 test-plain: build
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
@@ -24,6 +26,12 @@ test-asan:
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DNUVARION_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+
+# The Release build (-O3) only compiles here: its warnings differ from the
+# other builds' (GCC 12 warns of its own inlining there).
+test-release:
+	@cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(RELEASE_BUILD) -j $(JOBS)
 
 # libFuzzer targets (clang) for a bounded time each; FUZZ_SECONDS tunes it.
 test-fuzz:
@@ -43,4 +51,4 @@ bench: build
 	@sh bench/compare.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) build-fuzz

@@ -5,7 +5,8 @@
 #   sh bench/compare.sh BUILD_DIR        (make bench does this with build/)
 #
 # REPS (default 11) repetitions per comparison, interleaved; medians are
-# quoted. Scratch files go to TMPDIR (default /tmp), a second board to
+# quoted. ONLY="6 7" runs just those sections (the summary then holds only
+# their lines); REPORTS (default 1000000) sizes the base of section 6. Scratch files go to TMPDIR (default /tmp), a second board to
 # /dev/shm; both are removed at the end. Needs python3, cat, unix2dos
 # (dos2unix), /usr/bin/time; valgrind and strace where present.
 set -eu
@@ -15,11 +16,15 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 NUV=$BUILD/nuvarion
 COMPOSE=$BUILD/welcome_bench
 POSTBENCH=$BUILD/jam_post_bench
+BASEBENCH=$BUILD/jam_base_bench
 REPS=${REPS:-11}
+ONLY=${ONLY:-1 2 3 4 5 6 7 8 9}
+REPORTS=${REPORTS:-1000000}
+want() { case " $ONLY " in *" $1 "*) return 0 ;; esac; return 1; }
 SBS="python3 $HERE/side_by_side.py --reps $REPS"
 DATA="python3 $HERE/bench_data.py"
 
-for f in "$NUV" "$COMPOSE" "$POSTBENCH"; do
+for f in "$NUV" "$COMPOSE" "$POSTBENCH" "$BASEBENCH"; do
   [ -x "$f" ] || { echo "missing $f (is Google Benchmark installed?)" >&2; exit 2; }
 done
 for t in python3 cat unix2dos /usr/bin/time; do
@@ -43,6 +48,7 @@ verdict() {  # goal text, measured ratio, limit: measured <= limit
   printf '%-62s %8s  (limit %s)  %s\n' "$1" "$2" "$3" "$ok" >>"$SUMMARY"
 }
 
+if want 1; then
 echo "== 1. Welcome composer on 100 MB templates, beside cat and unix2dos"
 $DATA template plain.txt 100000000 0 -
 # Every code except the two limits codes, whose file scan is priced in 4.
@@ -64,6 +70,9 @@ echo "  with ~T and ~K among the codes (250,000 reads of LIMITS.PRO, nothing cac
 $SBS --reps 3 --record "$RESULTS" \
   "cat=cat plain.txt > copy.txt" \
   "compose_limits_codes=$COMPOSE --compose limits_codes.txt ./ 20"
+printf '%-62s %8s  (no limit: 3 system calls a lookup)\n' \
+  "1 composer, all eight codes, 250,000 of them ~T/~K / cat" \
+  "$(div "$(ms compose_limits_codes)" "$(ms cat)")" >>"$SUMMARY"
 peak() {  # largest peak RSS in KiB of three compositions of $1
   for _ in 1 2 3; do /usr/bin/time -f %M "$COMPOSE" --compose "$1" ./ 20 2>&1 >/dev/null | tail -1; done | sort -n | tail -1
 }
@@ -73,6 +82,9 @@ diff_kib=$((large_kib - small_kib)); [ $diff_kib -lt 0 ] && diff_kib=$((-diff_ki
 verdict "1 peak RSS, 100 MB against 1 KB template (KiB apart)" "$diff_kib" 1024
 rm -f plain.txt codes.txt limits_codes.txt copy.txt u2d.txt MSGTMP
 
+fi
+
+if want 2; then
 echo "== 2. A whole nuvarion run --raw --fast beside nuvarion --version"
 "$NUV" init "$WORK/board" >/dev/null
 $DATA board "$WORK/board"
@@ -116,7 +128,10 @@ if command -v valgrind >/dev/null; then
   printf '%-62s %8s  instructions\n' "2 whole run, first call (callgrind)" "$run_ir" >>"$SUMMARY"
 fi
 
-echo "== 3. A post into a base of 100,000 messages beside one into an empty base"
+fi
+
+if want 3; then
+echo "== 3. A post into a base of 100,000 messages beside one into a base that starts empty"
 "$POSTBENCH" --benchmark_repetitions="$REPS" --benchmark_enable_random_interleaving=true \
   --benchmark_format=json --benchmark_out=post.json --benchmark_out_format=json >/dev/null 2>post.err || {
   cat post.err >&2; exit 1; }
@@ -128,11 +143,16 @@ with open(sys.argv[2], "a") as out:
     for name, empty, large in (("whole post", "BM_PostMessage/2", "BM_PostMessage/1"),
                                ("append unflushed", "BM_AppendUnflushed/4", "BM_AppendUnflushed/3")):
         ratio = med[large] / med[empty]
-        print(f"  {name:<24} empty {med[empty]:8.1f} us   100,000 messages {med[large]:8.1f} us")
-        out.write("%-62s %8.2f  (limit 1.5)  %s\n" % (f"3 {name}, 100,000 messages / empty",
+        print(f"  {name:<24} 'empty' (a few thousand) {med[empty]:8.1f} us   100,000 messages {med[large]:8.1f} us")
+        # The "empty" base is not cut back between iterations: it holds the
+        # few thousand messages the run adds while it is timed.
+        out.write("%-62s %8.2f  (limit 1.5)  %s\n" % (f"3 {name}, 100,000 / a few thousand",
                   ratio, "met" if ratio <= 1.5 else "MISSED"))
 EOF
 
+fi
+
+if want 4; then
 echo "== 4. 1,000 ~T and ~K codes, LIMITS.PRO of 10,000 records, beside cat of the same bytes"
 mkdir -p limits && cd limits
 $DATA limits LIMITS.PRO 10000 20
@@ -142,6 +162,9 @@ $SBS --record "$RESULTS" "cat_limits=cat LIMITS.1000" "lookups=$COMPOSE --compos
 verdict "4 1,000 lookups / cat of LIMITS.PRO 1,000 times" "$(div "$(ms lookups)" "$(ms cat_limits)")" 2
 cd .. && rm -rf limits
 
+fi
+
+if want 5; then
 echo "== 5. 64 runs at once on one board, each on its own node"
 many() {  # board dir; prints runs per second
   dir=$1
@@ -178,6 +201,8 @@ check_many() {  # board dir: every report and welcome of the 64 callers there, n
     n=$((n + 1))
   done
 }
+boards="disk=$WORK/board"
+[ -n "$SHM" ] && boards="$boards shm=$SHM/board"
 for b in $boards; do
   name=${b%%=*}; dir=${b#*=}
   rm -rf "$dir" && "$NUV" init "$dir" >/dev/null && rm -f "$dir/pex/DIALCHEK.PEX"
@@ -190,7 +215,72 @@ for b in $boards; do
   fi
 done
 
+fi
+
+if want 6 || want 7; then
 . "$HERE/user_base_compare.sh"
+fi
+
+
+if want 8; then
+echo "== 8. msg list and answers over $REPORTS new-user reports, beside cat"
+# The base is written by jam_base_bench through the board's own JAM codec in
+# one process (seconds), then read from the page cache like cat reads it.
+"$NUV" init "$WORK/big" >/dev/null
+"$BASEBENCH" reports "$WORK/big/msgbase/sysop" "$REPORTS"
+"$NUV" init "$WORK/small" >/dev/null
+"$BASEBENCH" reports "$WORK/small/msgbase/sysop" 1000
+B=$WORK/big/msgbase/sysop
+OUT=${SHM:-$WORK}
+"$NUV" answers --board "$WORK/big" >"$WORK/export.csv"
+rows=$(($(wc -l <"$WORK/export.csv") - 1))
+echo "  base: $(du -m "$B.jhr" | cut -f1) MB headers, $(du -m "$B.jdt" | cut -f1) MB texts; export: $rows rows, $(du -m "$WORK/export.csv" | cut -f1) MB"
+$SBS --record "$RESULTS" \
+  "cat_jhr=cat $B.jhr" \
+  "list=$NUV msg list --board $WORK/big 1" \
+  "cat_base=cat $B.jhr $B.jdt $B.jdx $B.jlr" \
+  "copy_export=cat $WORK/export.csv > $OUT/copy.csv" \
+  "answers=$NUV answers --board $WORK/big > $OUT/answers.csv" \
+  "answers_since=$NUV answers --board $WORK/big --since 2026-12-01 > $OUT/since.csv"
+verdict "8 msg list of $REPORTS messages / cat of the .jhr" "$(div "$(ms list)" "$(ms cat_jhr)")" 5
+read_copy=$(python3 -c 'import sys; print(float(sys.argv[1]) + float(sys.argv[2]))' "$(ms cat_base)" "$(ms copy_export)")
+verdict "8 answers, $rows rows / (cat of the base + copy of the export)" "$(div "$(ms answers)" "$read_copy")" 5
+printf '%-62s %8s  (texts of December only are read)\n' \
+  "8 answers --since 2026-12-01 / answers of the whole base" "$(div "$(ms answers_since)" "$(ms answers)")" >>"$SUMMARY"
+rss() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+rss_apart() {  # what, then the command without its board and its area
+  what=$1; shift
+  a=$(rss "$NUV" "$@" "$WORK/small" ${AREA:-}); b=$(rss "$NUV" "$@" "$WORK/big" ${AREA:-})
+  echo "  peak RSS of $what: 1,000 reports $a KiB, $REPORTS reports $b KiB"
+  d=$((b - a)); [ $d -lt 0 ] && d=$((-d))
+  verdict "8 peak RSS of $what, $REPORTS against 1,000 reports (KiB apart)" "$d" 1024
+}
+AREA=1 rss_apart "msg list" msg list --board
+rss_apart answers answers --board
+rm -rf "$WORK/big" "$WORK/small" "$WORK/export.csv" "$OUT/copy.csv" "$OUT/answers.csv" "$OUT/since.csv"
+fi
+
+if want 9; then
+echo "== 9. A post of a 100 MB MSGTMP end to end, beside cat of it"
+# In /dev/shm where there is one: what is left is the post's own work. Each
+# repetition starts from an empty base (rm on both sides, so both pay it).
+P=${SHM:-$WORK}/post
+"$NUV" init "$P" >/dev/null
+$DATA template "$P/node1/MSGTMP" 100000000 0 -
+mkdir -p "$P/small" && head -c 1000 "$P/node1/MSGTMP" >"$P/small/MSGTMP"
+$SBS --record "$RESULTS" \
+  "cat_msgtmp=sh -c 'rm -f $P/copy; cat $P/node1/MSGTMP > $P/copy'" \
+  "post=sh -c 'rm -f $P/msgbase/welcome.*; $BASEBENCH post $P 2 $P/node1/'"
+verdict "9 post of 100 MB, MSGTMP to .jdt / cat of it" "$(div "$(ms post)" "$(ms cat_msgtmp)")" 3
+peak_post() {  # largest peak RSS in KiB of three posts of $1/MSGTMP
+  for _ in 1 2 3; do rm -f "$P"/msgbase/welcome.*; /usr/bin/time -f %M "$BASEBENCH" post "$P" 2 "$1/" 2>&1 | tail -1; done | sort -n | tail -1
+}
+small_kib=$(peak_post "$P/small"); large_kib=$(peak_post "$P/node1")
+echo "  peak RSS: post of 1 KB $small_kib KiB, of 100 MB $large_kib KiB"
+d=$((large_kib - small_kib)); [ $d -lt 0 ] && d=$((-d))
+verdict "9 peak RSS, 100 MB against 1 KB post (KiB apart)" "$d" 1024
+rm -rf "$P"
+fi
 
 echo "== Summary (medians of $REPS interleaved repetitions)"
 cat "$SUMMARY"

@@ -34,7 +34,7 @@ class ComposerHost : public host::HostServices {
   int ReadIni(std::string_view, std::string_view key, std::string& value,
               int) override {
     if (key == "WelcomeMsgFile") value = template_path_;
-    else if (key == "WelcomeMsgArea") value = "2";
+    else if (key == "WelcomeMsgArea") value.assign(1, '2');
     else return 0;
     return 1;
   }

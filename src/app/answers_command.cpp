@@ -61,17 +61,21 @@ int AnswersCommand(int argc, char** argv) {
   const std::string header = sysop::AnswerHeader(format);
   std::fwrite(header.data(), 1, header.size(), stdout);
   std::vector<std::string> notes;
-  bool first = true;
+  // Rows go out through one buffer: an export can be millions of them.
+  std::string lines;
+  sysop::AnswerWriter writer(format);
   const bool ok = sysop::ExportAnswers(
       board, filter,
       [&](const sysop::AnswerRow& row) {
-        const std::string line = sysop::FormatAnswer(row, format, first);
-        first = false;
-        std::fwrite(line.data(), 1, line.size(), stdout);
+        writer.Append(lines, row);
+        if (lines.size() >= 64 * 1024) {
+          std::fwrite(lines.data(), 1, lines.size(), stdout);
+          lines.clear();
+        }
       },
       notes);
-  const std::string footer = sysop::AnswerFooter(format, !first);
-  std::fwrite(footer.data(), 1, footer.size(), stdout);
+  writer.Finish(lines);
+  std::fwrite(lines.data(), 1, lines.size(), stdout);
   for (const std::string& note : notes)
     std::fprintf(stderr, "nuvarion answers: %s\n", note.c_str());
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

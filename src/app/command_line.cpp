@@ -266,6 +266,12 @@ std::string Escaped(std::string_view text) {
   return out;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + Escaped(text) + "\""; }
+std::string Quoted(std::string_view text) {
+  // Appended piece by piece: "\"" + string&& trips GCC 12's -Wrestrict at -O3.
+  std::string out(1, '"');
+  out += Escaped(text);
+  out += '"';
+  return out;
+}
 
 }  // namespace nuvarion::app

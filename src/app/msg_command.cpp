@@ -2,13 +2,17 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "app/subcommands.h"
 #include "board/common/calendar.h"
 #include "board/messages/jam/jam_base.h"
+#include "board/messages/message_areas.h"
 #include "board/messages/message_text.h"
 #include "board/common/utf8.h"
 
@@ -53,6 +57,133 @@ const char* KludgeName(uint16_t id) {
 
 }  // namespace
 
+namespace {
+
+// The listing is written through one buffer: a base of a million messages
+// is a million lines.
+class Lines {
+ public:
+  explicit Lines(std::FILE* out) : out_(out) {}
+  ~Lines() { Flush(); }
+  std::string& buffer() { return buffer_; }
+  void LineDone() {
+    if (buffer_.size() >= 64 * 1024) Flush();
+  }
+  void Flush() {
+    std::fwrite(buffer_.data(), 1, buffer_.size(), out_);
+    buffer_.clear();
+  }
+
+ private:
+  std::FILE* out_;
+  std::string buffer_;
+};
+
+// Printable ASCII only (0x20 to 0x7E): nothing to decode or escape. Eight
+// bytes at a time, as a listing asks it of every name.
+bool PlainAscii(std::string_view s) {
+  constexpr uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t x;
+    std::memcpy(&x, s.data() + i, 8);
+    const uint64_t del = x ^ (0x7F * kOnes);
+    // A byte of 0x80 or more, below 0x20, or 0x7F (DEL).
+    if ((x | ((x - 0x20 * kOnes) & ~x) | ((del - kOnes) & ~del)) & kHigh) return false;
+  }
+  for (; i < s.size(); ++i) {
+    if (static_cast<unsigned char>(s[i] - 0x20) > 0x5E) return false;
+  }
+  return true;
+}
+
+// A header field decoded and cut or filled to `width` characters (0: kept
+// whole). The last
+// field decoded is kept: a column mostly repeats (one sender, one sysop).
+class ColumnText {
+ public:
+  explicit ColumnText(size_t width) : width_(width) {}
+  void Append(std::string& out, std::optional<std::string_view> raw, board::Charset cs) {
+    const std::string_view s = raw.value_or(std::string_view());
+    if (!decoded_ || s != raw_ || cs != charset_) {
+      raw_.assign(s.data(), s.size());
+      charset_ = cs;
+      if (width_ == 0) {  // as it is
+        text_ = PlainAscii(s) ? std::string(s) : board::FieldToUtf8(s, cs);
+      } else if (PlainAscii(s)) {  // no decoding to do
+        text_.assign(s.data(), std::min(s.size(), width_));
+        text_.append(width_ - text_.size(), ' ');
+      } else {
+        text_ = Column(board::FieldToUtf8(s, cs), width_);
+      }
+      decoded_ = true;
+    }
+    out += text_;
+  }
+
+ private:
+  size_t width_;
+  bool decoded_ = false;
+  std::string raw_;
+  board::Charset charset_ = board::Charset::kCp437;
+  std::string text_;
+};
+
+// "YYYY-MM-DD HH:MM" of JAM stamps; the day is formatted once for all the
+// messages of that day.
+class StampText {
+ public:
+  void Append(std::string& out, uint32_t stamp) {
+    const uint32_t day = stamp / 86400;
+    if (day != day_) {
+      day_ = day;
+      date_ = board::FormatJamStamp(day * 86400, false).substr(0, 11);
+    }
+    const uint32_t minutes = stamp % 86400 / 60;
+    const char hhmm[5] = {static_cast<char>('0' + minutes / 600),
+                          static_cast<char>('0' + minutes / 60 % 10), ':',
+                          static_cast<char>('0' + minutes % 60 / 10),
+                          static_cast<char>('0' + minutes % 10)};
+    out += date_;
+    out.append(hhmm, 5);
+  }
+
+ private:
+  uint32_t day_ = UINT32_MAX;
+  std::string date_;
+};
+
+// The character set of a message; the last CHRS kludge seen is kept, as
+// messages of one area mostly carry the same.
+class CharsetOf {
+ public:
+  board::Charset Of(const std::vector<jam::SubfieldView>& fields) {
+    const jam::SubfieldView* first = jam::FindSubfield(fields, jam::subfield::kFtsKludge);
+    if (first == nullptr) return board::Charset::kCp437;
+    if (known_ && first->data == kludge_) return charset_;
+    const board::Charset cs = board::MessageCharset(fields);
+    // Only a CHRS kludge that comes first decides alone.
+    known_ = board::KludgeCharset(first->data).has_value();
+    if (known_) {
+      kludge_.assign(first->data.data(), first->data.size());
+      charset_ = cs;
+    }
+    return cs;
+  }
+
+ private:
+  bool known_ = false;
+  std::string kludge_;
+  board::Charset charset_ = board::Charset::kCp437;
+};
+
+constexpr std::string_view kReportSubject = "New User";
+// Enough of a report's text for its first lines, in bases written before
+// the board recorded the name in the header.
+constexpr size_t kReportOpening = 512;
+
+}  // namespace
+
 int ListMessages(const board::AreaConfig& area, std::FILE* out,
                  std::FILE* err, std::chrono::milliseconds lock_wait) {
   std::fprintf(out, "Area %d: %s (%s)\n", area.number, area.name.c_str(),
@@ -67,28 +198,78 @@ int ListMessages(const board::AreaConfig& area, std::FILE* out,
     std::fprintf(err, "nuvarion msg: %s\n", error.c_str());
     return 1;
   }
+  int status = 0;
+  if (!reader.damage().empty()) {
+    std::fprintf(err, "nuvarion msg: %s\n", reader.damage().c_str());
+    status = 1;
+  }
   std::fprintf(out, "%6s  %-16s  %s  %s  %s\n", "#", "Date",
                Column("From", 20).c_str(), Column("To", 20).c_str(), "Subject");
-  int status = 0;
+  // Headers only: the text is read (its first lines) just for a report
+  // that does not say in its header whose it is.
+  Lines lines(out);
+  StampText stamps;
+  ColumnText from(20), to(20), subjects(0);
+  CharsetOf charsets;
+  jam::MessageHeader header;
+  std::vector<jam::SubfieldView> fields;
+  std::string opening;
   for (size_t i = 0; i < reader.size(); ++i) {
-    jam::Message m;
-    switch (reader.Read(i, m, error)) {
+    switch (reader.ReadHeader(i, header, fields, error)) {
       case jam::BaseReader::Slot::kEmpty:
         continue;
       case jam::BaseReader::Slot::kDamaged:
+        lines.Flush();
         std::fprintf(err, "nuvarion msg: %s\n", error.c_str());
         status = 1;
         continue;
       case jam::BaseReader::Slot::kMessage:
         break;
     }
-    const board::Charset cs = board::MessageCharset(m);
-    std::fprintf(out, "%6lu  %s  %s  %s  %s\n",
-                 static_cast<unsigned long>(reader.NumberAt(i)),
-                 board::FormatJamStamp(m.header.date_written, false).c_str(),
-                 Column(Field(m, jam::subfield::kSenderName, cs), 20).c_str(),
-                 Column(Field(m, jam::subfield::kReceiverName, cs), 20).c_str(),
-                 Field(m, jam::subfield::kSubject, cs).c_str());
+    if (!reader.TextIsWhole(header)) {
+      lines.Flush();
+      std::fprintf(err, "nuvarion msg: message %lu: its text lies outside the text file\n",
+                   static_cast<unsigned long>(reader.NumberAt(i)));
+      status = 1;
+    }
+    const board::Charset cs = charsets.Of(fields);
+    auto find = [&](uint16_t id) {
+      const jam::SubfieldView* f = jam::FindSubfield(fields, id);
+      return f ? std::optional<std::string_view>(f->data) : std::nullopt;
+    };
+    std::string& line = lines.buffer();
+    char number[16];
+    const auto [end, ec] = std::to_chars(number, number + sizeof number, reader.NumberAt(i));
+    const size_t digits = static_cast<size_t>(end - number);
+    if (digits < 6) line.append(6 - digits, ' ');
+    line.append(number, digits);
+    line += "  ";
+    stamps.Append(line, header.date_written);
+    line += "  ";
+    from.Append(line, find(jam::subfield::kSenderName), cs);
+    line += "  ";
+    to.Append(line, find(jam::subfield::kReceiverName), cs);
+    line += "  ";
+    const std::optional<std::string_view> subject = find(jam::subfield::kSubject);
+    subjects.Append(line, subject, cs);
+    if (subject == kReportSubject) {
+      std::optional<std::string_view> about = board::AboutKludge(fields);
+      if (!about && reader.ReadText(header, opening, error, kReportOpening)) {
+        opening = board::ReportAbout(opening);
+        about = opening;
+      }
+      if (about && !about->empty()) {
+        line += " (";
+        if (PlainAscii(*about)) {
+          line += *about;
+        } else {
+          line += board::FieldToUtf8(*about, cs);
+        }
+        line += ')';
+      }
+    }
+    line += '\n';
+    lines.LineDone();
   }
   return status;
 }
@@ -106,19 +287,27 @@ int ReadMessage(const board::AreaConfig& area, long number, std::FILE* out,
     std::fprintf(err, "nuvarion msg: %s\n", error.c_str());
     return 1;
   }
-  const long base = reader.fixed_header().base_msg_num;
+  int status = 0;
+  if (!reader.damage().empty()) {
+    std::fprintf(err, "nuvarion msg: %s\n", reader.damage().c_str());
+    status = 1;
+  }
+  const size_t index = reader.IndexOf(static_cast<uint32_t>(number));
   jam::Message m;
-  if (number < base || number - base >= static_cast<long>(reader.size()) ||
-      reader.Read(static_cast<size_t>(number - base), m, error) ==
-          jam::BaseReader::Slot::kEmpty) {
+  const auto slot = index < reader.size() ? reader.ReadHeader(index, m, error)
+                                          : jam::BaseReader::Slot::kEmpty;
+  if (slot == jam::BaseReader::Slot::kEmpty) {
     std::fprintf(err, "nuvarion msg: area %d has no message %ld\n", area.number,
                  number);
     return 1;
   }
-  if (!error.empty()) {
+  if (slot == jam::BaseReader::Slot::kDamaged) {
     std::fprintf(err, "nuvarion msg: %s\n", error.c_str());
     return 1;
   }
+  // A text cut short is shown as far as it is there.
+  std::string text_error;
+  if (!reader.ReadText(m.header, m.text, text_error)) status = 1;
   const board::Charset cs = board::MessageCharset(m);
   auto with_address = [&](uint16_t name, uint16_t address) {
     std::string s = Field(m, name, cs);
@@ -157,7 +346,11 @@ int ReadMessage(const board::AreaConfig& area, long number, std::FILE* out,
   std::string text = board::TextToUtf8(m.text, cs);
   if (!text.empty() && text.back() != '\n') text += '\n';
   std::fprintf(out, "\n%s", text.c_str());
-  return 0;
+  if (!text_error.empty()) {
+    std::fflush(out);
+    std::fprintf(err, "nuvarion msg: %s\n", text_error.c_str());
+  }
+  return status;
 }
 
 namespace {

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cstdio>
 #include <ctime>
 
@@ -104,6 +106,68 @@ TEST_F(MsgCommandTest, ForeignTextCannotDriveTheTerminal) {
   EXPECT_NE(read.out.find("\nLine\n\\x1b]0;owned\\x07\nbad \\x9b31m \xEF\xBF\xBD\n"),
             std::string::npos)
       << Visible(read.out);
+}
+
+// Whose report a "New User" message is shows in the list: from the header
+// the board writes, or from the report's first lines in a base written
+// before it did.
+TEST_F(MsgCommandTest, ListShowsWhoseReportItIs) {
+  board_.files().Write("node1/MSGTMP",
+                       " \r\n > NewUser information about Ann Caller\r\n\r\n > Written by x\r\n");
+  board::MessageAreas areas(config_, [](const std::string& l) { ADD_FAILURE() << l; });
+  ASSERT_EQ(areas.PostMessage("Nuvarion", "Sysop", "New User", 1, 1, board_.dir() + "node1/"), 1);
+  jam::Message old;
+  old.subfields = {{jam::subfield::kSenderName, "Nuvarion"},
+                   {jam::subfield::kReceiverName, "Sysop"},
+                   {jam::subfield::kSubject, "New User"}};
+  old.text = " \r > NewUser information about J\x81rgen\r\r > Written by x\r";
+  uint32_t n = 0;
+  std::string error;
+  ASSERT_TRUE(jam::AppendMessage(config_.FindArea(1)->base, old, n, error)) << error;
+  ProcessResult list = board_.Nuvarion({"msg", "list", "--board", board_.dir(), "1"});
+  ASSERT_EQ(list.exit_code, 0) << list.err;
+  EXPECT_NE(list.out.find("  Sysop                 New User (Ann Caller)\n"), std::string::npos)
+      << list.out;
+  EXPECT_NE(list.out.find("  Sysop                 New User (J\xC3\xBCrgen)\n"), std::string::npos)
+      << list.out;
+}
+
+// Files cut short: list and read say so with exit 1 and still show every
+// message that is whole (with a short index, those past its end too).
+TEST_F(MsgCommandTest, BaseCutShortIsReportedAndWhatIsWholeShown) {
+  for (const char* ext : {".jdx", ".jdt"}) {
+    SCOPED_TRACE(ext);
+    const std::string base = config_.FindArea(4)->base;
+    for (const char* e : {".jhr", ".jdt", ".jdx", ".jlr"}) ::unlink((base + e).c_str());
+    Post("First", "One", 4);
+    Post("Second", "Two", 4);
+    Post("Third", "Three", 4);
+    // The index keeps one record; the text file loses the end of the last
+    // text (each is 24 bytes).
+    const off_t size = std::string(ext) == ".jdx" ? 8 : 2 * 24 + 10;
+    ASSERT_EQ(::truncate((base + ext).c_str(), size), 0);
+    const std::string damage = "nuvarion msg: " + base + ext + " is cut short: ";
+
+    ProcessResult list = board_.Nuvarion({"msg", "list", "--board", board_.dir(), "4"});
+    EXPECT_EQ(list.exit_code, 1);
+    EXPECT_EQ(list.err.rfind(damage, 0), 0u) << list.err;
+    for (const char* who : {"     1  ", "     2  ", "     3  ", "First", "Second", "Third"})
+      EXPECT_NE(list.out.find(who), std::string::npos) << who << "\n" << list.out;
+
+    ProcessResult read = board_.Nuvarion({"msg", "read", "--board", board_.dir(), "4", "3"});
+    EXPECT_EQ(read.exit_code, 1);
+    EXPECT_EQ(read.err.rfind(damage, 0), 0u) << read.err;
+    EXPECT_NE(read.out.find("From:    Third"), std::string::npos) << read.out;
+    if (std::string(ext) == ".jdx") {
+      EXPECT_NE(read.out.find("\nNuvarion 2.20ß1\n── done\n"), std::string::npos) << read.out;
+    } else {  // as far as it is there, and said where it ends
+      EXPECT_NE(read.out.find("\nNuvarion 2"), std::string::npos) << read.out;
+      EXPECT_EQ(read.out.find("done"), std::string::npos) << read.out;
+      EXPECT_NE(read.err.find("message 3: its text lies outside the text file"),
+                std::string::npos)
+          << read.err;
+    }
+  }
 }
 
 TEST_F(MsgCommandTest, Errors) {

@@ -91,7 +91,7 @@ TEST(ExpandTemplate, DateFollowsTheCallersFormat) {
     v.exp_day = c.day;
     v.exp_month = c.month;
     v.exp_year = c.year;
-    EXPECT_EQ(Expand("[~E]~N", v, kLimits), "[" + std::string(c.out) + "]Jo Caller");
+    EXPECT_EQ(Expand("[~E]~N", v, kLimits), std::string("[").append(c.out).append("]Jo Caller"));
   }
 }
 

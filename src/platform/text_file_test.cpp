@@ -37,7 +37,7 @@ TEST(TextFileRead, BlocksTranslateExactlyLikeSingleCharacters) {
   TempDir dir;
   int i = 0;
   for (const std::string& bytes : inputs) {
-    const std::string name = "F" + std::to_string(i++);
+    const std::string name = std::string("F").append(std::to_string(i++));
     dir.Write(name, bytes);
     const std::string expected = ByChar(dir.path() + name);
     for (size_t block : {1, 2, 3, 7, 4096, 65536}) {

@@ -62,11 +62,12 @@ void AskQuestionSet(Module& m, QuestionSet& set) {
     }
 
     std::string& mode = m.ModeTable[n];
+    // assign(1, '0'), not = "0": the literal trips GCC 12's -Wrestrict at -O3.
     if (!ReadKey(m, set.keys->input_mode, mode, n)) {
-      mode = "0";
+      mode.assign(1, '0');
     }
     const int mode_value = platform::DecimalValue(mode);
-    if (mode_value < 0 || mode_value > kHighestMode) mode = "0";
+    if (mode_value < 0 || mode_value > kHighestMode) mode.assign(1, '0');
 
     if (!ReadKey(m, set.keys->question, q.text, n)) {
       q.text.clear();

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 
@@ -26,26 +27,90 @@ bool HasLetter(const std::string& s) {
 // What the callers typed goes into a spreadsheet: a cell that a spreadsheet
 // would run as a formula gets a leading apostrophe. Telephone numbers such
 // as +49 30 1234 hold no letters and stay as they are.
-std::string Neutralised(const std::string& cell) {
-  if (cell.empty()) return cell;
+bool Formula(const std::string& cell) {
+  if (cell.empty()) return false;
   const char c = cell[0];
-  const bool formula = c == '=' || c == '@' || c == '\t' || c == '\r' ||
-                       ((c == '+' || c == '-') && HasLetter(cell));
-  return formula ? "'" + cell : cell;
+  return c == '=' || c == '@' || c == '\t' || c == '\r' ||
+         ((c == '+' || c == '-') && HasLetter(cell));
 }
 
 // Control bytes are written as \xNN, so no cell holds one raw (JSON writes
 // them with its own \u escapes instead).
-std::string CsvField(const std::string& raw) {
-  const std::string cell = Neutralised(board::EscapeControls(raw));
-  if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
-  std::string out = "\"";
-  for (char c : cell) {
+void AppendCsvField(std::string& out, const std::string& raw_in) {
+  // Tables, not find_first_of, which runs a memchr over its set per byte.
+  // 1: the cell must be quoted; 2: it may hold a control character (C0,
+  // DEL, or the lead byte of a C1 one in UTF-8) to escape.
+  static constexpr auto kClass = [] {
+    std::array<uint8_t, 256> t{};
+    for (int c = 0; c < 0x20; ++c) t[c] = 2;
+    t[0x7F] = 2;
+    t[0xC2] = 2;
+    t[static_cast<unsigned char>(',')] = 1;
+    t[static_cast<unsigned char>('"')] = 1;
+    return t;
+  }();
+  uint8_t seen = 0;
+  for (char c : raw_in) seen |= kClass[static_cast<unsigned char>(c)];
+  std::string escaped;
+  const std::string* raw = &raw_in;
+  if (seen & 2) {
+    escaped = board::EscapeControls(raw_in);
+    raw = &escaped;
+    seen = 0;
+    for (char c : escaped) seen |= kClass[static_cast<unsigned char>(c)];
+  }
+  const bool formula = Formula(*raw);
+  if (!(seen & 1)) {
+    if (formula) out += '\'';
+    out += *raw;
+    return;
+  }
+  out += '"';
+  if (formula) out += '\'';
+  for (char c : *raw) {
     if (c == '"') out += '"';
     out += c;
   }
-  return out + "\"";
+  out += '"';
 }
+
+// Code page 437 as UTF-8; printable ASCII, nearly all of a report, as it is.
+void ToUtf8(std::string_view cp437, std::string& out) {
+  bool other = false;  // no early exit: the loop vectorises
+  for (char c : cp437) other |= static_cast<unsigned char>(c - 0x20) > 0x5E;
+  if (other) {
+    out = board::Cp437ToUtf8(cp437);
+  } else {
+    out.assign(cp437);
+  }
+}
+
+// "YYYY-MM-DD HH:MM:SS" of JAM stamps; the day is formatted once for all the
+// reports of that day.
+class StampText {
+ public:
+  void Format(uint32_t stamp, std::string& out) {
+    const uint32_t day = stamp / 86400;
+    if (day != day_) {
+      day_ = day;
+      date_ = board::FormatJamStamp(day * 86400).substr(0, 11);
+    }
+    const uint32_t s = stamp % 86400;
+    const uint32_t parts[3] = {s / 3600, s / 60 % 60, s % 60};
+    char time[8];
+    for (int i = 0; i < 3; ++i) {
+      time[i * 3] = static_cast<char>('0' + parts[i] / 10);
+      time[i * 3 + 1] = static_cast<char>('0' + parts[i] % 10);
+      if (i < 2) time[i * 3 + 2] = ':';
+    }
+    out = date_;
+    out.append(time, 8);
+  }
+
+ private:
+  uint32_t day_ = UINT32_MAX;
+  std::string date_;
+};
 
 bool BaseExists(const std::string& base) {
   struct stat st;
@@ -65,32 +130,42 @@ bool ExportArea(const board::AreaConfig& area, std::chrono::milliseconds lock_wa
     return false;
   }
   bool ok = true;
+  if (!reader.damage().empty()) {
+    notes.push_back(where + ": " + reader.damage());
+    ok = false;
+  }
+  // Headers first: a text is read only for a report the filter keeps.
+  board::jam::Message m;
+  ReportView report;
+  AnswerRow row;
+  StampText stamps;
   for (size_t i = 0; i < reader.size(); ++i) {
-    board::jam::Message m;
-    const auto slot = reader.Read(i, m, error);
-    const std::string which = where + " message " + std::to_string(reader.NumberAt(i));
+    const auto slot = reader.ReadHeader(i, m, error);
     if (slot == board::jam::BaseReader::Slot::kEmpty) continue;
+    auto which = [&] { return where + " message " + std::to_string(reader.NumberAt(i)); };
     if (slot == board::jam::BaseReader::Slot::kDamaged) {
-      notes.push_back(which + ": " + error);
+      notes.push_back(which() + ": " + error);
       ok = false;
       continue;
     }
-    if (m.header.attribute & board::jam::attribute::kDeleted) continue;
     const std::string* subject = m.Find(board::jam::subfield::kSubject);
     if (subject == nullptr || *subject != kReportSubject) continue;
     if (filter.since && board::DayOfJamStamp(m.header.date_written) < *filter.since) continue;
-    NewUserReport report;
+    if (!reader.ReadText(m.header, m.text, error)) {
+      notes.push_back(which() + ": " + error);
+      ok = false;
+      continue;
+    }
     if (!ParseReportBody(m.text, report)) {
-      notes.push_back(which + ": subject \"New User\" but not a new-user report; "
+      notes.push_back(which() + ": subject \"New User\" but not a new-user report; "
                       "left out");
       continue;
     }
-    AnswerRow row;
-    row.caller = board::Cp437ToUtf8(report.caller);
-    row.date = board::FormatJamStamp(m.header.date_written);
-    for (const ReportLine& line : report.lines) {
-      row.question = board::Cp437ToUtf8(line.question);
-      row.answer = board::Cp437ToUtf8(line.answer);
+    ToUtf8(report.caller, row.caller);
+    stamps.Format(m.header.date_written, row.date);
+    for (const auto& [question, answer] : report.lines) {
+      ToUtf8(question, row.question);
+      ToUtf8(answer, row.answer);
       sink(row);
     }
   }
@@ -109,21 +184,54 @@ std::string AnswerHeader(AnswerFormat format) {
 }
 
 std::string FormatAnswer(const AnswerRow& row, AnswerFormat format, bool first) {
-  if (format == AnswerFormat::kCsv) {
-    return CsvField(row.caller) + "," + CsvField(row.date) + "," +
-           CsvField(row.question) + "," + CsvField(row.answer) + "\r\n";
-  }
-  const std::string object = "{\"caller\":" + JsonString(row.caller) +
-                             ",\"date\":" + JsonString(row.date) +
-                             ",\"question\":" + JsonString(row.question) +
-                             ",\"answer\":" + JsonString(row.answer) + "}";
-  if (format == AnswerFormat::kJson) return (first ? "\n" : ",\n") + object;
-  return object + "\n";
+  std::string out;
+  AnswerWriter(format, first).Append(out, row);
+  return out;
+}
+
+void AppendAnswer(std::string& out, const AnswerRow& row, AnswerFormat format) {
+  AnswerWriter(format).Append(out, row);
 }
 
 std::string AnswerFooter(AnswerFormat format, bool any_rows) {
   if (format != AnswerFormat::kJson) return "";
   return any_rows ? "\n]\n" : "]\n";
+}
+
+void AnswerWriter::Finish(std::string& out) const { out += AnswerFooter(format_, !first_); }
+
+void AnswerWriter::Append(std::string& out, const AnswerRow& row) {
+  if (format_ == AnswerFormat::kCsv) {
+    if (!primed_ || row.caller != caller_ || row.date != date_) {
+      caller_ = row.caller;
+      date_ = row.date;
+      prefix_.clear();
+      AppendCsvField(prefix_, row.caller);
+      prefix_ += ',';
+      AppendCsvField(prefix_, row.date);
+      prefix_ += ',';
+      primed_ = true;
+    }
+    out += prefix_;
+    AppendCsvField(out, row.question);
+    out += ',';
+    AppendCsvField(out, row.answer);
+    out += "\r\n";
+    return;
+  }
+  // In a JSON array the line end comes before the row, with the comma that
+  // divides it from the one before.
+  if (format_ == AnswerFormat::kJson) out += first_ ? "\n" : ",\n";
+  first_ = false;
+  out += "{\"caller\":";
+  out += JsonString(row.caller);
+  out += ",\"date\":";
+  out += JsonString(row.date);
+  out += ",\"question\":";
+  out += JsonString(row.question);
+  out += ",\"answer\":";
+  out += JsonString(row.answer);
+  out += format_ == AnswerFormat::kJson ? "}" : "}\n";
 }
 
 bool ExportAnswers(const board::BoardConfig& board, const AnswerFilter& filter,

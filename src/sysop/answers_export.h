@@ -34,8 +34,28 @@ std::string AnswerHeader(AnswerFormat format);
 // array the line end comes before the row, with the comma that divides it
 // from the one before unless it is the `first`.
 std::string FormatAnswer(const AnswerRow& row, AnswerFormat format, bool first = true);
+// The same appended to `out` (as the first row of a JSON array).
+void AppendAnswer(std::string& out, const AnswerRow& row, AnswerFormat format);
 // What comes after the rows: "]" and a line end for a JSON array, "" else.
 std::string AnswerFooter(AnswerFormat format, bool any_rows);
+
+// Appends rows as FormatAnswer writes them, for writers of many rows: the
+// caller and date that begin every row of one report are formatted once,
+// and a JSON array gets its commas.
+class AnswerWriter {
+ public:
+  explicit AnswerWriter(AnswerFormat format, bool first = true)
+      : format_(format), first_(first) {}
+  void Append(std::string& out, const AnswerRow& row);
+  // The footer for the rows appended so far.
+  void Finish(std::string& out) const;
+
+ private:
+  AnswerFormat format_;
+  bool first_;
+  bool primed_ = false;
+  std::string caller_, date_, prefix_;
+};
 
 struct AnswerFilter {
   int area = 0;  // 0: every area
@@ -45,9 +65,11 @@ struct AnswerFilter {
 };
 
 // Reads the reports in area order, message order within an area, and hands
-// each row to `sink`. Messages that are not readable reports are named in
-// `notes`. False when an area or a message could not be read at all (the
-// other rows are still delivered).
+// each row to `sink`, streaming: the headers are read in order and a text
+// only for a report the filter keeps, so memory does not grow with the
+// base. Messages that are not readable reports are named in `notes`. False
+// when an area or a message could not be read at all, or a base is damaged
+// (cut short: named in `notes`); every whole report is still delivered.
 bool ExportAnswers(const board::BoardConfig& board, const AnswerFilter& filter,
                    const std::function<void(const AnswerRow&)>& sink,
                    std::vector<std::string>& notes);

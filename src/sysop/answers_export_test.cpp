@@ -1,5 +1,7 @@
 #include "sysop/answers_export.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -177,6 +179,39 @@ TEST_F(ExportTest, AreasWithoutABaseAreEmptyAndABrokenBaseIsAFailure) {
   EXPECT_EQ(Export({}, false), "Ann Caller|City|Bonn\n");
   ASSERT_EQ(notes_.size(), 1u);
   EXPECT_NE(notes_[0].find("area 1: "), std::string::npos) << notes_[0];
+}
+
+// A base cut short fails the export and is named, and every report that is
+// whole still comes out: with a short index the reports past its end too,
+// with a cut text file all but the report whose text is cut.
+TEST_F(ExportTest, BaseCutShortIsNamedAndEveryWholeReportExported) {
+  const struct {
+    const char* ext;
+    off_t keep;  // bytes of the file kept
+    const char* rows;
+    const char* note;  // after "area 1: " and the base path
+  } cases[] = {
+      {".jdx", 8, "Ann|City|Bonn\nBo|City|Oslo\nCy|City|Rome\n",
+       ".jdx is cut short: it indexes 1 of the 3 messages the base counts"},
+      {".jdx", 0, "Ann|City|Bonn\nBo|City|Oslo\nCy|City|Rome\n",
+       ".jdx is cut short: it indexes 0 of the 3 messages the base counts"},
+      {".jdt", -10, "Ann|City|Bonn\nBo|City|Oslo\n", ".jdt is cut short: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.ext) + " " + std::to_string(c.keep));
+    for (const char* e : {".jhr", ".jdt", ".jdx", ".jlr"})
+      ::unlink((dir_.path() + "msgbase/sysop" + e).c_str());
+    Post(1, "New User", Report("Ann", {{"City", "Bonn"}}));
+    Post(1, "New User", Report("Bo", {{"City", "Oslo"}}));
+    Post(1, "New User", Report("Cy", {{"City", "Rome"}}));
+    const std::string path = dir_.path() + "msgbase/sysop" + c.ext;
+    const off_t size = c.keep >= 0 ? c.keep : static_cast<off_t>(dir_.Read("msgbase/sysop" + std::string(c.ext)).size()) + c.keep;
+    ASSERT_EQ(::truncate(path.c_str(), size), 0);
+    EXPECT_EQ(Export({}, false), c.rows);
+    ASSERT_FALSE(notes_.empty());
+    EXPECT_EQ(notes_[0].rfind("area 1: " + dir_.path() + "msgbase/sysop" + c.note, 0), 0u)
+        << notes_[0];
+  }
 }
 
 }  // namespace

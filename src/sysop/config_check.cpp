@@ -85,7 +85,13 @@ bool CheckContext::HasOwnAddress() const {
 
 std::string Utf8(std::string_view cp437) { return board::SysopText(cp437); }
 
-std::string Quoted(std::string_view cp437) { return "\"" + Utf8(cp437) + "\""; }
+std::string Quoted(std::string_view cp437) {
+  // Appended piece by piece: "\"" + string&& trips GCC 12's -Wrestrict at -O3.
+  std::string out(1, '"');
+  out += Utf8(cp437);
+  out += '"';
+  return out;
+}
 
 bool NotANumber(std::string_view text) {
   size_t i = 0;

@@ -1,5 +1,8 @@
 #include "sysop/report_body.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace nuvarion::sysop {
 namespace {
 
@@ -19,47 +22,64 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
 
-// The next line of `text`, taking CR LF, CR or LF as its end.
-bool NextLine(std::string_view& text, std::string_view& line) {
-  if (text.empty()) return false;
-  const size_t end = text.find_first_of("\r\n");
-  line = text.substr(0, end);
-  if (end == std::string_view::npos) {
-    text = {};
-  } else {
-    const size_t skip = text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
-    text.remove_prefix(end + skip);
+// The lines of a text, taking CR LF, CR or LF as their end. Where the next
+// CR and the next LF lie is remembered, so each is searched for once.
+class Lines {
+ public:
+  explicit Lines(std::string_view text) : text_(text) {}
+  bool Next(std::string_view& line) {
+    if (pos_ >= text_.size()) return false;
+    if (cr_ < pos_) cr_ = Find('\r');
+    if (lf_ < pos_) lf_ = Find('\n');
+    const size_t end = std::min(cr_, lf_);
+    line = text_.substr(pos_, end - pos_);
+    pos_ = end + (end + 1 < text_.size() && text_[end] == '\r' && text_[end + 1] == '\n' ? 2 : 1);
+    return true;
   }
-  return true;
-}
+
+ private:
+  size_t Find(char c) const {
+    const void* at = std::memchr(text_.data() + pos_, c, text_.size() - pos_);
+    return at ? static_cast<size_t>(static_cast<const char*>(at) - text_.data()) : text_.size();
+  }
+  std::string_view text_;
+  size_t pos_ = 0, cr_ = 0, lf_ = 0;
+};
 
 }  // namespace
 
-bool ParseReportBody(std::string_view body, NewUserReport& out) {
-  NewUserReport report;
+bool ParseReportBody(std::string_view body, ReportView& out) {
+  out.lines.clear();
   std::string_view line;
   bool opened = false;
-  while (NextLine(body, line)) {
+  Lines text(body);
+  while (text.Next(line)) {
     if (!opened) {
       if (Blank(line)) continue;
       if (!StartsWith(line, kOpening)) return false;
-      report.caller = std::string(line.substr(kOpening.size()));
+      out.caller = line.substr(kOpening.size());
       opened = true;
       continue;
     }
-    if (StartsWith(line, kClosing)) {
-      out = std::move(report);
-      return true;
-    }
+    if (StartsWith(line, kClosing)) return true;
     if (Blank(line)) continue;
     if (line.size() < kQuestionWidth + kSeparator.size() ||
         line.substr(kQuestionWidth, kSeparator.size()) != kSeparator)
       return false;
-    report.lines.push_back(ReportLine{
-        std::string(TrimRight(line.substr(0, kQuestionWidth))),
-        std::string(TrimRight(line.substr(kQuestionWidth + kSeparator.size())))});
+    out.lines.emplace_back(TrimRight(line.substr(0, kQuestionWidth)),
+                           TrimRight(line.substr(kQuestionWidth + kSeparator.size())));
   }
   return false;  // no closing line: cut off or not a report
+}
+
+bool ParseReportBody(std::string_view body, NewUserReport& out) {
+  ReportView view;
+  if (!ParseReportBody(body, view)) return false;
+  out.caller = std::string(view.caller);
+  out.lines.clear();
+  for (const auto& [question, answer] : view.lines)
+    out.lines.push_back(ReportLine{std::string(question), std::string(answer)});
+  return true;
 }
 
 }  // namespace nuvarion::sysop

@@ -14,6 +14,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace nuvarion::sysop {
@@ -28,10 +29,19 @@ struct NewUserReport {
   std::vector<ReportLine> lines;
 };
 
-// False when the body is not in that layout. Line ends may be CR (as a JAM
-// base keeps them), CR LF or LF; anything after the closing line (a tear
-// line, an origin line) is ignored. The padding cannot be told from spaces
-// the caller typed at the end of an answer, so trailing blanks are dropped.
+// False when the body is not in that layout.
+// Line ends may be CR (as a JAM base keeps them), CR LF or LF; anything
+// after the closing line (a tear line, an origin line) is ignored. The
+// padding cannot be told from spaces the caller typed at the end of an
+// answer, so trailing blanks are dropped.
 bool ParseReportBody(std::string_view body, NewUserReport& out);
+
+// The same in place: the views point into `body` (`out` holds part of the
+// report when false). For readers of many reports.
+struct ReportView {
+  std::string_view caller;
+  std::vector<std::pair<std::string_view, std::string_view>> lines;  // question, answer
+};
+bool ParseReportBody(std::string_view body, ReportView& out);
 
 }  // namespace nuvarion::sysop

@@ -154,8 +154,9 @@ void CheckQuestionKeys(CheckContext& ctx, const ConfigFile& f) {
         const char c = FirstUpper(*v);
         if (c != 'Y' && c != 'N') {
           ctx.Add(Severity::kWarning, f.shown, f.Line(fk), fk,
-                  fk + (v->empty() ? std::string(" is empty") : " " + Quoted(*v) +
-                                                                    " is neither Y nor N") +
+                  fk + (v->empty() ? std::string(" is empty")
+                                   : std::string(" ").append(Quoted(*v)).append(
+                                         " is neither Y nor N")) +
                       ", so " + q + " is never asked; its answer stays empty.");
         }
       }

@@ -105,7 +105,8 @@ TEST_F(JamInteropTest, FidonetJamReadsEveryField) {
     for (int i = 0; i < c.count; ++i) {
       const auto& e = c.messages[i];
       const jam::Message stored = Stored(c.base, i);
-      expected += "#" + std::to_string(i + 1) + " attribute=" + e.attribute +
+      expected += '#';
+      expected += std::to_string(i + 1) + " attribute=" + e.attribute +
                   "\nencoding=cp437\nfrom=" + e.from + "\nto=" + e.to +
                   "\nsubj=" + e.subject + "\norigAddr=2:280/1\ntoAddr=" +
                   e.to_addr + "\nmsgid=" +

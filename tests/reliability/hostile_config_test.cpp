@@ -52,9 +52,12 @@ TEST(HostileConfig, GarbageAndEndlessLinesInBoardIni) {
     std::string ini;
   } cases[] = {
       {"garbage", Garbage(256 << 10, 4)},
-      {"endless sysop name", "[Board]\nSysopName=" + std::string(4 << 20, 's') + "\nNodes=" +
-                                 std::string(5000, '9') + "\n"},
-      {"endless section", "[" + std::string(1 << 20, 'A') + "\nNodes=2\n"},
+      {"endless sysop name", std::string("[Board]\nSysopName=")
+                                 .append(4 << 20, 's')
+                                 .append("\nNodes=")
+                                 .append(5000, '9')
+                                 .append("\n")},
+      {"endless section", std::string("[").append(1 << 20, 'A').append("\nNodes=2\n")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

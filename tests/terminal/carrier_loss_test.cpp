@@ -199,7 +199,7 @@ void ExpectEndedAsOnALostCarrier(const TestBoard& board, const ProgramCase& c,
       << log;
   // The report reached the sysop before; the welcome never went out.
   const ProcessResult reports = board.Nuvarion({"msg", "list", "--board", board.dir(), "1"});
-  EXPECT_NE(reports.out.find("Alex Sysop            New User\n"), std::string::npos)
+  EXPECT_NE(reports.out.find("Alex Sysop            New User (Eve)\n"), std::string::npos)
       << reports.out;
   const ProcessResult welcome = board.Nuvarion({"msg", "list", "--board", board.dir(), "2"});
   EXPECT_EQ(welcome.out, "Area 2: Welcome (local)\nNo messages yet.\n");

@@ -138,7 +138,7 @@ void ExpectRecordAndReport(const std::string& dir, const std::string& name) {
   EXPECT_NE(list.out.find("     1  "), std::string::npos) << list.out;
   EXPECT_NE(list.out.find("Nuvarion 2.20\xC3\x9F" "1       "), std::string::npos)
       << list.out;
-  EXPECT_NE(list.out.find("New User\n"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("New User (" + name + ")\n"), std::string::npos) << list.out;
   const ProcessResult read = RunProcess({bin, "msg", "read", "--board", dir, "1", "1"}, "");
   EXPECT_NE(read.out.find("NewUser information about " + name + "\n"),
             std::string::npos)

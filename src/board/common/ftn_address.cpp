@@ -7,7 +7,10 @@ namespace nuvarion::board {
 std::string FormatNetAddress(const host::NetAddress& a) {
   std::string s = std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" +
                   std::to_string(a.node);
-  if (a.point != 0) s += "." + std::to_string(a.point);
+  if (a.point != 0) {
+    s += '.';
+    s += std::to_string(a.point);
+  }
   return s;
 }
 

@@ -1,7 +1,10 @@
 #include "board/messages/message_areas.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <optional>
 #include <utility>
 
 #include "board/messages/bad_mail.h"
@@ -16,6 +19,7 @@ namespace {
 
 constexpr char kCharset[] = "CHRS: CP437 2";
 constexpr char kSerialFile[] = "msgid.dat";
+constexpr std::string_view kReportSubject = "New User";
 
 // The local time stamp JAM stores and the zone it lies in, "+HHMM"/"-HHMM".
 void LocalStamp(uint32_t& stamp, std::string& tzutc) {
@@ -33,20 +37,81 @@ void LocalStamp(uint32_t& stamp, std::string& tzutc) {
   tzutc = buf;
 }
 
-// The body as JAM keeps it: CR line ends. A line that would start with the
-// kludge byte 0x01 gets '@' instead, so text from a caller can never pose
-// as a control line of the message.
-std::string JamText(const std::string& body) {
-  std::string text;
-  text.reserve(body.size());
-  bool line_start = true;
-  for (char c : body) {
-    if (c == '\n') c = '\r';
-    if (line_start && c == '\x01') c = '@';
-    text += c;
-    line_start = c == '\r';
+// MSGTMP as JAM keeps a text, in blocks: read as a DOS text file (CR LF
+// lines, a Ctrl-Z ends it), stored with CR line ends. A line that would
+// start with the kludge byte 0x01 gets '@' instead, so text from a caller
+// can never pose as a control line of the message.
+class MsgTmpText : public jam::TextSource {
+ public:
+  bool Open(const std::string& path) {
+    if (!file_.Open(path, platform::TextFile::Mode::kRead)) return false;
+    head_.resize(kHeadSize);
+    size_t filled = 0;
+    while (filled < kHeadSize) {
+      const size_t got = file_.Read(head_.data() + filled, kHeadSize - filled);
+      if (got == 0) break;
+      filled += got;
+    }
+    head_.resize(filled);
+    Convert(head_.data(), head_.size());
+    return true;
   }
-  return text;
+
+  // The first bytes of the text (a few KiB at most), as they will be stored.
+  std::string_view head() const { return head_; }
+
+  long Read(char* buffer, size_t size, std::string&) override {
+    if (given_ < head_.size()) {
+      const size_t n = std::min(size, head_.size() - given_);
+      std::memcpy(buffer, head_.data() + given_, n);
+      given_ += n;
+      return static_cast<long>(n);
+    }
+    const size_t n = file_.Read(buffer, size);
+    Convert(buffer, n);
+    return static_cast<long>(n);
+  }
+
+ private:
+  static constexpr size_t kHeadSize = 4096;
+
+  // Line by line (memchr finds the ends), so only the first byte of each
+  // line is looked at.
+  void Convert(char* text, size_t size) {
+    auto find = [&](char c, size_t from) {
+      const void* at = std::memchr(text + from, c, size - from);
+      return at ? static_cast<size_t>(static_cast<const char*>(at) - text) : size;
+    };
+    size_t next_lf = find('\n', 0), next_cr = find('\r', 0);
+    for (size_t i = 0; i < size;) {
+      if (line_start_ && text[i] == '\x01') text[i] = '@';
+      if (next_lf < i) next_lf = find('\n', i);
+      if (next_cr < i) next_cr = find('\r', i);
+      const size_t end = std::min(next_lf, next_cr);
+      if (end == size) {
+        line_start_ = false;
+        break;
+      }
+      text[end] = '\r';
+      line_start_ = true;
+      i = end + 1;
+    }
+  }
+
+  platform::TextFile file_;
+  std::string head_;
+  size_t given_ = 0;
+  bool line_start_ = true;
+};
+
+// The whole of MSGTMP as text-mode lines, for the bad-mail folder.
+std::string ReadBody(const std::string& path) {
+  platform::TextFile file;
+  std::string body;
+  if (!file.Open(path, platform::TextFile::Mode::kRead)) return body;
+  char block[64 * 1024];
+  for (size_t n; (n = file.Read(block, sizeof block)) > 0;) body.append(block, n);
+  return body;
 }
 
 // A DOS text file for the bad-mail folder, holding everything needed to
@@ -80,6 +145,28 @@ struct MessageAreas::Draft {
   host::NetAddress dest;
   const std::string* work_dir = nullptr;
 };
+
+std::string ReportAbout(std::string_view text) {
+  constexpr std::string_view kOpening = " > NewUser information about ";
+  while (!text.empty()) {
+    const size_t end = text.find('\r');
+    if (end == std::string_view::npos) return "";  // the line may go on
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end + 1);
+    if (line.find_first_not_of(' ') == std::string_view::npos) continue;
+    if (line.substr(0, kOpening.size()) != kOpening) return "";
+    return std::string(line.substr(kOpening.size()));
+  }
+  return "";
+}
+
+std::optional<std::string_view> AboutKludge(const std::vector<jam::SubfieldView>& subfields) {
+  for (const jam::SubfieldView& s : subfields) {
+    if (s.id == jam::subfield::kFtsKludge && s.data.starts_with(kAboutKludge))
+      return s.data.substr(kAboutKludge.size());
+  }
+  return std::nullopt;
+}
 
 MessageAreas::MessageAreas(const BoardConfig& config,
                            std::function<void(const std::string&)> log)
@@ -139,19 +226,18 @@ long MessageAreas::Post(const Draft& d) {
   const std::string what = std::string(d.netmail ? "Netmail" : "Message") +
                            " to area " + std::to_string(d.area);
   const std::string msgtmp = *d.work_dir + "MSGTMP";
-  platform::TextFile file;
-  if (!file.Open(msgtmp, platform::TextFile::Mode::kRead)) {
+  MsgTmpText text;
+  if (!text.Open(msgtmp)) {
     log_(what + " not posted: cannot read " + msgtmp);
     return -1;
   }
-  std::string body;
-  for (int c; (c = file.GetChar()) != EOF;) body += static_cast<char>(c);
-  file.Close();
 
   std::string reason;
-  long number = Store(d, body, reason);
+  long number = Store(d, text, text.head(), reason);
   if (number >= 0) return number;
 
+  // Only a post that failed holds its body in memory, read afresh.
+  const std::string body = ReadBody(msgtmp);
   std::string header = "Area: " + std::to_string(d.area) + "\n" +
                        "From: " + std::string(d.from) + "\n" +
                        "To: " + std::string(d.to) + "\n" +
@@ -169,8 +255,8 @@ long MessageAreas::Post(const Draft& d) {
   return -1;
 }
 
-long MessageAreas::Store(const Draft& d, const std::string& body,
-                         std::string& reason) {
+long MessageAreas::Store(const Draft& d, jam::TextSource& text,
+                         std::string_view head, std::string& reason) {
   const AreaConfig* area = config_.FindArea(d.area);
   if (area == nullptr) {
     reason = "there is no such area in board.ini";
@@ -221,10 +307,16 @@ long MessageAreas::Store(const Draft& d, const std::string& body,
       Field(jam::subfield::kMsgId, origin + " " + serial_hex));
   m.subfields.push_back(Field(jam::subfield::kFtsKludge, kCharset));
   m.subfields.push_back(Field(jam::subfield::kTzUtcInfo, tzutc));
-  m.text = JamText(body);
+  if (d.subject == kReportSubject) {
+    // `msg list` shows whose report it is from the header alone.
+    const std::string about = ReportAbout(head);
+    if (!about.empty())
+      m.subfields.push_back(
+          Field(jam::subfield::kFtsKludge, std::string(kAboutKludge) + about));
+  }
 
   uint32_t number = 0;
-  if (!jam::AppendMessage(area->base, m, number, reason, append_options_))
+  if (!jam::AppendMessage(area->base, m, text, number, reason, append_options_))
     return -1;
   return static_cast<long>(number);
 }

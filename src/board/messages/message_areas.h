@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,21 @@
 #include "host/records.h"
 
 namespace nuvarion::board {
+
+// The kludge (an FTSKLUDGE subfield) the board adds to a new-user report:
+// whose report it is, the name of the report's own line " > NewUser
+// information about <name>", so a listing need not read the text.
+inline constexpr std::string_view kAboutKludge = "NUVARION-ABOUT: ";
+
+// The name of a new-user report's line " > NewUser information about
+// <name>", the first line of `text` (JAM's CR line ends) that is not blank;
+// "" when the text does not begin so.
+std::string ReportAbout(std::string_view text);
+
+// The name a message's NUVARION-ABOUT kludge holds (a view into its
+// subfields); none for messages without one (not reports, or written
+// before the board added it).
+std::optional<std::string_view> AboutKludge(const std::vector<jam::SubfieldView>& subfields);
 
 class MessageAreas {
  public:
@@ -52,8 +68,10 @@ class MessageAreas {
  private:
   struct Draft;
   long Post(const Draft& draft);
-  // Stores the message; -1 with `reason` on failure.
-  long Store(const Draft& draft, const std::string& body, std::string& reason);
+  // Stores the message, its text from `text` (`head` is how it begins);
+  // -1 with `reason` on failure.
+  long Store(const Draft& draft, jam::TextSource& text, std::string_view head,
+             std::string& reason);
 
   const BoardConfig& config_;
   std::function<void(const std::string&)> log_;

@@ -215,6 +215,103 @@ TEST_F(MessageAreasTest, BodyCannotPoseAsKludgeLines) {
             "@MSGID: 1:1/1 bogus\rok \x01 inside\r");
 }
 
+// A body of several blocks goes to .jdt as it is read, never whole in
+// memory: line ends, kludge bytes and the Ctrl-Z end come out as for a short
+// one wherever a block boundary falls (CR LF pairs and 0x01 line starts
+// split across them included).
+TEST_F(MessageAreasTest, LongBodyIsStoredExactlyAcrossBlocks) {
+  std::string dos, want;
+  for (int i = 0; want.size() < 700 * 1024; ++i) {
+    // The first lines put a run of kludge bytes across the first block's
+    // end (4 KiB read ahead), where only the first of them starts a line.
+    std::string line;
+    if (i == 0) {
+      line.assign(4000, 'a');
+    } else if (i == 1) {
+      line.assign(200, '\x01');
+    } else {
+      if (i % 7 == 0) line += '\x01';
+      line.append(1 + i * 37 % 301, i % 3 ? static_cast<char>('a' + i % 26) : '\x01');
+    }
+    if (i % 11 == 0) line += "\rlone CR";
+    line += i % 5 == 0 ? "\n" : "\r\n";
+    dos += line;
+    for (size_t k = 0; k < line.size(); ++k) {
+      if (line[k] == '\r' && k + 1 < line.size() && line[k + 1] == '\n') continue;
+      const bool start = want.empty() || want.back() == '\r';
+      want += line[k] == '\n' ? '\r' : (start && line[k] == '\x01' ? '@' : line[k]);
+    }
+  }
+  board_.Write("node1/MSGTMP", dos + "\x1A" "after the end");
+  MessageAreas areas = Areas();
+  ASSERT_EQ(areas.PostMessage("Me", "You", "s", 1, 0, Work()), 1);
+  const jam::Message m = ReadBack("msgbase/sysop", 0);
+  EXPECT_EQ(m.text.size(), want.size());
+  EXPECT_TRUE(m.text == want);
+  EXPECT_EQ(m.header.text_length, want.size());
+}
+
+// A base cut short takes no post: the message goes to bad mail with a log
+// line naming the damage, and the base is left as it was.
+TEST_F(MessageAreasTest, PostIntoABaseCutShortGoesToBadMail) {
+  for (const char* file : {"msgbase/sysop.jdt", "msgbase/sysop.jdx"}) {
+    SCOPED_TRACE(file);
+    for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"})
+      ::unlink((board_.path() + "msgbase/sysop" + ext).c_str());
+    log_.clear();
+    MessageAreas areas = Areas();
+    ASSERT_EQ(areas.PostMessage("Me", "You", "First", 1, 0, Work()), 1);
+    ASSERT_EQ(areas.PostMessage("Me", "You", "Second", 1, 0, Work()), 2);
+    const std::string path = board_.path() + file;
+    ASSERT_EQ(::truncate(path.c_str(), 8), 0);
+    const std::string before = board_.Read("msgbase/sysop.jhr") + board_.Read("msgbase/sysop.jdt") +
+                               board_.Read("msgbase/sysop.jdx");
+    EXPECT_EQ(areas.PostMessage("Me", "You", "Third", 1, 0, Work()), -1);
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_EQ(log_[0].rfind("Message to area 1 failed: " + path + " is cut short: ", 0), 0u)
+        << log_[0];
+    const std::string marker = "; the message is kept in ";
+    const size_t at = log_[0].find(marker);
+    ASSERT_NE(at, std::string::npos) << log_[0];
+    const std::string kept = board_.Read(log_[0].substr(at + marker.size() + board_.path().size()));
+    EXPECT_NE(kept.find("Subject: Third\r\n"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("\r\n\r\nLine one\r\nLine \xC4 two\r\n"), std::string::npos) << kept;
+    EXPECT_EQ(board_.Read("msgbase/sysop.jhr") + board_.Read("msgbase/sysop.jdt") +
+                  board_.Read("msgbase/sysop.jdx"),
+              before);
+  }
+}
+
+// A new-user report says in its header whose it is; other posts do not.
+TEST_F(MessageAreasTest, ReportCarriesWhoseItIs) {
+  const struct {
+    const char* subject;
+    const char* body;
+    const char* about;  // nullptr: no such kludge
+  } cases[] = {
+      {"New User", " \r\n > NewUser information about Ann Caller\r\n\r\nQ : A\r\n", "Ann Caller"},
+      {"New User", "\r\n   \r\n > NewUser information about J\x81rgen\r\n", "J\x81rgen"},
+      {"New User", " \r\nSomething else\r\n > NewUser information about Eve\r\n", nullptr},
+      {"Welcome", " \r\n > NewUser information about Ann Caller\r\n", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"})
+      ::unlink((board_.path() + "msgbase/sysop" + ext).c_str());
+    board_.Write("node1/MSGTMP", c.body);
+    MessageAreas areas = Areas();
+    ASSERT_EQ(areas.PostMessage("Me", "Sysop", c.subject, 1, 0, Work()), 1);
+    const jam::Message m = ReadBack("msgbase/sysop", 0);
+    std::vector<std::string> kludges;
+    for (const jam::Subfield& f : m.subfields) {
+      if (f.id == 2000) kludges.push_back(f.data);
+    }
+    std::vector<std::string> want = {"CHRS: CP437 2"};
+    if (c.about) want.push_back(std::string("NUVARION-ABOUT: ") + c.about);
+    EXPECT_EQ(kludges, want);
+  }
+}
+
 TEST_F(MessageAreasTest, FindIsTrueExactlyForUsableConfiguredAreas) {
   MessageAreas areas = Areas();
   const struct {

@@ -1,6 +1,6 @@
 #include "board/messages/message_text.h"
 
-#include <strings.h>
+#include <optional>
 
 #include "board/common/cp437.h"
 #include "board/common/sysop_view.h"
@@ -12,8 +12,15 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
+// ASCII letters only, inline: a listing asks this of every message.
 bool SameNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
+    const char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
+    if (x != y) return false;
+  }
+  return true;
 }
 
 std::string Decode(std::string_view text, Charset charset, bool multiline) {
@@ -42,23 +49,36 @@ std::string Decode(std::string_view text, Charset charset, bool multiline) {
 
 }  // namespace
 
-Charset MessageCharset(const jam::Message& m) {
-  for (const jam::Subfield& s : m.subfields) {
+std::optional<Charset> KludgeCharset(std::string_view v) {
+  size_t colon = v.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  std::string_view key = v.substr(0, colon);
+  if (!SameNoCase(key, "CHRS") && !SameNoCase(key, "CHARSET")) return std::nullopt;
+  std::string_view id = v.substr(colon + 1);
+  while (!id.empty() && id.front() == ' ') id.remove_prefix(1);
+  id = id.substr(0, id.find(' '));
+  if (SameNoCase(id, "UTF-8") || SameNoCase(id, "UTF8")) return Charset::kUtf8;
+  if (SameNoCase(id, "LATIN-1") || SameNoCase(id, "ISO-8859-1")) return Charset::kLatin1;
+  return Charset::kCp437;  // CP437, IBMPC and anything unknown
+}
+
+namespace {
+
+template <typename Subfields>
+Charset FirstCharset(const Subfields& subfields) {
+  for (const auto& s : subfields) {
     if (s.id != jam::subfield::kFtsKludge) continue;
-    std::string_view v = s.data;
-    size_t colon = v.find(':');
-    if (colon == std::string_view::npos) continue;
-    std::string_view key = v.substr(0, colon);
-    if (!SameNoCase(key, "CHRS") && !SameNoCase(key, "CHARSET")) continue;
-    std::string_view id = v.substr(colon + 1);
-    while (!id.empty() && id.front() == ' ') id.remove_prefix(1);
-    id = id.substr(0, id.find(' '));
-    if (SameNoCase(id, "UTF-8") || SameNoCase(id, "UTF8")) return Charset::kUtf8;
-    if (SameNoCase(id, "LATIN-1") || SameNoCase(id, "ISO-8859-1"))
-      return Charset::kLatin1;
-    return Charset::kCp437;  // CP437, IBMPC and anything unknown
+    if (const auto cs = KludgeCharset(s.data)) return *cs;
   }
   return Charset::kCp437;
+}
+
+}  // namespace
+
+Charset MessageCharset(const jam::Message& m) { return FirstCharset(m.subfields); }
+
+Charset MessageCharset(const std::vector<jam::SubfieldView>& subfields) {
+  return FirstCharset(subfields);
 }
 
 std::string FieldToUtf8(std::string_view bytes, Charset charset) {

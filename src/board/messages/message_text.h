@@ -5,8 +5,10 @@
 // terminal.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "board/messages/jam/jam_format.h"
 
@@ -16,6 +18,9 @@ enum class Charset { kCp437, kLatin1, kUtf8 };
 
 // The character set a message declares in its CHRS (or CHARSET) kludge.
 Charset MessageCharset(const jam::Message& message);
+Charset MessageCharset(const std::vector<jam::SubfieldView>& subfields);
+// The character set one kludge names when it is a CHRS (or CHARSET) kludge.
+std::optional<Charset> KludgeCharset(std::string_view kludge);
 
 // One header field on one line: line ends are shown as \x0d like other
 // control bytes.

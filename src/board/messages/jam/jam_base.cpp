@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <ctime>
 #include <utility>
 
@@ -18,6 +20,9 @@ namespace {
 
 using platform::File;
 using platform::FileError;
+
+// A text is copied into .jdt in blocks of this size.
+constexpr size_t kTextBlock = 256 * 1024;
 
 std::string Reason(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
@@ -71,10 +76,136 @@ struct Undo {
   }
 };
 
+// A header at `offset` of .jhr with its subfields inside the file.
+bool HeaderAt(ReadWindow& window, const File& jhr, off_t jhr_size, uint64_t offset,
+              MessageHeader& header) {
+  std::string_view bytes;
+  FileError failed;
+  return offset + kMessageHeaderSize <= static_cast<uint64_t>(jhr_size) &&
+         window.Get(jhr, static_cast<off_t>(offset), kMessageHeaderSize, bytes, failed) &&
+         DecodeMessageHeader(bytes, header) &&
+         offset + kMessageHeaderSize + header.subfield_len <= static_cast<uint64_t>(jhr_size);
+}
+
+// How far back from the end of the index the last message is looked for:
+// a base ending in more empty places than this is taken as whole.
+constexpr uint64_t kEmptyTailLimit = 8192;
+// How many headers past the last indexed one an append looks at.
+constexpr size_t kWriterWalk = 64;
+
+struct Tail {
+  std::string damage;  // "" when the ends agree
+  std::vector<std::pair<uint32_t, uint32_t>> unindexed;  // offset, number
+};
+
+// Compares the ends of the files, touching only their tails: the last
+// indexed message's header must lie in .jhr and its text in .jdt, and .jhr
+// must hold no messages past the index beyond the one header an append
+// killed midway can leave. A reader (`collect`) gathers every header past
+// the index; a writer stops at the first sign of damage.
+Tail CheckTail(const std::string& base_path, const File& jhr, off_t jhr_size,
+               const FixedHeader& fixed, const File* jdx, off_t jdx_size,
+               off_t jdt_size, bool collect) {
+  Tail tail;
+  const uint64_t count = static_cast<uint64_t>(jdx_size) / kIndexRecordSize;
+  if (jdx_size % static_cast<off_t>(kIndexRecordSize) != 0) {
+    tail.damage = base_path + ".jdx is damaged (its size is not a multiple of 8)";
+    if (!collect) return tail;
+  }
+  ReadWindow window(collect ? 256 * 1024 : 4096);
+  FileError failed;
+  int64_t last_number = static_cast<int64_t>(fixed.base_msg_num) - 1;
+  uint64_t walk_from = kFixedHeaderSize;
+  bool located = count == 0;
+  for (uint64_t pos = count; pos > 0 && count - pos < kEmptyTailLimit && !located;) {
+    const uint64_t n = std::min<uint64_t>(pos, 512);
+    pos -= n;
+    std::string_view block;
+    if (jdx == nullptr ||
+        !window.Get(*jdx, static_cast<off_t>(pos * kIndexRecordSize),
+                    n * kIndexRecordSize, block, failed)) {
+      tail.damage = failed.text;
+      return tail;
+    }
+    for (uint64_t i = n; i-- > 0;) {
+      const IndexRecord rec =
+          DecodeIndexRecord(reinterpret_cast<const uint8_t*>(block.data()) + i * kIndexRecordSize);
+      if (rec.IsEmpty()) continue;
+      const uint64_t number = fixed.base_msg_num + pos + i;
+      const std::string which = "message " + std::to_string(number);
+      MessageHeader h;
+      if (!HeaderAt(window, jhr, jhr_size, rec.header_offset, h)) {
+        tail.damage = base_path + ".jhr is cut short: " + which +
+                      " has no whole header where the index points";
+        return tail;
+      }
+      const uint64_t text_end = uint64_t{h.text_offset} + h.text_length;
+      if (text_end > static_cast<uint64_t>(jdt_size)) {
+        tail.damage = base_path + ".jdt is cut short: it ends at byte " +
+                      std::to_string(jdt_size) + ", the text of " + which +
+                      " at byte " + std::to_string(text_end);
+        if (!collect) return tail;
+      }
+      last_number = static_cast<int64_t>(number);
+      walk_from = uint64_t{rec.header_offset} + kMessageHeaderSize + h.subfield_len;
+      located = true;
+      break;
+    }
+  }
+  if (!located) return tail;
+  // Headers past the last indexed one: rewritten headers of earlier
+  // messages are passed over; later numbers are messages the index lacks.
+  size_t beyond = 0;
+  uint64_t at = walk_from;
+  for (size_t steps = 0; collect || steps < kWriterWalk; ++steps) {
+    MessageHeader h;
+    if (!HeaderAt(window, jhr, jhr_size, at, h)) break;  // the end, or a torn tail
+    if (static_cast<int64_t>(h.message_number) > last_number) {
+      ++beyond;
+      if (collect) tail.unindexed.emplace_back(static_cast<uint32_t>(at), h.message_number);
+      else if (beyond >= 2) break;
+    }
+    at += kMessageHeaderSize + h.subfield_len;
+  }
+  const bool index_short = fixed.active_msgs > count || beyond >= 2;
+  if (!index_short) {
+    tail.unindexed.clear();
+  } else if (tail.damage.empty()) {
+    tail.damage = base_path + ".jdx is cut short: " +
+                  (fixed.active_msgs > count
+                       ? "it indexes " + std::to_string(count) + " of the " +
+                             std::to_string(fixed.active_msgs) + " messages the base counts"
+                       : ".jhr holds messages past its " + std::to_string(count) +
+                             " records");
+  }
+  return tail;
+}
+
+class StringSource : public TextSource {
+ public:
+  explicit StringSource(std::string_view text) : text_(text) {}
+  long Read(char* buffer, size_t size, std::string&) override {
+    const size_t n = std::min(size, text_.size());
+    std::memcpy(buffer, text_.data(), n);
+    text_.remove_prefix(n);
+    return static_cast<long>(n);
+  }
+
+ private:
+  std::string_view text_;
+};
+
 }  // namespace
 
 bool AppendMessage(const std::string& base_path, const Message& message,
                    uint32_t& number, std::string& error,
+                   const AppendOptions& options) {
+  StringSource text(message.text);
+  return AppendMessage(base_path, message, text, number, error, options);
+}
+
+bool AppendMessage(const std::string& base_path, const Message& message,
+                   TextSource& text, uint32_t& number, std::string& error,
                    const AppendOptions& options) {
   const std::string jhr_path = base_path + ".jhr";
   const std::string jdt_path = base_path + ".jdt";
@@ -143,24 +274,73 @@ bool AppendMessage(const std::string& base_path, const Message& message,
     error = Reason("cannot read the size of", base_path);
     return false;
   }
-  if (jdx_size % static_cast<off_t>(kIndexRecordSize) != 0) {
-    error = jdx_path + " is damaged (its size is not a multiple of 8)";
-    return false;
+  // What is already there must be whole: a text or index cut short would
+  // have this message written over another one's place.
+  {
+    File jdx_read;
+    if (jdx_size >= static_cast<off_t>(kIndexRecordSize)) {
+      jdx_read = platform::OpenForReading(jdx_path, failed);
+      if (!jdx_read.is_open()) {
+        error = failed.text;
+        return false;
+      }
+    }
+    const Tail tail = CheckTail(base_path, jhr, jhr_size, fixed, &jdx_read,
+                                jdx_size, jdt_size, false);
+    if (!tail.damage.empty()) {
+      error = tail.damage;
+      return false;
+    }
   }
   const uint64_t count = static_cast<uint64_t>(jdx_size) / kIndexRecordSize;
+  if (count + fixed.base_msg_num >= kNone) {
+    error = base_path + " is full (JAM offsets and numbers are 32-bit)";
+    return false;
+  }
+
+  const Undo undo[] = {{&jdt, jdt_size}, {&jhr, jhr_size}, {&jdx, jdx_size}};
+  auto fail = [&] {
+    error = failed.text;
+    for (const Undo& u : undo) u.Restore();
+    FileError ignored;
+    platform::WriteAt(jhr, 0, Bytes(EncodeFixedHeader(fixed)), ignored);
+    return false;
+  };
+
+  // The text goes first, block by block, straight from its source.
+  uint64_t text_length = 0;
+  {
+    // Not zero-filled: a short text touches only the first page of it.
+    const std::unique_ptr<char[]> block(new char[kTextBlock]);
+    for (;;) {
+      std::string source_error;
+      const long got = text.Read(block.get(), kTextBlock, source_error);
+      if (got < 0) {
+        failed.text = source_error;
+        return fail();
+      }
+      if (got == 0) break;
+      if (static_cast<uint64_t>(jdt_size) + text_length + static_cast<uint64_t>(got) > kNone) {
+        failed.text = base_path + " is full (JAM offsets and numbers are 32-bit)";
+        return fail();
+      }
+      if (!platform::WriteAt(jdt, jdt_size + static_cast<off_t>(text_length),
+                             std::string_view(block.get(), static_cast<size_t>(got)), failed))
+        return fail();
+      text_length += static_cast<uint64_t>(got);
+    }
+  }
 
   MessageHeader header = message.header;
   header.text_offset = static_cast<uint32_t>(jdt_size);
-  header.text_length = static_cast<uint32_t>(message.text.size());
+  header.text_length = static_cast<uint32_t>(text_length);
   header.message_number = static_cast<uint32_t>(count + fixed.base_msg_num);
   header.msgid_crc = CrcOf(message, subfield::kMsgId);
   header.reply_crc = CrcOf(message, subfield::kReplyId);
   const std::string head = EncodeMessageHeader(header, message.subfields);
-  if (static_cast<uint64_t>(jdt_size) + message.text.size() > kNone ||
-      static_cast<uint64_t>(jhr_size) + head.size() > kNone ||
-      count + fixed.base_msg_num >= kNone) {
-    error = base_path + " is full (JAM offsets and numbers are 32-bit)";
-    return false;
+  if (static_cast<uint64_t>(jhr_size) + head.size() > kNone) {
+    failed.text = base_path + " is full (JAM offsets and numbers are 32-bit)";
+    return fail();
   }
 
   IndexRecord index;
@@ -173,16 +353,6 @@ bool AppendMessage(const std::string& base_path, const Message& message,
   updated.mod_counter += 1;  // wraps to 0 as the format wants
   const auto block = EncodeFixedHeader(updated);
 
-  const Undo undo[] = {{&jdt, jdt_size}, {&jhr, jhr_size}, {&jdx, jdx_size}};
-  auto fail = [&] {
-    error = failed.text;
-    for (const Undo& u : undo) u.Restore();
-    FileError ignored;
-    platform::WriteAt(jhr, 0, Bytes(EncodeFixedHeader(fixed)), ignored);
-    return false;
-  };
-
-  if (!platform::WriteAt(jdt, jdt_size, message.text, failed)) return fail();
   if (!platform::WriteAt(jhr, jhr_size, head, failed)) return fail();
   if (!platform::WriteAt(jdx, jdx_size, Bytes(index_bytes), failed)) return fail();
   if (!platform::WriteAt(jhr, 0, Bytes(block), failed)) return fail();
@@ -246,6 +416,11 @@ bool CanOpenOrCreate(const std::string& base_path, std::string& error) {
   return true;
 }
 
+BaseReader::BaseReader()
+    : index_window_(64 * 1024), header_window_(256 * 1024), text_window_(1024 * 1024) {}
+
+BaseReader::~BaseReader() = default;
+
 bool BaseReader::Open(const std::string& base_path, std::string& error,
                       const platform::LockWait& wait) {
   const std::string jhr_path = base_path + ".jhr";
@@ -276,54 +451,120 @@ bool BaseReader::Open(const std::string& base_path, std::string& error,
       return false;
     }
   }
-  const off_t jdx_size = platform::SizeOf(jdx_, failed);
+  // No writer changes the files while the shared lock is held: their sizes
+  // are taken once.
+  jhr_size_ = platform::SizeOf(jhr_, failed);
+  jdt_size_ = jhr_size_ < 0 ? -1 : platform::SizeOf(jdt_, failed);
+  const off_t jdx_size = jdt_size_ < 0 ? -1 : platform::SizeOf(jdx_, failed);
   if (jdx_size < 0) {
     error = failed.text;
     return false;
   }
   count_ = static_cast<size_t>(jdx_size) / kIndexRecordSize;
+  Tail tail = CheckTail(base_path, jhr_, jhr_size_, fixed_, &jdx_, jdx_size,
+                        jdt_size_, true);
+  damage_ = std::move(tail.damage);
+  unindexed_.clear();
+  for (const auto& [offset, number] : tail.unindexed) unindexed_.push_back({offset, number});
   return true;
 }
 
-BaseReader::Slot BaseReader::Read(size_t index, Message& out,
-                                  std::string& error) const {
-  std::string bytes;
+uint32_t BaseReader::NumberAt(size_t index) const {
+  if (index < count_) return fixed_.base_msg_num + static_cast<uint32_t>(index);
+  return unindexed_[index - count_].number;
+}
+
+size_t BaseReader::IndexOf(uint32_t number) const {
+  if (number >= fixed_.base_msg_num && number - fixed_.base_msg_num < count_)
+    return number - fixed_.base_msg_num;
+  for (size_t i = 0; i < unindexed_.size(); ++i) {
+    if (unindexed_[i].number == number) return count_ + i;
+  }
+  return size();
+}
+
+BaseReader::Slot BaseReader::ReadHeader(size_t index, Message& out,
+                                        std::string& error) {
+  out.text.clear();
+  const Slot slot = ReadHeader(index, out.header, views_, error);
+  if (slot != Slot::kMessage) return slot;
+  out.subfields.resize(views_.size());
+  for (size_t i = 0; i < views_.size(); ++i) {
+    out.subfields[i].id = views_[i].id;
+    out.subfields[i].data.assign(views_[i].data.data(), views_[i].data.size());
+  }
+  return slot;
+}
+
+BaseReader::Slot BaseReader::ReadHeader(size_t index, MessageHeader& header,
+                                        std::vector<SubfieldView>& subfields,
+                                        std::string& error) {
   FileError failed;
-  if (index >= count_ ||
-      !platform::ReadExactly(jdx_, static_cast<off_t>(index * kIndexRecordSize),
-              kIndexRecordSize, bytes, failed)) {
+  uint32_t header_offset;
+  if (index < count_) {
+    std::string_view bytes;
+    if (!index_window_.Get(jdx_, static_cast<off_t>(index * kIndexRecordSize),
+                           kIndexRecordSize, bytes, failed)) {
+      error = "index position " + std::to_string(index) + " cannot be read";
+      return Slot::kDamaged;
+    }
+    const IndexRecord rec =
+        DecodeIndexRecord(reinterpret_cast<const uint8_t*>(bytes.data()));
+    if (rec.IsEmpty()) return Slot::kEmpty;
+    header_offset = rec.header_offset;
+  } else if (index < size()) {
+    header_offset = unindexed_[index - count_].offset;
+  } else {
     error = "index position " + std::to_string(index) + " cannot be read";
     return Slot::kDamaged;
   }
-  const IndexRecord rec =
-      DecodeIndexRecord(reinterpret_cast<const uint8_t*>(bytes.data()));
-  if (rec.IsEmpty()) return Slot::kEmpty;
-  const std::string where = "message " + std::to_string(NumberAt(index));
-  if (!platform::ReadExactly(jhr_, rec.header_offset, kMessageHeaderSize,
-                             bytes, failed) ||
-      !DecodeMessageHeader(bytes, out.header)) {
-    error = where + ": no header where the index points";
+  std::string_view bytes;
+  const off_t end = static_cast<off_t>(header_offset) + static_cast<off_t>(kMessageHeaderSize);
+  if (!header_window_.Get(jhr_, header_offset, kMessageHeaderSize, bytes, failed) ||
+      !DecodeMessageHeader(bytes, header)) {
+    error = "message " + std::to_string(NumberAt(index)) +
+            ": no header where the index points";
     return Slot::kDamaged;
   }
-  if (out.header.attribute & attribute::kDeleted) return Slot::kEmpty;
-  const off_t jhr_size = platform::SizeOf(jhr_, failed);
-  const off_t jdt_size = platform::SizeOf(jdt_, failed);
-  if (static_cast<off_t>(rec.header_offset + kMessageHeaderSize) +
-              static_cast<off_t>(out.header.subfield_len) > jhr_size ||
-      !platform::ReadExactly(jhr_, rec.header_offset + kMessageHeaderSize,
-              out.header.subfield_len, bytes, failed) ||
-      !DecodeSubfields(bytes, out.subfields)) {
-    error = where + ": its subfields are damaged";
-    return Slot::kDamaged;
-  }
-  if (static_cast<off_t>(out.header.text_offset) +
-              static_cast<off_t>(out.header.text_length) > jdt_size ||
-      !platform::ReadExactly(jdt_, out.header.text_offset,
-                             out.header.text_length, out.text, failed)) {
-    error = where + ": its text lies outside the text file";
+  if (header.attribute & attribute::kDeleted) return Slot::kEmpty;
+  if (end + static_cast<off_t>(header.subfield_len) > jhr_size_ ||
+      !header_window_.Get(jhr_, end, header.subfield_len, bytes, failed) ||
+      !DecodeSubfields(bytes, subfields)) {
+    error = "message " + std::to_string(NumberAt(index)) + ": its subfields are damaged";
     return Slot::kDamaged;
   }
   return Slot::kMessage;
+}
+
+bool BaseReader::TextIsWhole(const MessageHeader& h) const {
+  return static_cast<off_t>(h.text_offset) + static_cast<off_t>(h.text_length) <= jdt_size_;
+}
+
+bool BaseReader::ReadText(const MessageHeader& h, std::string& out,
+                          std::string& error, size_t limit) {
+  out.clear();
+  const off_t start = std::min<off_t>(h.text_offset, jdt_size_);
+  const off_t end = std::min<off_t>(static_cast<off_t>(h.text_offset) + h.text_length, jdt_size_);
+  const size_t size = std::min<size_t>(static_cast<size_t>(end - start), limit);
+  std::string_view bytes;
+  FileError failed;
+  if (size > 0 && !text_window_.Get(jdt_, start, size, bytes, failed)) {
+    error = "message " + std::to_string(h.message_number) + ": " + failed.text;
+    return false;
+  }
+  out.assign(bytes.data(), bytes.size());
+  if (!TextIsWhole(h) && size < limit) {
+    error = "message " + std::to_string(h.message_number) +
+            ": its text lies outside the text file";
+    return false;
+  }
+  return true;
+}
+
+BaseReader::Slot BaseReader::Read(size_t index, Message& out, std::string& error) {
+  const Slot slot = ReadHeader(index, out, error);
+  if (slot != Slot::kMessage) return slot;
+  return ReadText(out.header, out.text, error) ? Slot::kMessage : Slot::kDamaged;
 }
 
 }  // namespace nuvarion::board::jam

@@ -17,8 +17,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "board/messages/jam/jam_format.h"
+#include "board/messages/jam/read_window.h"
 #include "platform/file.h"
 
 namespace nuvarion::board::jam {
@@ -38,6 +40,16 @@ struct AppendOptions {
   std::function<bool()> interrupted;
 };
 
+// A message's text in blocks, read while the writer holds the base's lock,
+// so a text of any length goes to .jdt without being held in memory.
+class TextSource {
+ public:
+  virtual ~TextSource() = default;
+  // Up to `size` bytes into `buffer`: the count, 0 at the end of the text,
+  // or -1 with a one-line `error`.
+  virtual long Read(char* buffer, size_t size, std::string& error) = 0;
+};
+
 // Appends one message, creating the base complete (all four files, .jlr
 // empty) when it does not exist yet, the missing folders included. The
 // caller supplies the subfields, the text and the header fields it cares
@@ -45,10 +57,23 @@ struct AppendOptions {
 // place, the subfield length, the MSGID CRC (from the MSGID subfield) and the
 // index CRC (from RECEIVERNAME). Only the tail of each file is touched, so
 // the cost does not grow with the base.
+//
+// A base whose .jdt or .jdx is shorter than its headers say (a file cut
+// short) is damaged: the append refuses it, with a reason that names the
+// file and says "is cut short", so nothing is ever written after a damaged
+// end. One header past the index with nothing else amiss is what an append
+// killed midway leaves, and is no damage: it is never indexed or shown.
+//
 // Returns true with the new message's number. On failure returns false with
 // a one-line reason, and every file is as it was before the call.
 bool AppendMessage(const std::string& base_path, const Message& message,
                    uint32_t& number, std::string& error,
+                   const AppendOptions& options = {});
+
+// The same with the text taken from `text` in blocks (message.text is not
+// used). A failure of the source fails the append like a failed write.
+bool AppendMessage(const std::string& base_path, const Message& message,
+                   TextSource& text, uint32_t& number, std::string& error,
                    const AppendOptions& options = {});
 
 // True when the base exists and carries a JAM header (or is an empty .jhr),
@@ -58,35 +83,69 @@ bool CanOpenOrCreate(const std::string& base_path, std::string& error);
 
 // Reads a base under a shared lock on the first byte of .jhr, held from
 // Open() until the reader is destroyed, so no writer changes the base
-// between the reads.
+// between the reads. Index, headers and texts are read forward through
+// windows of their own, so reading the messages in order costs a system
+// call per window, not per message, and memory does not grow with the base.
 class BaseReader {
  public:
   enum class Slot { kMessage, kEmpty, kDamaged };
 
-  BaseReader() = default;
+  BaseReader();
+  ~BaseReader();
   BaseReader(const BaseReader&) = delete;
   BaseReader& operator=(const BaseReader&) = delete;
 
   // False with a one-line reason when the base cannot be read; a lock
-  // another process holds past `wait` gives "BASE is busy: reason".
+  // another process holds past `wait` gives "BASE is busy: reason". A
+  // damaged base opens: see damage().
   bool Open(const std::string& base_path, std::string& error,
             const platform::LockWait& wait = {});
 
   const FixedHeader& fixed_header() const { return fixed_; }
-  // Index positions, deleted and empty ones included.
-  size_t size() const { return count_; }
-  uint32_t NumberAt(size_t index) const {
-    return fixed_.base_msg_num + static_cast<uint32_t>(index);
-  }
 
-  // The message at an index position: kEmpty when the index holds no message
-  // there, kDamaged (with `error`) when the files disagree.
-  Slot Read(size_t index, Message& out, std::string& error) const;
+  // "" when the files agree; otherwise one line naming the file that is cut
+  // short (as AppendMessage refuses it). What is whole is still read: when
+  // the index is short, the headers .jhr holds past its last entry follow
+  // the indexed positions, numbered as their headers say.
+  const std::string& damage() const { return damage_; }
+
+  // Positions, deleted and empty ones included.
+  size_t size() const { return count_ + unindexed_.size(); }
+  uint32_t NumberAt(size_t index) const;
+  // The position of a message number, or size() when there is none.
+  size_t IndexOf(uint32_t number) const;
+
+  // The header and subfields at a position (out.text is emptied): kEmpty
+  // when the index holds no message there or it is deleted, kDamaged (with
+  // `error`) when they cannot be read where the index points.
+  Slot ReadHeader(size_t index, Message& out, std::string& error);
+  // The same without copying the subfields: the views stay valid until the
+  // next read of this reader.
+  Slot ReadHeader(size_t index, MessageHeader& header,
+                  std::vector<SubfieldView>& subfields, std::string& error);
+  // True when the text a header names lies within .jdt.
+  bool TextIsWhole(const MessageHeader& header) const;
+  // At most `limit` bytes of the text a header names, up to the end of
+  // .jdt. False with `error` when the text runs past that end (`out` then
+  // holds the part that is there).
+  bool ReadText(const MessageHeader& header, std::string& out,
+                std::string& error, size_t limit = SIZE_MAX);
+  // Header and whole text; kDamaged when either cannot be read.
+  Slot Read(size_t index, Message& out, std::string& error);
 
  private:
+  struct Unindexed {
+    uint32_t offset;
+    uint32_t number;
+  };
   platform::File jhr_, jdt_, jdx_;
   FixedHeader fixed_;
+  off_t jhr_size_ = 0, jdt_size_ = 0;
   size_t count_ = 0;
+  std::vector<Unindexed> unindexed_;
+  std::string damage_;
+  std::vector<SubfieldView> views_;
+  ReadWindow index_window_, header_window_, text_window_;
 };
 
 }  // namespace nuvarion::board::jam

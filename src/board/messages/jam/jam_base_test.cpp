@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "board/messages/jam/jam_crc.h"
 #include "tests/support/scripted_host.h"
 
@@ -246,6 +248,106 @@ TEST(JamBaseTest, ReaderReportsAnIndexPointingNowhere) {
   Message m;
   EXPECT_EQ(reader.Read(0, m, error), BaseReader::Slot::kDamaged);
   EXPECT_EQ(error, "message 1: no header where the index points");
+}
+
+void Cut(const std::string& path, off_t size) {
+  ASSERT_EQ(::truncate(path.c_str(), size), 0) << path;
+}
+
+// Three messages, then one of the files cut short as a crash or a careless
+// copy leaves it: the writer refuses the base and changes nothing (a post
+// appended at a cut .jdt's end would splice two texts), and the reader
+// names the damage and still reads every message that is whole.
+TEST(JamBaseTest, BaseCutShortIsRefusedAndReadAsFarAsItIsWhole) {
+  const struct {
+    const char* name;
+    const char* ext;
+    off_t size;           // what the file is cut to
+    const char* damage;   // how the reason begins after the base path
+    size_t readable;      // messages read whole afterwards
+  } cases[] = {
+      // Texts "one\r" "two\r" "three\r": 4 + 4 + 6 bytes.
+      {"text cut into the last message", ".jdt", 11, ".jdt is cut short: it ends at byte 11, "
+                                                     "the text of message 3 at byte 14", 2},
+      {"text cut into the second", ".jdt", 5, ".jdt is cut short: it ends at byte 5, "
+                                              "the text of message 3 at byte 14", 1},
+      {"index lacks the last record", ".jdx", 16, ".jdx is cut short: it indexes 2 of the 3 "
+                                                  "messages the base counts", 3},
+      {"index emptied", ".jdx", 0, ".jdx is cut short: it indexes 0 of the 3 "
+                                   "messages the base counts", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string base = dir.path() + "b";
+    uint32_t n = 0;
+    for (const char* text : {"one\r", "two\r", "three\r"})
+      ASSERT_EQ(Append(base, Sample("All", text), n), "");
+    Cut(base + c.ext, c.size);
+    const std::string before = dir.Read("b.jhr") + "|" + dir.Read("b.jdt") + "|" +
+                               dir.Read("b.jdx");
+    EXPECT_EQ(Append(base, Sample("All", "four\r"), n), base + c.damage);
+    EXPECT_EQ(dir.Read("b.jhr") + "|" + dir.Read("b.jdt") + "|" + dir.Read("b.jdx"), before);
+
+    BaseReader reader;
+    std::string error;
+    ASSERT_TRUE(reader.Open(base, error)) << error;
+    EXPECT_EQ(reader.damage(), base + c.damage);
+    ASSERT_EQ(reader.size(), 3u);
+    size_t whole = 0;
+    const char* texts[] = {"one\r", "two\r", "three\r"};
+    for (size_t i = 0; i < 3; ++i) {
+      Message m;
+      EXPECT_EQ(reader.NumberAt(i), i + 1);
+      ASSERT_EQ(reader.ReadHeader(i, m, error), BaseReader::Slot::kMessage) << error;
+      EXPECT_EQ(m.header.message_number, i + 1);
+      if (reader.Read(i, m, error) == BaseReader::Slot::kMessage) {
+        EXPECT_EQ(m.text, texts[i]);
+        ++whole;
+      } else {
+        EXPECT_EQ(error, "message " + std::to_string(i + 1) +
+                             ": its text lies outside the text file");
+        // What is there of it is still given.
+        EXPECT_EQ(reader.ReadText(m.header, m.text, error), false);
+        const off_t starts[] = {0, 4, 8};
+        EXPECT_EQ(m.text, std::string(texts[i]).substr(0, std::max<off_t>(0, c.size - starts[i])));
+      }
+    }
+    EXPECT_EQ(whole, c.readable);
+  }
+}
+
+// An append killed after writing its header to .jhr, before the index
+// record: the header is a leftover, not damage. It stays unseen and the
+// next post takes its number.
+TEST(JamBaseTest, HeaderLeftByAKilledAppendIsNoDamage) {
+  TempDir dir;
+  const std::string base = dir.path() + "b";
+  uint32_t n = 0;
+  ASSERT_EQ(Append(base, Sample("All", "one\r"), n), "");
+  Message orphan = Sample("All", "");
+  orphan.header.message_number = 2;
+  orphan.header.text_offset = 4;
+  orphan.header.text_length = 5;
+  dir.Write("b.jdt", dir.Read("b.jdt") + "lost\r");
+  dir.Write("b.jhr", dir.Read("b.jhr") + EncodeMessageHeader(orphan.header, orphan.subfields));
+  {
+    BaseReader reader;
+    std::string error;
+    ASSERT_TRUE(reader.Open(base, error)) << error;
+    EXPECT_EQ(reader.damage(), "");
+    EXPECT_EQ(reader.size(), 1u);
+  }
+  ASSERT_EQ(Append(base, Sample("All", "two\r"), n), "");
+  EXPECT_EQ(n, 2u);
+  BaseReader reader;
+  std::string error;
+  ASSERT_TRUE(reader.Open(base, error)) << error;
+  EXPECT_EQ(reader.damage(), "");
+  ASSERT_EQ(reader.size(), 2u);
+  Message m;
+  ASSERT_EQ(reader.Read(1, m, error), BaseReader::Slot::kMessage) << error;
+  EXPECT_EQ(m.text, "two\r");
 }
 
 }  // namespace

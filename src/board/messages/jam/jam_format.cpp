@@ -175,19 +175,52 @@ bool DecodeMessageHeader(std::string_view bytes, MessageHeader& out) {
 }
 
 bool DecodeSubfields(std::string_view bytes, std::vector<Subfield>& out) {
+  // The elements already in `out` are reused, so a reader that decodes
+  // message after message into one vector allocates nothing once warm.
+  size_t n = 0;
+  Reader r(bytes);
+  bool ok = true;
+  while (r.left() > 0) {
+    if (r.left() < kSubfieldHeadSize) {
+      ok = false;
+      break;
+    }
+    const uint16_t id = r.U16();
+    r.U16();
+    uint32_t len = r.U32();
+    if (len > r.left()) {
+      ok = false;
+      break;
+    }
+    if (n == out.size()) out.emplace_back();
+    out[n].id = id;
+    const std::string_view data = r.Bytes(len);
+    out[n].data.assign(data.data(), data.size());
+    ++n;
+  }
+  out.resize(n);
+  return ok;
+}
+
+bool DecodeSubfields(std::string_view bytes, std::vector<SubfieldView>& out) {
   out.clear();
   Reader r(bytes);
   while (r.left() > 0) {
     if (r.left() < kSubfieldHeadSize) return false;
-    Subfield s;
-    s.id = r.U16();
+    const uint16_t id = r.U16();
     r.U16();
     uint32_t len = r.U32();
     if (len > r.left()) return false;
-    s.data = std::string(r.Bytes(len));
-    out.push_back(std::move(s));
+    out.push_back(SubfieldView{id, r.Bytes(len)});
   }
   return true;
+}
+
+const SubfieldView* FindSubfield(const std::vector<SubfieldView>& subfields, uint16_t id) {
+  for (const SubfieldView& s : subfields) {
+    if (s.id == id) return &s;
+  }
+  return nullptr;
 }
 
 std::array<uint8_t, kIndexRecordSize> EncodeIndexRecord(const IndexRecord& r) {

@@ -89,6 +89,15 @@ struct Subfield {
   bool operator==(const Subfield&) const = default;
 };
 
+// A subfield read in place: valid while the bytes it was decoded from are.
+struct SubfieldView {
+  uint16_t id = 0;
+  std::string_view data;
+};
+
+// The first of `subfields` with this id, or nullptr.
+const SubfieldView* FindSubfield(const std::vector<SubfieldView>& subfields, uint16_t id);
+
 struct Message {
   MessageHeader header;
   std::vector<Subfield> subfields;
@@ -115,6 +124,8 @@ std::string EncodeMessageHeader(MessageHeader header,
 bool DecodeMessageHeader(std::string_view bytes, MessageHeader& out);
 // Splits subfield bytes; false when a subfield runs past the end.
 bool DecodeSubfields(std::string_view bytes, std::vector<Subfield>& out);
+// The same without copying: the views point into `bytes`.
+bool DecodeSubfields(std::string_view bytes, std::vector<SubfieldView>& out);
 
 std::array<uint8_t, kIndexRecordSize> EncodeIndexRecord(const IndexRecord& r);
 IndexRecord DecodeIndexRecord(const uint8_t* bytes);
