@@ -183,6 +183,7 @@ bool RunModuleForCaller(const SessionOptions& opt, const OpenedBoard& board,
   board::BoardHost::Options host_options;
   host_options.fast = opt.fast;
   host_options.send_files = opt.send_files;
+  host_options.node = board.node;
   board::TranscriptIo transcript(io);
   board::BoardHost services(config, transcript, log, users, user, board.work_dir,
                             host_options);
