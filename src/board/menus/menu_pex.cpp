@@ -131,8 +131,10 @@ DropFileCaller DoorCaller(const host::UserRecord& user, const UserBase& users) {
 }
 
 // Before the module: the record in the user base, the drop files in the
-// node directory. Returns the environment that names the caller.
-std::vector<std::string> PrepareDoor(MenuContext& ctx) {
+// node directory. Returns the environment that names the caller; `saved`
+// says whether the user base has the board's record now.
+std::vector<std::string> PrepareDoor(MenuContext& ctx, bool& saved) {
+  saved = false;
   const ModuleCaller& door = ctx.caller;
   std::vector<std::string> env{
       "NUVARION_NODE=" + std::to_string(door.node),
@@ -142,7 +144,8 @@ std::vector<std::string> PrepareDoor(MenuContext& ctx) {
   if (door.user == nullptr || door.users == nullptr) return env;
   env.push_back("NUVARION_USER=" + Cp437ToUtf8(door.user->Name()));
   std::string error;
-  if (!door.users->Save(*door.user, error)) {
+  saved = door.users->Save(*door.user, error);
+  if (!saved) {
     ctx.log("board: the record of " + door.user->Name() +
             " cannot be saved for the module: " + error);
   }
@@ -160,11 +163,13 @@ std::vector<std::string> PrepareDoor(MenuContext& ctx) {
 }
 
 // After the module, however it ended: the drop files go, and the record
-// comes back as the module left it.
-void FinishDoor(MenuContext& ctx) {
+// comes back as the module left it. A record that could not be saved
+// before stays as the board has it: the stored one is older.
+void FinishDoor(MenuContext& ctx, bool saved) {
   const ModuleCaller& door = ctx.caller;
   if (door.user == nullptr || door.users == nullptr) return;
   RemoveDropFiles(door.work_dir);
+  if (!saved) return;
   host::UserRecord stored;
   std::string error;
   if (door.users->Find(door.user->Name(), stored, error)) {
@@ -195,7 +200,8 @@ void MenuRunModule(MenuContext& ctx, std::string_view parameter) {
     return;
   }
   words[0] = path;
-  const std::vector<std::string> env = PrepareDoor(ctx);
+  bool saved = false;
+  const std::vector<std::string> env = PrepareDoor(ctx, saved);
   ProgramResult r;
   try {
     r = RunForCaller(
@@ -203,11 +209,11 @@ void MenuRunModule(MenuContext& ctx, std::string_view parameter) {
         ctx.io.IsInteractive() ? ProgramStreams::kCaller : ProgramStreams::kNull,
         env);
   } catch (const CallerGone& gone) {
-    FinishDoor(ctx);
+    FinishDoor(ctx, saved);
     ctx.log("Module " + path + " stopped: " + gone.reason);
     throw;
   }
-  FinishDoor(ctx);
+  FinishDoor(ctx, saved);
   const int status = r.status;
   if (r.start_error != 0) {
     ctx.log("Module " + path + " cannot be started: " +

@@ -204,7 +204,7 @@ TEST(TerminalIoTest, SpeaksTelnet) {
   ssize_t n;
   while ((n = ::read(s[1], buf, sizeof buf)) > 0) got.append(buf, n);
   const std::string want =
-      "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03"  // greeting
+      "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03\xFF\xFD\x1F"  // greeting
       "\xFF\xFE\x18"                          // DONT TTYPE
       "abc\r\n\xFF\xFF\r\n\x1b[0m";
   EXPECT_EQ(Visible(got), Visible(want));
