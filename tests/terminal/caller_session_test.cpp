@@ -89,15 +89,20 @@ void AnswerTheRest(const TmuxPane& pane) {
       ASSERT_TRUE(pane.WaitFor(s.shown + "\n"));
     }
   }
-  ASSERT_TRUE(pane.WaitFor("Do you want to tell us about your business? : "));
+  // The choices of every yes/no question, the default in capitals.
+  ASSERT_TRUE(pane.WaitFor("Do you want to tell us about your business? : [y/N] "));
   pane.Type("n");
-  ASSERT_TRUE(pane.WaitFor("Do you want to tell us about your business? : No"));
-  ASSERT_TRUE(pane.WaitFor("Download the rules of this board?"));
+  ASSERT_TRUE(pane.WaitFor("Do you want to tell us about your business? : [y/N] No"));
+  ASSERT_TRUE(pane.WaitFor("Download the rules of this board? [Y/n] "));
   pane.Type("n");
-  ASSERT_TRUE(pane.WaitFor("Download the board information?"));
+  ASSERT_TRUE(pane.WaitFor("Download the board information? [Y/n] "));
   pane.Type("n");
-  // ANSI2=NUVEND: the closing screen, shown by menu function 15.
+  // ANSI2=NUVEND: the closing screen, shown by menu function 15, stays
+  // until a key; only then is the line dropped.
   ASSERT_TRUE(pane.WaitFor("Thank you. Enjoy the board!"));
+  ASSERT_TRUE(pane.WaitFor("Press any key to continue..."));
+  EXPECT_EQ(pane.Capture().find("-OVER"), std::string::npos);
+  pane.Keys({"Enter"});
 }
 
 TEST(CallerSessionTest, DemoRunOnATerminal) {
@@ -107,13 +112,20 @@ TEST(CallerSessionTest, DemoRunOnATerminal) {
   TmuxPane pane(Quote(NuvarionBinary()) + " run --board " + Quote(board.dir()) +
                 " --user 'Test Caller' --node auto; stty -a > " + Quote(stty) +
                 "; echo SESSION-OVER");
-  ASSERT_TRUE(pane.WaitFor("Your real name : "));
-  const std::string screen = pane.Capture();
-  ExpectBoardHeader(screen);
-  // ANSI1=NUVSTART came first (menu function 15); the header's clear
-  // screen pushed it into the history.
+  // ANSI1=NUVSTART (menu function 15) is on the screen, and stays there
+  // until a key is pressed.
+  ASSERT_TRUE(pane.WaitFor("Press any key to continue..."));
+  std::string screen = pane.Capture();
   EXPECT_NE(screen.find("Welcome, new caller!"), std::string::npos) << screen;
   EXPECT_NE(screen.find("\xE2\x95\x94\xE2\x95\x90\xE2\x95\x90"), std::string::npos);
+  ::usleep(300000);
+  screen = pane.Capture();
+  EXPECT_EQ(screen.find(kTitle), std::string::npos) << screen;
+  pane.Keys({"Enter"});
+  ASSERT_TRUE(pane.WaitFor("Your real name : "));
+  screen = pane.Capture();
+  ExpectBoardHeader(screen);
+  // The header's clear screen pushed it into the history.
   EXPECT_LT(screen.find("Welcome, new caller!"), screen.find(kTitle));
 
   // Edited in place: lower case capitalised by the mode, a letter put in
@@ -155,6 +167,7 @@ TEST(CallerSessionTest, SignalEndsTheSessionAndGivesTheTerminalBack) {
   TmuxPane pane(Quote(NuvarionBinary()) + " run --board " + Quote(board.dir()) +
                 " --user 'Test Caller'; stty -a > " + Quote(stty) +
                 "; echo SESSION-OVER");
+  PassScreen(pane, "Welcome, new caller!");
   ASSERT_TRUE(pane.WaitFor("Your real name : "));
   // The pane's shell waits for nuvarion, its only child.
   const int shell = pane.PanePid();
@@ -238,6 +251,7 @@ TEST(CallerSessionTest, TelnetClientLogsOnAndTakesTheQuestionnaire) {
   pane.Type("Tel Net Caller");
   pane.Keys({"Enter"});
 
+  PassScreen(pane, "Welcome, new caller!");
   ASSERT_TRUE(pane.WaitFor("Your real name : "));
   ExpectBoardHeader(pane.Capture());
   pane.Type("tel net");

@@ -242,7 +242,17 @@ Key TerminalIo::NextKey() {
 }
 
 void TerminalIo::Write(std::string_view bytes) {
-  if (!bytes.empty()) last_shown_ = bytes.back();
+  // The last character shown; colour codes after it show nothing.
+  for (size_t i = bytes.size(); i-- > 0;) {
+    if (static_cast<unsigned char>(bytes[i]) >= 0x20) {
+      last_shown_ = bytes[i];
+      break;
+    }
+    if (bytes[i] == '\n') {
+      last_shown_ = '\n';
+      break;
+    }
+  }
   while (!bytes.empty()) {
     const size_t wait = bytes.find(kCodeWaitEnter);
     std::string out;
@@ -313,7 +323,7 @@ std::string TerminalIo::ReadField(int max_length, int mode) {
 bool TerminalIo::AskYesNo(bool default_yes) {
   bool yes = default_yes;
   // The choices, the default in capitals, behind the module's question.
-  Send(last_shown_ == ' ' ? "" : " ");
+  if (last_shown_ != ' ' && last_shown_ != '\n') Send(" ");
   waiting_prompt_ = default_yes ? "[Y/n] " : "[y/N] ";
   Echo(waiting_prompt_);
   for (;;) {

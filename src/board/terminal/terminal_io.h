@@ -105,7 +105,7 @@ class TerminalIo : public CallerIo {
   Clock::time_point warned_for_{};
   const LineEditor* editing_ = nullptr;  // the field being read, if any
   std::string waiting_prompt_;  // the board's prompt being answered, if any
-  char last_shown_ = 0;                  // the module's last byte
+  char last_shown_ = 0;  // the module's last character shown
 };
 
 }  // namespace nuvarion::board
