@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "board/nodes/node_lock.h"
 #include "board/users/user_base.h"
 #include "host/records.h"
 #include "tests/support/board_fixture.h"
@@ -270,6 +271,55 @@ TEST(CallerSessionTest, TelnetClientLogsOnAndTakesTheQuestionnaire) {
   host::UserRecord record;
   std::string error;
   EXPECT_TRUE(users.Find("Tel Net Caller", record, error)) << error;
+}
+
+}  // namespace
+}  // namespace nuvarion::testing
+
+namespace nuvarion::testing {
+namespace {
+
+// Changes one setting of the demo board's board.ini.
+void SetBoardIni(const TestBoard& board, const std::string& from, const std::string& to) {
+  std::string ini = board.files().Read("board.ini");
+  const size_t at = ini.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  ini.replace(at, from.size(), to);
+  board.files().Write("board.ini", ini);
+}
+
+// A caller the board turns away, or is about to drop, reads why on their
+// own screen: through a real telnet client.
+TEST(CallerSessionTest, TelnetCallerReadsWhyTheLineIsDropped) {
+  NUVARION_NEED_PROGRAMS("tmux", "socat", "telnet");
+  struct Case {
+    const char* what;
+    const char* shown;
+  } cases[] = {
+      {"busy", "Every line of this board is busy. Please call again later."},
+      {"idle", "You have typed nothing for a while: this call ends in "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestBoard board;
+    board::NodeLock held;
+    std::string error;
+    if (std::string(c.what) == "busy") {
+      SetBoardIni(board, "Nodes = 4", "Nodes = 1");
+      ASSERT_TRUE(held.Acquire(board.dir(), 1, 1, error)) << error;
+    } else {
+      SetBoardIni(board, "IdleSeconds = 300", "IdleSeconds = 3");
+    }
+    const int port = FreeLoopbackPort();
+    ASSERT_GT(port, 0);
+    Socat server(port, NuvarionBinary() + " run --telnet --logon --node auto --board " +
+                           board.dir());
+    std::string socat_log;
+    ASSERT_TRUE(server.Listening(socat_log)) << socat_log;
+    TmuxPane pane("telnet 127.0.0.1 " + std::to_string(port) + "; echo TELNET-OVER");
+    ASSERT_TRUE(pane.WaitFor(c.shown));
+    ASSERT_TRUE(pane.WaitFor("TELNET-OVER"));
+  }
 }
 
 }  // namespace
