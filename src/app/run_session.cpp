@@ -7,7 +7,13 @@ namespace nuvarion::app {
 
 int RunSession(const SessionOptions& opt, std::string& error) {
   OpenedBoard board;
-  if (!OpenBoard(opt, board, error)) return 2;
+  if (!OpenBoard(opt, board, error)) {
+    TellCallerTurnedAway(opt, board.nodes_busy
+                                  ? "Every line of this board is busy. Please call again later."
+                                  : "This board cannot take your call just now. "
+                                    "Please call again later.");
+    return 2;
+  }
   board::SystemLog log(board.config.log_path, board.node);
   board::SettleLeftovers(board.config, board.node, board.work_dir,
                          [&log](const std::string& line) { log.Write(line); });

@@ -71,6 +71,11 @@ bool OpenBoard(const SessionOptions& opt, OpenedBoard& board, std::string& error
   }
 
   if (!board.node_lock.Acquire(board.dir, board.config.nodes, opt.node, error)) {
+    board.nodes_busy = true;
+    for (int n = opt.node > 0 ? opt.node : 1;
+         n <= (opt.node > 0 ? opt.node : board.config.nodes); ++n) {
+      board.nodes_busy &= board::NodeLock::InUse(board.dir, n);
+    }
     return false;
   }
   board.node = board.node_lock.node();
@@ -94,6 +99,19 @@ std::unique_ptr<board::CallerIo> OpenCallerLine(const SessionOptions& opt,
   line.telnet = opt.telnet;
   line.idle_seconds = config.idle_seconds;
   return board::OpenCallerIo(line);
+}
+
+void TellCallerTurnedAway(const SessionOptions& opt, const std::string& line) {
+  if (opt.raw || !(opt.telnet || ::isatty(STDIN_FILENO))) return;
+  board::BoardConfig no_limit;
+  no_limit.idle_seconds = 0;
+  const std::unique_ptr<board::CallerIo> io = OpenCallerLine(opt, no_limit);
+  try {
+    io->Write("\x01" + line + "\x07\n");
+    io->Flush();
+  } catch (const board::CallerGone&) {
+    // Gone already: nobody to tell.
+  }
 }
 
 CallerOutcome FindOrMakeCaller(const SessionOptions& opt, const OpenedBoard& board,
@@ -148,6 +166,11 @@ CallerOutcome FindOrMakeCaller(const SessionOptions& opt, const OpenedBoard& boa
     if (!users.Create(user, exists, error)) {
       if (!exists) return CallerOutcome::kFailed;
       if (opt.logon) {
+        try {
+          io.Write("\x01That name was just taken on another line. Please call again.\x07\n");
+          io.Flush();
+        } catch (const board::CallerGone&) {
+        }
         log.Write("board: the name " + user_name +
                   " was taken on another node during logon; caller let go");
         return CallerOutcome::kLetGo;
@@ -184,6 +207,7 @@ bool RunModuleForCaller(const SessionOptions& opt, const OpenedBoard& board,
   board::BoardHost::Options host_options;
   host_options.fast = opt.fast;
   host_options.send_files = opt.send_files;
+  host_options.node = board.node;
   board::TranscriptIo transcript(io);
   board::BoardHost services(config, transcript, log, users, user, board.work_dir,
                             host_options);

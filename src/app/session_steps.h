@@ -26,6 +26,7 @@ struct OpenedBoard {
   board::NodeLock node_lock;
   int node = 0;
   std::string work_dir;  // the node's work folder, ending with '/'
+  bool nodes_busy = false;  // OpenBoard failed because no node was free
 };
 
 // Resolves and checks the board directory, loads board.ini and refuses a
@@ -38,6 +39,11 @@ bool OpenBoard(const SessionOptions& options, OpenedBoard& board, std::string& e
 // line that is gone fails instead of ending the process.
 std::unique_ptr<board::CallerIo> OpenCallerLine(const SessionOptions& options,
                                                 const board::BoardConfig& config);
+
+// A caller the board cannot take gets one line on their own screen before
+// the line is dropped (the reason for the sysop goes to the log or standard
+// error). Only on a line a person reads: line mode and --raw show nothing.
+void TellCallerTurnedAway(const SessionOptions& options, const std::string& line);
 
 enum class CallerOutcome {
   kReady,    // `user` holds the caller's record, this call counted

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "board/nodes/node_lock.h"
 #include "board/users/user_base.h"
 #include "host/records.h"
 #include "tests/support/board_fixture.h"
@@ -89,15 +90,20 @@ void AnswerTheRest(const TmuxPane& pane) {
       ASSERT_TRUE(pane.WaitFor(s.shown + "\n"));
     }
   }
-  ASSERT_TRUE(pane.WaitFor("Do you want to tell us about your business? : "));
+  // The choices of every yes/no question, the default in capitals.
+  ASSERT_TRUE(pane.WaitFor("Do you want to tell us about your business? : [y/N] "));
   pane.Type("n");
-  ASSERT_TRUE(pane.WaitFor("Do you want to tell us about your business? : No"));
-  ASSERT_TRUE(pane.WaitFor("Download the rules of this board?"));
+  ASSERT_TRUE(pane.WaitFor("Do you want to tell us about your business? : [y/N] No"));
+  ASSERT_TRUE(pane.WaitFor("Download the rules of this board? [Y/n] "));
   pane.Type("n");
-  ASSERT_TRUE(pane.WaitFor("Download the board information?"));
+  ASSERT_TRUE(pane.WaitFor("Download the board information? [Y/n] "));
   pane.Type("n");
-  // ANSI2=NUVEND: the closing screen, shown by menu function 15.
+  // ANSI2=NUVEND: the closing screen, shown by menu function 15, stays
+  // until a key; only then is the line dropped.
   ASSERT_TRUE(pane.WaitFor("Thank you. Enjoy the board!"));
+  ASSERT_TRUE(pane.WaitFor("Press any key to continue..."));
+  EXPECT_EQ(pane.Capture().find("-OVER"), std::string::npos);
+  pane.Keys({"Enter"});
 }
 
 TEST(CallerSessionTest, DemoRunOnATerminal) {
@@ -107,13 +113,20 @@ TEST(CallerSessionTest, DemoRunOnATerminal) {
   TmuxPane pane(Quote(NuvarionBinary()) + " run --board " + Quote(board.dir()) +
                 " --user 'Test Caller' --node auto; stty -a > " + Quote(stty) +
                 "; echo SESSION-OVER");
-  ASSERT_TRUE(pane.WaitFor("Your real name : "));
-  const std::string screen = pane.Capture();
-  ExpectBoardHeader(screen);
-  // ANSI1=NUVSTART came first (menu function 15); the header's clear
-  // screen pushed it into the history.
+  // ANSI1=NUVSTART (menu function 15) is on the screen, and stays there
+  // until a key is pressed.
+  ASSERT_TRUE(pane.WaitFor("Press any key to continue..."));
+  std::string screen = pane.Capture();
   EXPECT_NE(screen.find("Welcome, new caller!"), std::string::npos) << screen;
   EXPECT_NE(screen.find("\xE2\x95\x94\xE2\x95\x90\xE2\x95\x90"), std::string::npos);
+  ::usleep(300000);
+  screen = pane.Capture();
+  EXPECT_EQ(screen.find(kTitle), std::string::npos) << screen;
+  pane.Keys({"Enter"});
+  ASSERT_TRUE(pane.WaitFor("Your real name : "));
+  screen = pane.Capture();
+  ExpectBoardHeader(screen);
+  // The header's clear screen pushed it into the history.
   EXPECT_LT(screen.find("Welcome, new caller!"), screen.find(kTitle));
 
   // Edited in place: lower case capitalised by the mode, a letter put in
@@ -155,6 +168,7 @@ TEST(CallerSessionTest, SignalEndsTheSessionAndGivesTheTerminalBack) {
   TmuxPane pane(Quote(NuvarionBinary()) + " run --board " + Quote(board.dir()) +
                 " --user 'Test Caller'; stty -a > " + Quote(stty) +
                 "; echo SESSION-OVER");
+  PassScreen(pane, "Welcome, new caller!");
   ASSERT_TRUE(pane.WaitFor("Your real name : "));
   // The pane's shell waits for nuvarion, its only child.
   const int shell = pane.PanePid();
@@ -238,6 +252,7 @@ TEST(CallerSessionTest, TelnetClientLogsOnAndTakesTheQuestionnaire) {
   pane.Type("Tel Net Caller");
   pane.Keys({"Enter"});
 
+  PassScreen(pane, "Welcome, new caller!");
   ASSERT_TRUE(pane.WaitFor("Your real name : "));
   ExpectBoardHeader(pane.Capture());
   pane.Type("tel net");
@@ -256,6 +271,55 @@ TEST(CallerSessionTest, TelnetClientLogsOnAndTakesTheQuestionnaire) {
   host::UserRecord record;
   std::string error;
   EXPECT_TRUE(users.Find("Tel Net Caller", record, error)) << error;
+}
+
+}  // namespace
+}  // namespace nuvarion::testing
+
+namespace nuvarion::testing {
+namespace {
+
+// Changes one setting of the demo board's board.ini.
+void SetBoardIni(const TestBoard& board, const std::string& from, const std::string& to) {
+  std::string ini = board.files().Read("board.ini");
+  const size_t at = ini.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  ini.replace(at, from.size(), to);
+  board.files().Write("board.ini", ini);
+}
+
+// A caller the board turns away, or is about to drop, reads why on their
+// own screen: through a real telnet client.
+TEST(CallerSessionTest, TelnetCallerReadsWhyTheLineIsDropped) {
+  NUVARION_NEED_PROGRAMS("tmux", "socat", "telnet");
+  struct Case {
+    const char* what;
+    const char* shown;
+  } cases[] = {
+      {"busy", "Every line of this board is busy. Please call again later."},
+      {"idle", "You have typed nothing for a while: this call ends in "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestBoard board;
+    board::NodeLock held;
+    std::string error;
+    if (std::string(c.what) == "busy") {
+      SetBoardIni(board, "Nodes = 4", "Nodes = 1");
+      ASSERT_TRUE(held.Acquire(board.dir(), 1, 1, error)) << error;
+    } else {
+      SetBoardIni(board, "IdleSeconds = 300", "IdleSeconds = 3");
+    }
+    const int port = FreeLoopbackPort();
+    ASSERT_GT(port, 0);
+    Socat server(port, NuvarionBinary() + " run --telnet --logon --node auto --board " +
+                           board.dir());
+    std::string socat_log;
+    ASSERT_TRUE(server.Listening(socat_log)) << socat_log;
+    TmuxPane pane("telnet 127.0.0.1 " + std::to_string(port) + "; echo TELNET-OVER");
+    ASSERT_TRUE(pane.WaitFor(c.shown));
+    ASSERT_TRUE(pane.WaitFor("TELNET-OVER"));
+  }
 }
 
 }  // namespace

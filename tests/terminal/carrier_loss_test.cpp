@@ -246,6 +246,7 @@ TEST(CarrierLoss, HangUpDuringAProgramOnATerminalEndsItsGroup) {
     {
       const TmuxPane pane("PATH='" + path + "' '" + NuvarionBinary() + "' run --board '" +
                           board.dir() + "' --user Eve --node 1");
+      PassScreen(pane, "Welcome, new caller!");
       ASSERT_TRUE(pane.WaitFor("Your real name : "));
       for (const std::string& line : Typed(c)) {
         pane.Type(line);

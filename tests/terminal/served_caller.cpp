@@ -101,10 +101,19 @@ void ExpectBoardHeader(const std::string& screen) {
   EXPECT_EQ(lines[i + 2], "") << screen;
 }
 
+void PassScreen(const TmuxPane& pane, const std::string& text) {
+  ASSERT_TRUE(pane.WaitFor(text));
+  ASSERT_TRUE(pane.WaitFor("Press any key to continue..."));
+  const std::string screen = pane.Capture();
+  EXPECT_LT(screen.find(text), screen.rfind("Press any key to continue...")) << screen;
+  pane.Keys({"Enter"});
+}
+
 void TakeTheQuestionnaire(const TmuxPane& pane, const std::string& name) {
   ASSERT_TRUE(pane.WaitFor("Your name: "));
   pane.Type(name);
   pane.Keys({"Enter"});
+  PassScreen(pane, "Welcome, new caller!");
   ASSERT_TRUE(pane.WaitFor("Your real name : "));
   ExpectBoardHeader(pane.Capture());
   // Typed in lower case: the input modes put the capitals back.
@@ -118,13 +127,13 @@ void TakeTheQuestionnaire(const TmuxPane& pane, const std::string& name) {
   }
   // The mode of the first answer capitalised it, as the caller sees.
   ASSERT_TRUE(pane.WaitFor("Your real name : Ann Caller\n"));
-  ASSERT_TRUE(pane.WaitFor("Do you want to tell us about your business? : "));
+  ASSERT_TRUE(pane.WaitFor("Do you want to tell us about your business? : [y/N] "));
   pane.Type("n");
-  ASSERT_TRUE(pane.WaitFor("Download the rules of this board?"));
+  ASSERT_TRUE(pane.WaitFor("Download the rules of this board? [Y/n] "));
   pane.Type("n");
-  ASSERT_TRUE(pane.WaitFor("Download the board information?"));
+  ASSERT_TRUE(pane.WaitFor("Download the board information? [Y/n] "));
   pane.Type("n");
-  ASSERT_TRUE(pane.WaitFor("Thank you. Enjoy the board!"));
+  PassScreen(pane, "Thank you. Enjoy the board!");
 }
 
 void ExpectRecordAndReport(const std::string& dir, const std::string& name) {

@@ -38,6 +38,10 @@ class Daemon {
 // rule, one empty line.
 void ExpectBoardHeader(const std::string& screen);
 
+// A screen (menu function 15) stays until a key: waits until it shows
+// `text` with the board's prompt under it, then presses Enter.
+void PassScreen(const TmuxPane& pane, const std::string& text);
+
 // From the logon prompt ("Your name: ") to the closing screen: logs on as
 // `name`, answers every question of the demo board, declines the follow-up
 // set and both downloads.

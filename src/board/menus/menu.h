@@ -8,8 +8,20 @@
 
 #include "board/config/board_config.h"
 #include "board/terminal/caller_io.h"
+#include "board/users/user_base.h"
+#include "host/records.h"
 
 namespace nuvarion::board {
+
+// The caller as menu function 60 hands them to a companion module. Without
+// a record (tests of the bare function) no record is saved or read back and
+// no drop file is written.
+struct ModuleCaller {
+  host::UserRecord* user = nullptr;  // the record the module writes into
+  UserBase* users = nullptr;
+  int node = 1;
+  std::string work_dir;  // the node's directory, ending with '/'
+};
 
 struct MenuContext {
   const BoardConfig& config;
@@ -19,6 +31,7 @@ struct MenuContext {
   // False on a console whose terminal speaks no ZMODEM (the demo): a
   // download is offered and logged, not sent.
   bool send_files = true;
+  ModuleCaller caller{};
 };
 
 // The names menu function 15 tries in the text directory, in this order:
@@ -39,7 +52,13 @@ void MenuDownload(MenuContext& ctx, std::string_view parameter);
 // that exists, else the first the search found.
 std::vector<std::string> DownloadFiles(const std::string& file);
 
-// 60: runs a companion module from the PEX directory with its arguments.
+// 60: runs a companion module from the PEX directory with its arguments, as
+// boards run doors: the caller's record is saved before and read back after
+// (so the module sees the answers just given and its own changes stay),
+// DOOR.SYS and DOOR32.SYS are in the node directory while it runs, and its
+// environment names the caller, the node and the board. A parameter whose
+// leading words name a file with blanks in its path is that file: the
+// longest such prefix wins, the rest are the arguments.
 void MenuRunModule(MenuContext& ctx, std::string_view parameter);
 
 }  // namespace nuvarion::board

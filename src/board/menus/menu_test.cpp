@@ -8,7 +8,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <optional>
+#include <thread>
 
 #include "tests/support/fake_caller.h"
 #include "tests/support/scripted_host.h"
@@ -143,6 +145,10 @@ TEST_F(MenuTest, ModuleIsFoundByBareNameOrPathAndGetsItsArguments) {
        board.path() + "pex/dialchek.pex|"},
       {"other/place/mod", board.path() + "OTHER/place/MOD -q",
        board.path() + "other/place/mod|-q|"},
+      // Blanks in the path: the longest leading words that name a file.
+      {"my pex/dial chek.pex", board.path() + "my pex\\DIAL CHEK.PEX",
+       board.path() + "my pex/dial chek.pex|"},
+      {"my pex/a b", board.path() + "my pex/a b -x  y", board.path() + "my pex/a b|-x|y|"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.parameter);
@@ -157,6 +163,46 @@ TEST_F(MenuTest, ModuleIsFoundByBareNameOrPathAndGetsItsArguments) {
     EXPECT_TRUE(logs.empty()) << logs[0];
     ::unlink((board.path() + c.file).c_str());
   }
+}
+
+// While the module runs the user base holds the record as the board has it;
+// what the module stores there is the board's record afterwards. The
+// module here stands still while the test changes the stored record
+// through the user base, as a module of the board's own would.
+TEST_F(MenuTest, RecordIsSavedBeforeTheModuleAndReadBackAfter) {
+  UserBase users(board.path());
+  host::UserRecord user;
+  user.SetName("Ann Caller");
+  user.SetLevel(10);
+  std::string error;
+  ASSERT_TRUE(users.Save(user, error)) << error;
+  // Answered just now, in the board's copy only.
+  user.SetText(host::UserRecord::kVoicePhoneOffset, host::UserRecord::kPhoneWidth,
+               "555 0100");
+  const std::string ready = board.path() + "ready", go = board.path() + "go";
+  ASSERT_EQ(::mkfifo(ready.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(go.c_str(), 0600), 0);
+  WriteModule("pex/KALMIR", "echo > " + ready + "\nread x < " + go + "\n");
+  host::UserRecord seen;
+  std::thread module_side([&] {
+    std::ifstream(ready).get();
+    std::string e;
+    users.Find("Ann Caller", seen, e);
+    host::UserRecord changed = seen;
+    changed.SetLevel(20);
+    users.Save(changed, e);
+    std::ofstream(go) << "\n";
+  });
+  MenuContext ctx = Context();
+  ctx.caller = ModuleCaller{&user, &users, 3, board.path()};
+  MenuRunModule(ctx, "KALMIR /A");
+  module_side.join();
+  EXPECT_EQ(seen.Text(host::UserRecord::kVoicePhoneOffset, host::UserRecord::kPhoneWidth),
+            "555 0100");
+  EXPECT_EQ(user.Level(), 20);
+  EXPECT_EQ(user.Text(host::UserRecord::kVoicePhoneOffset, host::UserRecord::kPhoneWidth),
+            "555 0100");
+  EXPECT_TRUE(logs.empty()) << logs[0];
 }
 
 TEST_F(MenuTest, WithoutATerminalTheModuleGetsNullStreamsAndNoBoardFiles) {

@@ -32,6 +32,7 @@ class TranscriptIo : public CallerIo {
   bool AskYesNo(bool default_yes) override;
   std::string GoneWhileWaiting() override { return io_.GoneWhileWaiting(); }
   bool IsInteractive() const override { return io_.IsInteractive(); }
+  int ScreenRows() const override { return io_.ScreenRows(); }
   void Flush() override { io_.Flush(); }
   void Suspend() override { io_.Suspend(); }
   void Resume() override { io_.Resume(); }

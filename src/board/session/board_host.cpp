@@ -115,7 +115,8 @@ int BoardHost::AskYesNo(int default_yes) {
 int BoardHost::MenuFunction(int number, std::string_view parameter) {
   NoteReportFile();
   MenuContext ctx{config_, io_, [this](const std::string& l) { BoardLog(l); },
-                  options_.fast, options_.send_files};
+                  options_.fast, options_.send_files,
+                  ModuleCaller{&user_, &users_, options_.node, work_dir_}};
   try {
     io_.Flush();
     switch (number) {

@@ -39,6 +39,7 @@ class BoardHost : public host::HostServices {
   struct Options {
     bool fast = false;  // pauses and delays return at once
     bool send_files = true;  // menu function 32 sends with ZMODEM
+    int node = 1;            // the caller's node, for companion modules
   };
 
   BoardHost(const BoardConfig& config, CallerIo& io, SystemLog& log,

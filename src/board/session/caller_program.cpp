@@ -21,6 +21,7 @@ constexpr std::chrono::milliseconds kHangUpGrace{1000};
 
 struct ChildSetup {
   const std::vector<char*>* argv;
+  char* const* envp;
   bool search_path;
   int in_fd, out_fd;  // become 0 and 1 (and 2 for out); -1: keep
   int report_fd;      // gets errno when exec fails; closes on success
@@ -70,9 +71,9 @@ struct ChildSetup {
   if (s.report_fd > 3) ::close_range(3, static_cast<unsigned>(s.report_fd) - 1, 0);
   ::close_range(static_cast<unsigned>(s.report_fd) + 1, ~0U, 0);
   if (s.search_path) {
-    ::execvp((*s.argv)[0], s.argv->data());
+    ::execvpe((*s.argv)[0], s.argv->data(), s.envp);
   } else {
-    ::execv((*s.argv)[0], s.argv->data());
+    ::execve((*s.argv)[0], s.argv->data(), s.envp);
   }
   const int error = errno;
   ssize_t ignored = ::write(s.report_fd, &error, sizeof error);
@@ -128,15 +129,37 @@ void EndProgramGroup(pid_t pid, int pidfd) {
   ::killpg(pid, SIGKILL);
 }
 
+// The board's environment with `extra` put over it, made before fork: the
+// child may not allocate.
+std::vector<std::string> MergedEnvironment(const std::vector<std::string>& extra) {
+  std::vector<std::string> merged;
+  auto name_of = [](const std::string& entry) {
+    return entry.substr(0, entry.find('='));
+  };
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry(*e);
+    bool replaced = false;
+    for (const std::string& x : extra) replaced |= name_of(x) == name_of(entry);
+    if (!replaced) merged.push_back(entry);
+  }
+  merged.insert(merged.end(), extra.begin(), extra.end());
+  return merged;
+}
+
 }  // namespace
 
 ProgramResult RunForCaller(CallerIo& io, const std::vector<std::string>& words,
-                           bool search_path, ProgramStreams streams) {
+                           bool search_path, ProgramStreams streams,
+                           const std::vector<std::string>& environment) {
   ProgramResult result;
   std::vector<std::string> copy = words;
   std::vector<char*> argv;
   for (std::string& w : copy) argv.push_back(w.data());
   argv.push_back(nullptr);
+  std::vector<std::string> env_copy = MergedEnvironment(environment);
+  std::vector<char*> envp;
+  for (std::string& e : env_copy) envp.push_back(e.data());
+  envp.push_back(nullptr);
 
   const bool to_caller = streams == ProgramStreams::kCaller;
   const bool relay = to_caller && io.RelaysPrograms();
@@ -173,7 +196,7 @@ ProgramResult RunForCaller(CallerIo& io, const std::vector<std::string>& words,
                                   ::tcgetpgrp(STDIN_FILENO) == ::getpgrp()
                               ? STDIN_FILENO
                               : -1;
-  ChildSetup setup{&argv, search_path,
+  ChildSetup setup{&argv, envp.data(), search_path,
                    relay ? to_program[0] : null_fd,
                    relay ? from_program[1] : null_fd, report[1], terminal_fd};
   const pid_t pid = ::fork();

@@ -35,7 +35,11 @@ struct ProgramResult {
 // caller hangs up, or a session-ending signal comes, the whole group gets
 // SIGHUP and, a second later, SIGKILL; once the program is reaped,
 // CallerGone is passed on, so the board ends the run as on a lost carrier.
+//
+// `environment` ("NAME=value" entries) is added to the board's own
+// environment for the program, replacing a variable of the same name.
 ProgramResult RunForCaller(CallerIo& io, const std::vector<std::string>& argv,
-                           bool search_path, ProgramStreams streams);
+                           bool search_path, ProgramStreams streams,
+                           const std::vector<std::string>& environment = {});
 
 }  // namespace nuvarion::board

@@ -51,6 +51,9 @@ class CallerIo {
   // True when the caller is on a terminal or a connection that a transfer
   // program (sz) or a companion module can use as its standard streams.
   virtual bool IsInteractive() const = 0;
+  // The caller's screen height in rows: what the terminal tells (its window
+  // size, telnet NAWS), else 24.
+  virtual int ScreenRows() const { return 24; }
   // Sends whatever output is still buffered. The board calls it before it
   // waits (a pause, a menu function) and at the end of the run.
   virtual void Flush() {}

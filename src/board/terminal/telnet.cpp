@@ -9,7 +9,9 @@ using namespace telnet;
 bool LocalSupported(uint8_t option) {
   return option == kOptEcho || option == kOptSga;
 }
-bool RemoteSupported(uint8_t option) { return option == kOptSga; }
+bool RemoteSupported(uint8_t option) {
+  return option == kOptSga || option == kOptNaws;
+}
 
 void Send(std::string& reply, uint8_t verb, uint8_t option) {
   reply += static_cast<char>(kIac);
@@ -27,8 +29,10 @@ std::string TelnetDecoder::Greeting() {
     local_[option].asked = true;
     Send(out, kWill, option);
   }
-  remote_[kOptSga].asked = true;
-  Send(out, kDo, kOptSga);
+  for (uint8_t option : {kOptSga, kOptNaws}) {
+    remote_[option].asked = true;
+    Send(out, kDo, option);
+  }
   return out;
 }
 
@@ -55,6 +59,12 @@ void TelnetDecoder::Negotiate(uint8_t verb, uint8_t option,
   }
   o.on = want;
   Send(reply, local ? (want ? kWill : kWont) : (want ? kDo : kDont), option);
+}
+
+// Past five bytes only the count goes on, so that a longer one is no NAWS.
+void TelnetDecoder::TakeSubByte(uint8_t b) {
+  if (sub_size_ < 5) sub_[sub_size_] = b;
+  if (sub_size_ <= 5) ++sub_size_;
 }
 
 void TelnetDecoder::Feed(std::string_view in, std::string& data,
@@ -84,6 +94,7 @@ void TelnetDecoder::Feed(std::string_view in, std::string& data,
           state_ = State::kVerb;
         } else if (b == kSb) {
           state_ = State::kSub;
+          sub_size_ = 0;
         } else {
           // NOP, data mark, break, interrupt, AYT, erase, go-ahead, a stray
           // SE or a byte that is no command: nothing the caller typed.
@@ -95,11 +106,24 @@ void TelnetDecoder::Feed(std::string_view in, std::string& data,
         state_ = State::kData;
         break;
       case State::kSub:
-        if (b == kIac) state_ = State::kSubIac;
+        if (b == kIac) {
+          state_ = State::kSubIac;
+        } else {
+          TakeSubByte(b);
+        }
         break;
       case State::kSubIac:
         // IAC SE ends the subnegotiation; IAC IAC is a data byte inside it.
-        state_ = b == kSe ? State::kData : State::kSub;
+        if (b == kSe) {
+          // NAWS: width and height, 16 bits each, high byte first.
+          if (sub_size_ == 5 && sub_[0] == kOptNaws) {
+            window_rows_ = sub_[3] << 8 | sub_[4];
+          }
+          state_ = State::kData;
+        } else {
+          TakeSubByte(b);
+          state_ = State::kSub;
+        }
         break;
     }
   }

@@ -1,6 +1,7 @@
 // The telnet protocol (RFC 854, 857, 858) as the board speaks it on a
 // caller's connection: the board echoes and suppresses go-ahead, the caller's
-// side is asked to suppress go-ahead too, everything else is refused.
+// side is asked to suppress go-ahead too and to tell its window size (NAWS,
+// RFC 1073); everything else is refused.
 //
 // TelnetDecoder is pure: bytes from the line go in, the caller's data bytes
 // and the board's protocol answers come out. It keeps no buffer of its own
@@ -16,7 +17,7 @@ namespace nuvarion::board {
 namespace telnet {
 inline constexpr uint8_t kSe = 240, kSb = 250, kWill = 251, kWont = 252,
                          kDo = 253, kDont = 254, kIac = 255;
-inline constexpr uint8_t kOptEcho = 1, kOptSga = 3;
+inline constexpr uint8_t kOptEcho = 1, kOptSga = 3, kOptNaws = 31;
 }  // namespace telnet
 
 class TelnetDecoder {
@@ -24,7 +25,7 @@ class TelnetDecoder {
   TelnetDecoder();
 
   // What the board sends when the connection opens: WILL ECHO, WILL SGA,
-  // DO SGA. The decoder then takes the caller's agreement as an answer, not
+  // DO SGA, DO NAWS. The decoder then takes the caller's agreement as an answer, not
   // as a new request.
   std::string Greeting();
 
@@ -38,6 +39,9 @@ class TelnetDecoder {
   // data bytes as sent; only CR NUL stands for a lone CR.
   void set_keep_line_ends(bool keep) { keep_line_ends_ = keep; }
 
+  // The caller's window height as NAWS last told it; 0 when never told.
+  int window_rows() const { return window_rows_; }
+
   // Whether an option is on for the board's side or the caller's side.
   bool local_enabled(uint8_t option) const { return local_[option].on; }
   bool remote_enabled(uint8_t option) const { return remote_[option].on; }
@@ -49,11 +53,16 @@ class TelnetDecoder {
     bool asked = false;  // we asked and wait for the answer
   };
   void Negotiate(uint8_t verb, uint8_t option, std::string& reply);
+  void TakeSubByte(uint8_t b);
 
   State state_ = State::kData;
   uint8_t verb_ = 0;
   bool after_cr_ = false;
   bool keep_line_ends_ = false;
+  // The subnegotiation being read: its option and up to four data bytes.
+  uint8_t sub_[5] = {};
+  int sub_size_ = 0;
+  int window_rows_ = 0;
   Option local_[256];
   Option remote_[256];
 };

@@ -19,7 +19,35 @@ TEST(TelnetTest, GreetingOffersEchoAndSuppressGoAhead) {
   TelnetDecoder d;
   EXPECT_EQ(Visible(d.Greeting()),
             Visible(Cmd(telnet::kWill, 1) + Cmd(telnet::kWill, 3) +
-                    Cmd(telnet::kDo, 3)));
+                    Cmd(telnet::kDo, 3) + Cmd(telnet::kDo, 31)));
+}
+
+// RFC 1073: IAC SB NAWS width(2) height(2) IAC SE, high byte first, a 255
+// inside doubled.
+TEST(TelnetTest, WindowSizeComesFromNaws) {
+  struct Case {
+    std::string in;
+    int rows;
+  } cases[] = {
+      {std::string("\xFF\xFB\x1F\xFF\xFA\x1F\x00\x50\x00\x30\xFF\xF0", 12), 48},
+      {std::string("\xFF\xFA\x1F\x00\x50\x01\x00\xFF\xF0", 9), 256},
+      {std::string("\xFF\xFA\x1F\x00\x50\x00\xFF\xFF\xFF\xF0", 10), 255},
+      // Too short or too long: not a window size.
+      {std::string("\xFF\xFA\x1F\x00\x50\x00\xFF\xF0", 8), 0},
+      {std::string("\xFF\xFA\x1F\x00\x50\x00\x30\x00\xFF\xF0", 10), 0},
+      // Another option's subnegotiation.
+      {std::string("\xFF\xFA\x18\x00\x50\x00\x30\xFF\xF0", 9), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Visible(c.in));
+    TelnetDecoder d;
+    d.Greeting();
+    std::string data, reply;
+    d.Feed(c.in + "x", data, reply);
+    EXPECT_EQ(d.window_rows(), c.rows);
+    EXPECT_EQ(data, "x");
+    EXPECT_EQ(reply, "");
+  }
 }
 
 TEST(TelnetTest, DecodesDataAndAnswersNegotiation) {
@@ -42,8 +70,8 @@ TEST(TelnetTest, DecodesDataAndAnswersNegotiation) {
       // Refused offers are accepted silently.
       {Cmd(kDont, kOptEcho) + Cmd(kWont, kOptSga), "", ""},
       // Anything else is refused, once per request.
-      {Cmd(kWill, 24) + Cmd(kWill, 31) + Cmd(kDo, 0),
-       "", Cmd(kDont, 24) + Cmd(kDont, 31) + Cmd(kWont, 0)},
+      {Cmd(kWill, 24) + Cmd(kWill, 34) + Cmd(kDo, 0),
+       "", Cmd(kDont, 24) + Cmd(kDont, 34) + Cmd(kWont, 0)},
       {Cmd(kWont, 24) + Cmd(kDont, 0), "", ""},
       {Cmd(kWill, kOptEcho), "", Cmd(kDont, kOptEcho)},
       // Subnegotiation vanishes whole, an IAC IAC inside it included.

@@ -2,6 +2,8 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,7 +68,8 @@ TerminalIo::Clock::time_point TerminalIo::IdleDeadline(
   return from + options_.idle;
 }
 
-void TerminalIo::Wait(int fd, short events, Clock::time_point deadline) {
+bool TerminalIo::Wait(int fd, short events, Clock::time_point deadline,
+                      bool end_at_deadline) {
   const bool limited = deadline != Clock::time_point::max();
   for (;;) {
     if (int sig = TerminalGuard::signal()) Gone(SignalReason(sig));
@@ -86,9 +89,10 @@ void TerminalIo::Wait(int fd, short events, Clock::time_point deadline) {
     }
     if (int sig = TerminalGuard::signal()) Gone(SignalReason(sig));
     if (r == 0 && limited && Clock::now() >= deadline) {
+      if (!end_at_deadline) return false;
       Gone(IdleReason(options_.idle));
     }
-    if (p[0].revents != 0) return;  // ready, or an error the call will report
+    if (p[0].revents != 0) return true;  // ready, or an error the call will report
   }
 }
 
@@ -140,10 +144,55 @@ void TerminalIo::Echo(const std::string& cp437) {
   Send(options_.cp437 ? out : Cp437ToUtf8(out));
 }
 
+// A minute before the limit, or at four fifths of a short one.
+TerminalIo::Clock::time_point TerminalIo::WarningTime(Clock::time_point from) const {
+  const auto before = std::min<std::chrono::milliseconds>(
+      std::chrono::seconds(60), options_.idle / 5);
+  return from + options_.idle - before;
+}
+
+void TerminalIo::WarnIdle(Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::seconds>(deadline - Clock::now());
+  const long seconds = std::max<long>(1, static_cast<long>(left.count()));
+  Send("\r\n\a\x1b[0;1;31mYou have typed nothing for a while: this call ends in " +
+       std::to_string(seconds) + (seconds == 1 ? " second" : " seconds") +
+       " unless you press a key.\x1b[0;37m\r\n");
+  Echo(waiting_prompt_);
+  if (editing_ != nullptr) {
+    Echo(editing_->text() +
+         std::string(editing_->text().size() - editing_->cursor(), '\b'));
+  }
+  Flush();
+}
+
 void TerminalIo::ReadMore() {
   Flush();
-  Wait(in_fd_, POLLIN, IdleDeadline(idle_from_));
+  const Clock::time_point deadline = IdleDeadline(idle_from_);
+  if (deadline != Clock::time_point::max() && warned_for_ != idle_from_) {
+    const Clock::time_point warn = WarningTime(idle_from_);
+    if (Clock::now() < warn && !Wait(in_fd_, POLLIN, warn, false)) {
+      warned_for_ = idle_from_;
+      WarnIdle(deadline);
+    }
+  }
+  Wait(in_fd_, POLLIN, deadline);
   TakeInput();
+}
+
+void TerminalIo::TakeWaitingInput() {
+  pollfd p{in_fd_, POLLIN, 0};
+  if (keys_.size() < 4096 && ::poll(&p, 1, 0) == 1) TakeInput();
+}
+
+int TerminalIo::ScreenRows() const {
+  int rows = 0;
+  if (options_.telnet) {
+    rows = telnet_.window_rows();
+  } else {
+    winsize ws{};
+    if (::ioctl(out_fd_, TIOCGWINSZ, &ws) == 0) rows = ws.ws_row;
+  }
+  return rows > 1 ? rows : 24;
 }
 
 std::string TerminalIo::GoneWhileWaiting() {
@@ -152,8 +201,7 @@ std::string TerminalIo::GoneWhileWaiting() {
     if (Clock::now() >= IdleDeadline(idle_from_)) Gone(IdleReason(options_.idle));
     // Keys typed meanwhile are kept, up to a bound; past it the line is
     // not looked at again until they are read.
-    pollfd p{in_fd_, POLLIN, 0};
-    if (keys_.size() < 4096 && ::poll(&p, 1, 0) == 1) TakeInput();
+    TakeWaitingInput();
   } catch (const CallerGone& gone) {
     return gone.reason;
   }
@@ -194,6 +242,17 @@ Key TerminalIo::NextKey() {
 }
 
 void TerminalIo::Write(std::string_view bytes) {
+  // The last character shown; colour codes after it show nothing.
+  for (size_t i = bytes.size(); i-- > 0;) {
+    if (static_cast<unsigned char>(bytes[i]) >= 0x20) {
+      last_shown_ = bytes[i];
+      break;
+    }
+    if (bytes[i] == '\n') {
+      last_shown_ = '\n';
+      break;
+    }
+  }
   while (!bytes.empty()) {
     const size_t wait = bytes.find(kCodeWaitEnter);
     std::string out;
@@ -206,15 +265,48 @@ void TerminalIo::Write(std::string_view bytes) {
   }
 }
 
+void TerminalIo::WaitForKey(std::string_view prompt) {
+  Send("\x1b[0;37m");
+  waiting_prompt_ = prompt;
+  Echo(waiting_prompt_);
+  NextKey();
+  waiting_prompt_.clear();
+  Send("\r\x1b[K");
+}
+
 void TerminalIo::WriteScreen(std::string_view cp437) {
   // Output processing is off in raw mode: a screen saved with bare line
   // feeds still needs its carriage returns.
   const std::string text = platform::CrLfLineEnds(cp437);
-  Send(options_.cp437 ? text : Cp437ToUtf8(text));
+  // A telnet client tells its window size right after the greeting.
+  TakeWaitingInput();
+  // Lines as the file has them: ANSI art that moves the cursor about is
+  // drawn as it is, one page per screen's height less the prompt's row.
+  const int page = std::max(ScreenRows() - 1, 1);
+  int lines = 0;
+  for (size_t start = 0; start < text.size();) {
+    const size_t lf = text.find('\n', start);
+    const size_t end = lf == std::string::npos ? text.size() : lf + 1;
+    if (lines == page) {
+      WaitForKey("-- More --");
+      lines = 0;
+    }
+    const std::string_view line(text.data() + start, end - start);
+    Send(options_.cp437 ? std::string(line) : Cp437ToUtf8(line));
+    ++lines;
+    start = end;
+  }
+  if (!text.empty() && text.back() != '\n') Send("\r\n");
+  WaitForKey("Press any key to continue...");
 }
 
 std::string TerminalIo::ReadField(int max_length, int mode) {
   LineEditor editor(max_length, mode);
+  editing_ = &editor;
+  struct Done {
+    const LineEditor*& e;
+    ~Done() { e = nullptr; }
+  } done_editing{editing_};
   for (;;) {
     // Keys that arrived together (a paste) are echoed together.
     std::string echo;
@@ -230,6 +322,10 @@ std::string TerminalIo::ReadField(int max_length, int mode) {
 
 bool TerminalIo::AskYesNo(bool default_yes) {
   bool yes = default_yes;
+  // The choices, the default in capitals, behind the module's question.
+  if (last_shown_ != ' ' && last_shown_ != '\n') Send(" ");
+  waiting_prompt_ = default_yes ? "[Y/n] " : "[y/N] ";
+  Echo(waiting_prompt_);
   for (;;) {
     const Key k = NextKey();
     if (k.kind == KeyKind::kEnter) break;
@@ -244,6 +340,7 @@ bool TerminalIo::AskYesNo(bool default_yes) {
     }
     Echo("\a");
   }
+  waiting_prompt_.clear();
   Send(yes ? "Yes\r\n" : "No\r\n");
   Flush();
   return yes;

@@ -2,6 +2,13 @@
 // for ANSI terminals (ansi_output.h), input read key by key in raw mode and
 // edited in place (line_editor.h), yes/no as single keys.
 //
+// A person reads this line, so the board adds what a person needs beside
+// the module's bytes: a yes/no question shows its choices with the default
+// in capitals ("[Y/n] "); a screen stays until a key is pressed, paged with
+// a more prompt when it is longer than the caller's screen; and a caller
+// who types nothing is warned on the screen a while before the inactivity
+// limit drops the line.
+//
 // The session ends with CallerGone when the caller hangs up (end of input,
 // a closed connection), when nothing is typed for the inactivity limit, and
 // when SIGINT, SIGTERM or SIGHUP arrives; the terminal is given back in its
@@ -15,6 +22,7 @@
 
 #include "board/terminal/caller_io.h"
 #include "board/terminal/keys.h"
+#include "board/terminal/line_editor.h"
 #include "board/terminal/telnet.h"
 #include "board/terminal/terminal_guard.h"
 
@@ -39,6 +47,7 @@ class TerminalIo : public CallerIo {
   bool AskYesNo(bool default_yes) override;
   std::string GoneWhileWaiting() override;
   bool IsInteractive() const override { return true; }
+  int ScreenRows() const override;
   void Flush() override;
   void Suspend() override;
   void Resume() override;
@@ -56,7 +65,18 @@ class TerminalIo : public CallerIo {
   // Waits until `fd` is ready for `events`; throws CallerGone on a signal
   // or at `deadline` (none: Clock::time_point::max()).
   using Clock = std::chrono::steady_clock;
-  void Wait(int fd, short events, Clock::time_point deadline);
+  // With `end_at_deadline` false, returns false at the deadline instead.
+  bool Wait(int fd, short events, Clock::time_point deadline,
+            bool end_at_deadline = true);
+  // When to warn a caller who types nothing since `from`.
+  Clock::time_point WarningTime(Clock::time_point from) const;
+  // The warning on a line of its own, then the field being edited again.
+  void WarnIdle(Clock::time_point deadline);
+  // Shows `prompt`, waits for any key, and takes the prompt off again.
+  void WaitForKey(std::string_view prompt);
+  // Reads what the line has sent so far without waiting (a telnet window
+  // size).
+  void TakeWaitingInput();
   // The inactivity limit counted from `from`; max() when there is none.
   Clock::time_point IdleDeadline(Clock::time_point from) const;
   // Queues bytes meant for the terminal (telnet-escaped when needed);
@@ -81,6 +101,11 @@ class TerminalIo : public CallerIo {
   // negotiations) are the caller's software, not the caller: they do not
   // move it.
   Clock::time_point idle_from_;
+  // The stretch of idleness the caller was warned of (its idle_from_).
+  Clock::time_point warned_for_{};
+  const LineEditor* editing_ = nullptr;  // the field being read, if any
+  std::string waiting_prompt_;  // the board's prompt being answered, if any
+  char last_shown_ = 0;  // the module's last character shown
 };
 
 }  // namespace nuvarion::board

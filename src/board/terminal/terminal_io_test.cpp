@@ -1,6 +1,7 @@
 #include "board/terminal/terminal_io.h"
 
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -52,12 +53,50 @@ TEST(TerminalIoTest, TranslatesTheModulesBytes) {
   }
 }
 
-TEST(TerminalIoTest, ScreensGetCarriageReturnsAndUtf8) {
+TEST(TerminalIoTest, ScreensGetCarriageReturnsAndUtf8AndWaitForAKey) {
   Pty pty;
   TerminalIo io(pty.slave(), pty.slave(), Utf8());
+  pty.Type("k");
   io.WriteScreen("\x1b[1;36m\xC9\xCD\xBB\r\nx\ny");
   io.Flush();
-  const std::string want = "\x1b[1;36m\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\r\nx\r\ny";
+  const std::string want = "\x1b[1;36m\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\r\nx\r\ny\r\n"
+                           "\x1b[0;37mPress any key to continue...\r\x1b[K";
+  EXPECT_EQ(Visible(pty.ReadUntil(want)), Visible(want));
+}
+
+// A screen longer than the terminal's height stops at each page until a
+// key; the height is the terminal's own (TIOCGWINSZ), here 4 rows.
+TEST(TerminalIoTest, LongScreenIsPagedByTheTerminalsHeight) {
+  Pty pty;
+  winsize ws{};
+  ws.ws_row = 4;
+  ws.ws_col = 80;
+  ASSERT_EQ(::ioctl(pty.slave(), TIOCSWINSZ, &ws), 0);
+  TerminalIo io(pty.slave(), pty.slave(), Utf8());
+  EXPECT_EQ(io.ScreenRows(), 4);
+  pty.Type("abc");
+  io.WriteScreen("1\n2\n3\n4\n5\n6\n7\n");
+  io.Flush();
+  const std::string more = "\x1b[0;37m-- More --\r\x1b[K";
+  const std::string want = "1\r\n2\r\n3\r\n" + more + "4\r\n5\r\n6\r\n" + more +
+                           "7\r\n\x1b[0;37mPress any key to continue...\r\x1b[K";
+  EXPECT_EQ(Visible(pty.ReadUntil(want)), Visible(want));
+}
+
+// Nothing typed: one warning line at four fifths of a short limit, with
+// the field's text shown again under it, before the line is dropped.
+TEST(TerminalIoTest, IdleCallerIsWarnedBeforeTheLineIsDropped) {
+  Pty pty;
+  TerminalIo::Options o;
+  o.idle = std::chrono::milliseconds(1500);
+  TerminalIo io(pty.slave(), pty.slave(), o);
+  pty.Type("ab");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW(io.ReadField(10, kModeAny), CallerGone);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  const std::string want =
+      "ab\r\n\a\x1b[0;1;31mYou have typed nothing for a while: this call ends in 1 "
+      "second unless you press a key.\x1b[0;37m\r\nab";
   EXPECT_EQ(Visible(pty.ReadUntil(want)), Visible(want));
 }
 
@@ -105,17 +144,21 @@ TEST(TerminalIoTest, YesNoTakesOneKey) {
     bool yes;
     std::string shown;
   } cases[] = {
-      {"y", false, true, "Yes\r\n"},
-      {"N", true, false, "No\r\n"},
-      {"\r", true, true, "Yes\r\n"},
-      {"\r", false, false, "No\r\n"},
-      {"x\x1b[A\r", true, true, "\aYes\r\n"},  // up arrow: no beep, no key
+      // The choices after the question, the default in capitals; one blank
+      // between them, whether the question ends with one or not.
+      {"y", false, true, "Go? [y/N] Yes\r\n"},
+      {"N", true, false, "Go? \x1b[0;1;36m[Y/n] No\r\n"},
+      {"\r", true, true, "Go? \x1b[0;1;36m[Y/n] Yes\r\n"},
+      {"\r", false, false, "Go? \x1b[0;1;36m[y/N] No\r\n"},
+      {"x\x1b[A\r", true, true, "Go? \x1b[0;1;36m[Y/n] \aYes\r\n"},  // up arrow: no beep, no key
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Visible(c.keys));
     Pty pty;
     TerminalIo io(pty.slave(), pty.slave(), Utf8());
     pty.Type(c.keys);
+    // A colour code after the blank shows nothing.
+    io.Write(c.keys == "y" ? "Go?" : "Go? \x06");
     EXPECT_EQ(io.AskYesNo(c.default_yes), c.yes);
     io.Flush();
     EXPECT_EQ(Visible(pty.ReadUntil(c.shown)), Visible(c.shown));
@@ -204,7 +247,7 @@ TEST(TerminalIoTest, SpeaksTelnet) {
   ssize_t n;
   while ((n = ::read(s[1], buf, sizeof buf)) > 0) got.append(buf, n);
   const std::string want =
-      "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03"  // greeting
+      "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03\xFF\xFD\x1F"  // greeting
       "\xFF\xFE\x18"                          // DONT TTYPE
       "abc\r\n\xFF\xFF\r\n\x1b[0m";
   EXPECT_EQ(Visible(got), Visible(want));
