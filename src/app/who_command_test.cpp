@@ -68,13 +68,19 @@ class NodeHolder {
 };
 
 // "Node N: <caller>, on line since YYYY-MM-DD HH:MM[: <note>]"
-std::string WithoutTimes(std::string listing) {
+std::string WithoutTimes(const std::string& listing) {
+  std::string out;
+  size_t from = 0;
   for (size_t at = 0; (at = listing.find("since ", at)) != std::string::npos;) {
     at += 6;
-    if (listing.size() >= at + 16 && listing[at + 4] == '-' && listing[at + 13] == ':')
-      listing.replace(at, 16, "T");
+    if (listing.size() >= at + 16 && listing[at + 4] == '-' && listing[at + 13] == ':') {
+      out.append(listing, from, at - from);
+      out += 'T';
+      from = at + 16;
+    }
   }
-  return listing;
+  out.append(listing, from, std::string::npos);
+  return out;
 }
 
 TEST(Who, NamesTheCallerOfEveryHeldNodeAndWhatTheyAreDoingInUtf8) {

@@ -169,7 +169,11 @@ void CheckBoardIni(CheckContext& ctx, const board::IniFile& ini) {
       CheckKeysOfSection(ctx, ini, section, SectionOf(guess.kind));
       continue;
     }
-    const std::string header = "[" + Utf8(section) + "]";
+    // Appended, not "[" + … + "]": g++ 12 at -O3 warns falsely (-Wrestrict)
+    // on a concatenation that starts with a literal.
+    std::string header = "[";
+    header += Utf8(section);
+    header += ']';
     if (guess.kind == SectionGuess::kUnknown) {
       ctx.Add(Severity::kWarning, kBoardIni, lines[i], "",
               header + " is not a section the board reads ([Board] and [Area N] are), so "
