@@ -62,7 +62,7 @@ $SBS --record "$RESULTS" \
   "compose_codes=$COMPOSE --compose codes.txt ./ 20" \
   "unix2dos=unix2dos -q -n plain.txt u2d.txt"
 cat_ms=$(ms cat); u2d_ms=$(ms unix2dos)
-verdict "1 composer, no codes / cat" "$(div "$(ms compose_plain)" "$cat_ms")" 3
+verdict "1 composer, no codes / cat" "$(div "$(ms compose_plain)" "$cat_ms")" 1.5
 verdict "1 composer, a code every 100 bytes / cat" "$(div "$(ms compose_codes)" "$cat_ms")" 3
 verdict "1 composer, no codes / unix2dos" "$(div "$(ms compose_plain)" "$u2d_ms")" 0.99
 verdict "1 composer, a code every 100 bytes / unix2dos" "$(div "$(ms compose_codes)" "$u2d_ms")" 0.99

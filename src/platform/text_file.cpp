@@ -13,6 +13,8 @@
 namespace nuvarion::platform {
 namespace {
 
+constexpr size_t kWriteBuffer = 256 * 1024;
+
 // A stream over a descriptor of the file layer: no open waits, and what is
 // read is always a regular file (a device such as /dev/zero never ends).
 std::FILE* OpenStream(const std::string& path, TextFile::Mode mode) {
@@ -52,6 +54,7 @@ TextFile& TextFile::operator=(TextFile&& other) noexcept {
     decoder_ = std::move(other.decoder_);
     decoded_ = std::move(other.decoded_);
     decoded_at_ = other.decoded_at_;
+    write_buffer_ = std::move(other.write_buffer_);
   }
   return *this;
 }
@@ -65,6 +68,15 @@ bool TextFile::Open(std::string_view dos_path, Mode mode) {
   std::string path = mode == Mode::kRead ? ResolveExisting(dos_path)
                                          : ResolveForCreate(dos_path);
   file_ = OpenStream(path, mode);
+  // A written file gets a buffer of its own, far larger than the blocks
+  // Write hands the stream, so a long text goes out in few system calls
+  // (with the default one of a page the C library writes each block
+  // through). setvbuf must be given the memory: without it the size is
+  // ignored.
+  if (file_ != nullptr && mode == Mode::kWrite) {
+    if (!write_buffer_) write_buffer_ = std::make_unique<char[]>(kWriteBuffer);
+    std::setvbuf(file_, write_buffer_.get(), _IOFBF, kWriteBuffer);
+  }
   decoder_.reset();
   decoded_.clear();
   decoded_at_ = 0;

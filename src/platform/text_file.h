@@ -77,6 +77,7 @@ class TextFile {
   std::unique_ptr<TextDecoder> decoder_;
   std::string decoded_;  // bytes converted by decoder_, not yet taken
   size_t decoded_at_ = 0;
+  std::unique_ptr<char[]> write_buffer_;  // the stream's while writing
 
   // The file's next bytes, through decoder_ when there is one.
   size_t ReadStored(char* buffer, size_t size);
