@@ -9,6 +9,7 @@
 #include "app/demo_board.h"
 #include "app/run_session.h"
 #include "app/subcommands.h"
+#include "app/user_fields.h"
 #include "board/common/calendar.h"
 #include "board/common/cp437.h"
 #include "board/common/sysop_view.h"
@@ -40,21 +41,7 @@ void ShowUser(const UserRecord& u) {
   text("Data phone", UserRecord::kDataPhoneOffset, UserRecord::kPhoneWidth);
   text("Fax", UserRecord::kFaxPhoneOffset, UserRecord::kPhoneWidth);
   std::printf("%-16s %u\n", "Date format", u.Byte(UserRecord::kDateFormatOffset));
-  host::DateRecord expires;
-  expires.day = u.Byte(UserRecord::kExpDayOffset);
-  expires.month = u.Byte(UserRecord::kExpMonthOffset);
-  expires.year = u.Byte(UserRecord::kExpYearOffset);
-  std::string expiry;
-  if (expires.day == 0 && expires.month == 0 && expires.year == 0) {
-    expiry = "no expiry";
-  } else if (const auto day = board::DayOfRecord(expires); day.ok()) {
-    expiry = board::FormatDate(day);
-  } else {
-    // A date no calendar has: show the bytes, so the sysop sees what is stored.
-    expiry = "not a date (day " + std::to_string(expires.day) + ", month " +
-             std::to_string(expires.month) + ", year byte " + std::to_string(expires.year) + ")";
-  }
-  std::printf("%-16s %s\n", "Expires", expiry.c_str());
+  std::printf("%-16s %s\n", "Expires", ExpiryText(u).c_str());
   std::printf("%-16s %d\n", "Expiry level", u.ExpLevel());
   std::printf("%-16s %u\n", "Calls", u.Long(UserRecord::kCallsOffset));
 }
@@ -164,6 +151,18 @@ int UserImport(int argc, char** argv) {
 
 }  // namespace
 
+std::string ExpiryText(const UserRecord& u) {
+  host::DateRecord expires;
+  expires.day = u.Byte(UserRecord::kExpDayOffset);
+  expires.month = u.Byte(UserRecord::kExpMonthOffset);
+  expires.year = u.Byte(UserRecord::kExpYearOffset);
+  if (expires.day == 0 && expires.month == 0 && expires.year == 0) return "no expiry";
+  if (const auto day = board::DayOfRecord(expires); day.ok()) return board::FormatDate(day);
+  // A date no calendar has: show the bytes, so the sysop sees what is stored.
+  return "not a date (day " + std::to_string(expires.day) + ", month " +
+         std::to_string(expires.month) + ", year byte " + std::to_string(expires.year) + ")";
+}
+
 const CommandSpec kUserImportSpec{
     "user import", "--board DIR [--replace] FILE...",
     "Adds the records of files of 1024-byte records (kept .usr files, an older "
@@ -187,7 +186,11 @@ int UserCommand(int argc, char** argv) {
   return RunSubcommand("user", "The callers' records in the user base.",
                        {{&kUserDumpSpec, UserDump},
                         {&kUserShowSpec, UserShow},
-                        {&kUserImportSpec, UserImport}}, argc, argv);
+                        {&kUserImportSpec, UserImport},
+                        {&kUserListSpec, UserListCommand},
+                        {&kUserSetSpec, UserSetCommand},
+                        {&kUserDeleteSpec, UserDeleteCommand}},
+                       argc, argv);
 }
 
 int DemoCommand(int argc, char** argv) {

@@ -99,6 +99,8 @@ bool ExportArea(const board::AreaConfig& area, std::chrono::milliseconds lock_wa
 
 }  // namespace
 
+std::string CsvCell(const std::string& utf8) { return CsvField(utf8); }
+
 std::string AnswerHeader(AnswerFormat format) {
   switch (format) {
     case AnswerFormat::kCsv: return "caller,date,question,answer\r\n";

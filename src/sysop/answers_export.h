@@ -34,6 +34,9 @@ std::string AnswerHeader(AnswerFormat format);
 // array the line end comes before the row, with the comma that divides it
 // from the one before unless it is the `first`.
 std::string FormatAnswer(const AnswerRow& row, AnswerFormat format, bool first = true);
+// One CSV field as the answers are written: quoted where needed, control
+// bytes as \xNN, a cell a spreadsheet would run as a formula neutralised.
+std::string CsvCell(const std::string& utf8);
 // What comes after the rows: "]" and a line end for a JSON array, "" else.
 std::string AnswerFooter(AnswerFormat format, bool any_rows);
 
