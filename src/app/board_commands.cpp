@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/demo_board.h"
 #include "app/run_session.h"
@@ -12,6 +13,7 @@
 #include "app/user_fields.h"
 #include "board/common/calendar.h"
 #include "board/common/cp437.h"
+#include "board/common/sysop_text.h"
 #include "board/common/sysop_view.h"
 #include "board/config/board_config.h"
 #include "board/users/user_base.h"
@@ -74,11 +76,9 @@ int UserRecordCommand(const CommandSpec& spec, int argc, char** argv, bool dump)
   }
   board::UserBase users(config.dir, ToStandardError);
   UserRecord user;
-  std::string name;
-  if (!board::Utf8ToCp437(typed, name)) name = typed;
-  if (!users.Find(name, user, error)) {
+  if (!users.Find(TypedName(typed), user, error)) {
     std::fprintf(stderr, "nuvarion user: %s\n",
-                 error.empty() ? ("no user named " + typed).c_str() : error.c_str());
+                 error.empty() ? ("no user named " + Escaped(typed)).c_str() : error.c_str());
     return 1;
   }
   if (dump) {
@@ -161,6 +161,16 @@ std::string ExpiryText(const UserRecord& u) {
   // A date no calendar has: show the bytes, so the sysop sees what is stored.
   return "not a date (day " + std::to_string(expires.day) + ", month " +
          std::to_string(expires.month) + ", year byte " + std::to_string(expires.year) + ")";
+}
+
+std::string TypedName(const std::string& typed) {
+  std::string name;
+  if (board::Utf8ToCp437(typed, name)) return name;
+  if (!board::IsUtf8Text(typed)) return typed;
+  std::vector<board::UnmappedChar> unmapped;
+  name.clear();
+  board::Utf8ToCp437Stream().Convert(typed, name, &unmapped);
+  return unmapped.empty() ? name : typed;
 }
 
 const CommandSpec kUserImportSpec{

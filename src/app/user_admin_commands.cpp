@@ -113,12 +113,6 @@ bool LoadBoard(const CommandSpec& spec, const Arguments& args, board::BoardConfi
   return true;
 }
 
-// The typed name in the record's code page.
-std::string RecordName(const std::string& typed) {
-  std::string name;
-  return board::Utf8ToCp437(typed, name) ? name : typed;
-}
-
 // A session keeps the caller's record while the call lasts and saves it at
 // its end: a change made meanwhile would be undone, a deleted caller brought
 // back. So the record of a caller on line is not changed. The nodes are
@@ -230,6 +224,7 @@ int UserSet(int argc, char** argv) {
   if (const std::string* v = args.Value("expires")) {
     if (*v == "none") {
       expires = host::DateRecord{};
+      expires->day = expires->month = expires->year = 0;
     } else {
       const auto day = board::ParseDate(*v);
       if (day) expires = board::RecordOfDay(*day);
@@ -244,7 +239,7 @@ int UserSet(int argc, char** argv) {
   UserRecord before;
   std::string reason;
   const auto outcome = users.Change(
-      RecordName(typed), [&](const UserRecord& r) { return OnLineCheck(config, r); },
+      TypedName(typed), [&](const UserRecord& r) { return OnLineCheck(config, r); },
       [&](UserRecord& r) {
         if (level) r.SetLevel(*level);
         if (expires) {
@@ -266,8 +261,12 @@ int UserSet(int argc, char** argv) {
     after.SetByte(UserRecord::kExpDayOffset, expires->day);
     after.SetByte(UserRecord::kExpMonthOffset, expires->month);
     after.SetByte(UserRecord::kExpYearOffset, expires->year);
-    change += std::string(level ? "," : "") + " expires " + ExpiryText(after) + " (was " +
-              ExpiryText(before) + ")";
+    auto expiry = [](const UserRecord& r) {
+      const std::string text = ExpiryText(r);
+      return text == "no expiry" ? std::string("none") : text;
+    };
+    change += std::string(level ? "," : "") + " expiry " + expiry(after) + " (was " +
+              expiry(before) + ")";
   }
   Report(config, change);
   return 0;
@@ -285,7 +284,7 @@ int UserDelete(int argc, char** argv) {
   UserRecord removed;
   std::string reason;
   const auto outcome = users.Remove(
-      RecordName(typed), [&](const UserRecord& r) { return OnLineCheck(config, r); }, removed,
+      TypedName(typed), [&](const UserRecord& r) { return OnLineCheck(config, r); }, removed,
       reason);
   if (outcome != board::ChangeOutcome::kDone) return ChangeFailed(spec, outcome, typed, reason);
   const std::string first = LocalTime(removed.Long(UserRecord::kFirstCallOffset));
