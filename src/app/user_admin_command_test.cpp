@@ -179,11 +179,23 @@ TEST_F(UserAdmin, JsonIsOneArrayThatJsonLoadReadsAndJsonLinesOneObjectALine) {
             expected);
 }
 
-TEST_F(UserAdmin, AListThatCannotBeWrittenSaysSo) {
-  const ProcessResult r = RunProcess(
+TEST_F(UserAdmin, AListThatCannotBeReadOrWrittenSaysSo) {
+  ProcessResult r = RunProcess(
       {"/bin/sh", "-c", NuvarionBinary() + " user list --board " + d() + " >/dev/full"}, "");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "nuvarion user list: cannot write the output\n");
+  // No base to read: nothing on standard output, not even half a JSON array.
+  TestBoard other;
+  other.files().Write("users.db/x", "");
+  for (const char* format : {"json", "text"}) {
+    r = other.Nuvarion({"user", "list", "--board", other.dir(), "--format", format});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "nuvarion user list: cannot open " + other.dir() + "users.db: Is a directory\n");
+  }
+  r = other.Nuvarion({"user", "delete", "--board", other.dir(), "Ann Caller"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "nuvarion user delete: cannot open " + other.dir() + "users.db: Is a directory\n");
 }
 
 std::string Field(const std::string& show, const std::string& label) {

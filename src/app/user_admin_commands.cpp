@@ -200,7 +200,9 @@ int UserList(int argc, char** argv) {
       written = Write(ListHeader(format));
     }
   }
-  if (format == ListFormat::kJson && written) written = Write(first ? "]\n" : "\n]\n");
+  // A base that could not be opened wrote nothing, not even the "[".
+  if (format == ListFormat::kJson && written && (read || !first))
+    written = Write(first ? "]\n" : "\n]\n");
   if (!read) std::fprintf(stderr, "nuvarion %s: %s\n", spec.name, error.c_str());
   if (!written || std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "nuvarion %s: cannot write the output\n", spec.name);
