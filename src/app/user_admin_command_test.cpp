@@ -141,7 +141,10 @@ TEST_F(UserAdmin, ListsInTheOrderOfTheFirstCallInEveryFormat) {
        2,
        "",
        "nuvarion user list: --board DIR is required (see nuvarion user list --help)\n"},
-      {{"lsit", "--board", d()}, 2, "", "nuvarion user: unknown command \"lsit\"; did you mean \"list\"?\n"},
+      {{"lsit", "--board", d()},
+       2,
+       "",
+       "nuvarion user: unknown command \"lsit\"; did you mean \"list\"?\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 3 ? c.args[3] : "") + " " +
@@ -191,11 +194,13 @@ TEST_F(UserAdmin, AListThatCannotBeReadOrWrittenSaysSo) {
     r = other.Nuvarion({"user", "list", "--board", other.dir(), "--format", format});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "nuvarion user list: cannot open " + other.dir() + "users.db: Is a directory\n");
+    EXPECT_EQ(r.err,
+              "nuvarion user list: cannot open " + other.dir() + "users.db: Is a directory\n");
   }
   r = other.Nuvarion({"user", "delete", "--board", other.dir(), "Ann Caller"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "nuvarion user delete: cannot open " + other.dir() + "users.db: Is a directory\n");
+  EXPECT_EQ(r.err,
+            "nuvarion user delete: cannot open " + other.dir() + "users.db: Is a directory\n");
 }
 
 std::string Field(const std::string& show, const std::string& label) {
