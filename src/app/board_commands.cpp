@@ -5,12 +5,15 @@
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/demo_board.h"
 #include "app/run_session.h"
 #include "app/subcommands.h"
+#include "app/user_fields.h"
 #include "board/common/calendar.h"
 #include "board/common/cp437.h"
+#include "board/common/sysop_text.h"
 #include "board/common/sysop_view.h"
 #include "board/config/board_config.h"
 #include "board/users/user_base.h"
@@ -40,21 +43,7 @@ void ShowUser(const UserRecord& u) {
   text("Data phone", UserRecord::kDataPhoneOffset, UserRecord::kPhoneWidth);
   text("Fax", UserRecord::kFaxPhoneOffset, UserRecord::kPhoneWidth);
   std::printf("%-16s %u\n", "Date format", u.Byte(UserRecord::kDateFormatOffset));
-  host::DateRecord expires;
-  expires.day = u.Byte(UserRecord::kExpDayOffset);
-  expires.month = u.Byte(UserRecord::kExpMonthOffset);
-  expires.year = u.Byte(UserRecord::kExpYearOffset);
-  std::string expiry;
-  if (expires.day == 0 && expires.month == 0 && expires.year == 0) {
-    expiry = "no expiry";
-  } else if (const auto day = board::DayOfRecord(expires); day.ok()) {
-    expiry = board::FormatDate(day);
-  } else {
-    // A date no calendar has: show the bytes, so the sysop sees what is stored.
-    expiry = "not a date (day " + std::to_string(expires.day) + ", month " +
-             std::to_string(expires.month) + ", year byte " + std::to_string(expires.year) + ")";
-  }
-  std::printf("%-16s %s\n", "Expires", expiry.c_str());
+  std::printf("%-16s %s\n", "Expires", ExpiryText(u).c_str());
   std::printf("%-16s %d\n", "Expiry level", u.ExpLevel());
   std::printf("%-16s %u\n", "Calls", u.Long(UserRecord::kCallsOffset));
 }
@@ -87,11 +76,9 @@ int UserRecordCommand(const CommandSpec& spec, int argc, char** argv, bool dump)
   }
   board::UserBase users(config.dir, ToStandardError);
   UserRecord user;
-  std::string name;
-  if (!board::Utf8ToCp437(typed, name)) name = typed;
-  if (!users.Find(name, user, error)) {
+  if (!users.Find(TypedName(typed), user, error)) {
     std::fprintf(stderr, "nuvarion user: %s\n",
-                 error.empty() ? ("no user named " + typed).c_str() : error.c_str());
+                 error.empty() ? ("no user named " + Escaped(typed)).c_str() : error.c_str());
     return 1;
   }
   if (dump) {
@@ -164,6 +151,28 @@ int UserImport(int argc, char** argv) {
 
 }  // namespace
 
+std::string ExpiryText(const UserRecord& u) {
+  host::DateRecord expires;
+  expires.day = u.Byte(UserRecord::kExpDayOffset);
+  expires.month = u.Byte(UserRecord::kExpMonthOffset);
+  expires.year = u.Byte(UserRecord::kExpYearOffset);
+  if (expires.day == 0 && expires.month == 0 && expires.year == 0) return "no expiry";
+  if (const auto day = board::DayOfRecord(expires); day.ok()) return board::FormatDate(day);
+  // A date no calendar has: show the bytes, so the sysop sees what is stored.
+  return "not a date (day " + std::to_string(expires.day) + ", month " +
+         std::to_string(expires.month) + ", year byte " + std::to_string(expires.year) + ")";
+}
+
+std::string TypedName(const std::string& typed) {
+  std::string name;
+  if (board::Utf8ToCp437(typed, name)) return name;
+  if (!board::IsUtf8Text(typed)) return typed;
+  std::vector<board::UnmappedChar> unmapped;
+  name.clear();
+  board::Utf8ToCp437Stream().Convert(typed, name, &unmapped);
+  return unmapped.empty() ? name : typed;
+}
+
 const CommandSpec kUserImportSpec{
     "user import", "--board DIR [--replace] FILE...",
     "Adds the records of files of 1024-byte records (kept .usr files, an older "
@@ -187,7 +196,11 @@ int UserCommand(int argc, char** argv) {
   return RunSubcommand("user", "The callers' records in the user base.",
                        {{&kUserDumpSpec, UserDump},
                         {&kUserShowSpec, UserShow},
-                        {&kUserImportSpec, UserImport}}, argc, argv);
+                        {&kUserImportSpec, UserImport},
+                        {&kUserListSpec, UserListCommand},
+                        {&kUserSetSpec, UserSetCommand},
+                        {&kUserDeleteSpec, UserDeleteCommand}},
+                       argc, argv);
 }
 
 int DemoCommand(int argc, char** argv) {

@@ -62,10 +62,13 @@ TEST(CommandLineTest, EveryCommandAnswersTheSameWay) {
        "nuvarion user: unknown command \"shwo\"; did you mean \"show\"?"},
       {{"msg", "lsit", "--board", "@", "1"}, 2, "",
        "nuvarion msg: unknown command \"lsit\"; did you mean \"list\"?"},
-      {{"user", "list", "--board", "@", "x"}, 2, "",
-       "nuvarion user: unknown command \"list\" (see nuvarion user --help)"},
+      {{"user", "rename", "--board", "@", "x"}, 2, "",
+       "nuvarion user: unknown command \"rename\" (see nuvarion user --help)"},
+      {{"user", "dleete", "--board", "@", "x"}, 2, "",
+       "nuvarion user: unknown command \"dleete\"; did you mean \"delete\"?"},
       {{"user", "--board", "@"}, 2, "",
-       "nuvarion user: missing command: dump, show or import (see nuvarion user --help)"},
+       "nuvarion user: missing command: dump, show, import, list, set or delete (see "
+       "nuvarion user --help)"},
 
       // Unknown options, missing and bad values.
       {{"run", "--nodes", "2"}, 2, "",

@@ -13,7 +13,7 @@ namespace {
 struct Command {
   const char* name;
   int (*run)(int argc, char** argv);  // argv[0] is the command's name
-  const CommandSpec* usage[3];        // its usage lines (one per subcommand)
+  const CommandSpec* usage[6];        // its usage lines (one per subcommand)
 };
 
 constexpr Command kCommands[] = {
@@ -21,7 +21,10 @@ constexpr Command kCommands[] = {
     {"check", CheckCommand, {&kCheckSpec}},
     {"answers", AnswersCommand, {&kAnswersSpec}},
     {"run", RunCommand, {&kRunSpec}},
-    {"user", UserCommand, {&kUserDumpSpec, &kUserShowSpec, &kUserImportSpec}},
+    {"user",
+     UserCommand,
+     {&kUserDumpSpec, &kUserShowSpec, &kUserImportSpec, &kUserListSpec, &kUserSetSpec,
+      &kUserDeleteSpec}},
     {"demo", DemoCommand, {&kDemoSpec}},
     {"who", WhoCommand, {&kWhoSpec}},
     {"msg", MsgCommand, {&kMsgListSpec, &kMsgReadSpec}},

@@ -15,6 +15,9 @@ int CheckCommand(int argc, char** argv);
 int AnswersCommand(int argc, char** argv);
 int WhoCommand(int argc, char** argv);
 int MsgCommand(int argc, char** argv);
+int UserListCommand(int argc, char** argv);
+int UserSetCommand(int argc, char** argv);
+int UserDeleteCommand(int argc, char** argv);
 
 // Their options and usage, one table each, beside the command.
 extern const CommandSpec kInitSpec;
@@ -23,6 +26,9 @@ extern const CommandSpec kDemoSpec;
 extern const CommandSpec kUserDumpSpec;
 extern const CommandSpec kUserShowSpec;
 extern const CommandSpec kUserImportSpec;
+extern const CommandSpec kUserListSpec;
+extern const CommandSpec kUserSetSpec;
+extern const CommandSpec kUserDeleteSpec;
 extern const CommandSpec kCheckSpec;
 extern const CommandSpec kAnswersSpec;
 extern const CommandSpec kWhoSpec;

@@ -174,6 +174,12 @@ bool ExportArea(const board::AreaConfig& area, std::chrono::milliseconds lock_wa
 
 }  // namespace
 
+std::string CsvCell(const std::string& utf8) {
+  std::string cell;
+  AppendCsvField(cell, utf8);
+  return cell;
+}
+
 std::string AnswerHeader(AnswerFormat format) {
   switch (format) {
     case AnswerFormat::kCsv: return "caller,date,question,answer\r\n";

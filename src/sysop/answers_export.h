@@ -36,6 +36,9 @@ std::string AnswerHeader(AnswerFormat format);
 std::string FormatAnswer(const AnswerRow& row, AnswerFormat format, bool first = true);
 // The same appended to `out` (as the first row of a JSON array).
 void AppendAnswer(std::string& out, const AnswerRow& row, AnswerFormat format);
+// One CSV field as the answers are written: quoted where needed, control
+// bytes as \xNN, a cell a spreadsheet would run as a formula neutralised.
+std::string CsvCell(const std::string& utf8);
 // What comes after the rows: "]" and a line end for a JSON array, "" else.
 std::string AnswerFooter(AnswerFormat format, bool any_rows);
 

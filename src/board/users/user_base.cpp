@@ -30,6 +30,7 @@ CREATE TABLE IF NOT EXISTS users (
   remote_address TEXT
 );
 CREATE UNIQUE INDEX IF NOT EXISTS users_by_folded_name ON users (folded_name);
+CREATE INDEX IF NOT EXISTS users_by_first_call ON users (first_call);
 PRAGMA user_version = 1;
 )";
 

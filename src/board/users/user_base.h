@@ -17,6 +17,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,21 @@ struct ImportReport {
   std::vector<std::string> refused;  // names already there with another record
   size_t fragment = 0;   // bytes after the last whole record, not imported
   size_t converted = 0;  // records of an earlier version whose years were converted
+};
+
+// One caller as `nuvarion user list` shows it.
+struct ListedCaller {
+  host::UserRecord record;
+  int64_t first_call = 0;  // seconds since 1970; 0 when the base does not know it
+  bool finished = false;   // the questionnaire was finished (NULL counts as not)
+};
+
+// What a change the sysop makes to one caller came to.
+enum class ChangeOutcome {
+  kDone,
+  kNoSuchUser,
+  kRefused,  // the check said no: nothing was written
+  kFailed,   // the base could not be read or written: nothing was written
 };
 
 class UserBase {
@@ -82,6 +98,27 @@ class UserBase {
   bool Import(const std::string& file, bool replace, ImportReport& report,
               std::string& error);
 
+  // Hands every caller to `sink` in the order of their first call (callers
+  // whose first call is not known first), those whose first call is before
+  // `since` (seconds since 1970; 0: none) left out. Rows are read one at a
+  // time, so memory stays the same however many callers there are. `sink`
+  // returns false to stop early. False with a reason when the base cannot
+  // be read.
+  bool List(int64_t since, const std::function<bool(const ListedCaller&)>& sink,
+            std::string& error) const;
+
+  // The sysop's changes to one caller, each in one write transaction. The
+  // check runs while the write lock is held, on the record as stored:
+  // a non-empty answer is the reason to refuse, and nothing is written.
+  // Change hands the record to `edit`, which may change anything but the
+  // name; `before` receives the record as it was. Remove deletes the row.
+  using Check = std::function<std::string(const host::UserRecord&)>;
+  ChangeOutcome Change(std::string_view name, const Check& check,
+                       const std::function<void(host::UserRecord&)>& edit,
+                       host::UserRecord& before, std::string& reason);
+  ChangeOutcome Remove(std::string_view name, const Check& check,
+                       host::UserRecord& removed, std::string& reason);
+
   const std::string& path() const { return path_; }
 
  private:
@@ -89,6 +126,10 @@ class UserBase {
              std::string& error);
   int SetUp(std::string& error) const;  // an SQLite result code
   bool ImportOldBase(std::string& error) const;
+  bool EnsureFirstCallIndex(std::string& error) const;
+  ChangeOutcome ChangeRow(std::string_view name, const Check& check,
+                          const std::function<void(host::UserRecord&)>* edit,
+                          host::UserRecord& before, std::string& reason);
   bool ImportLocked(const std::string& file, bool replace, ImportReport& report,
                     std::string& error) const;
 

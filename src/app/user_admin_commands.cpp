@@ -1,0 +1,325 @@
+// `nuvarion user list`, `user set` and `user delete`: the sysop's view of
+// the callers and the changes the sysop makes to one of them.
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "app/subcommands.h"
+#include "app/user_fields.h"
+#include "board/common/calendar.h"
+#include "board/common/cp437.h"
+#include "board/common/sysop_view.h"
+#include "board/common/year_bytes.h"
+#include "board/config/board_config.h"
+#include "board/nodes/node_lock.h"
+#include "board/session/system_log.h"
+#include "board/users/user_base.h"
+#include "sysop/answers_export.h"
+#include "sysop/problems.h"
+
+namespace nuvarion::app {
+namespace {
+
+using host::UserRecord;
+
+constexpr size_t kNameColumn = 35;  // a record's name holds 35 characters
+
+enum class ListFormat { kText, kCsv, kJson, kJsonLines };
+
+// The board's local time, as the log and `who` show it.
+std::string LocalTime(int64_t seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  char text[32] = "";
+  if (seconds > 0 && ::localtime_r(&t, &local) != nullptr)
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+// The first second of the board's local day.
+int64_t StartOfDay(const std::chrono::year_month_day& day) {
+  std::tm tm{};
+  tm.tm_year = static_cast<int>(day.year()) - 1900;
+  tm.tm_mon = static_cast<int>(static_cast<unsigned>(day.month())) - 1;
+  tm.tm_mday = static_cast<int>(static_cast<unsigned>(day.day()));
+  tm.tm_isdst = -1;
+  return static_cast<int64_t>(std::mktime(&tm));
+}
+
+// Characters as a terminal shows them: UTF-8 continuation bytes take no room.
+size_t Shown(const std::string& utf8) {
+  size_t n = 0;
+  for (char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+std::string ListRow(const board::ListedCaller& c, ListFormat format, bool first) {
+  const std::string when = LocalTime(c.first_call);
+  const std::string level = std::to_string(c.record.Level());
+  switch (format) {
+    case ListFormat::kText: {
+      std::string name = board::SysopText(c.record.Name());
+      name.append(kNameColumn > Shown(name) ? kNameColumn - Shown(name) : 0, ' ');
+      char line[160];
+      std::snprintf(line, sizeof line, "  %5s  %-19s  %s\n", level.c_str(),
+                    when.empty() ? "unknown" : when.c_str(), c.finished ? "yes" : "no");
+      return name + line;
+    }
+    case ListFormat::kCsv:
+      return sysop::CsvCell(board::Cp437ToUtf8(c.record.Name())) + "," + level + "," + when +
+             "," + (c.finished ? "yes" : "no") + "\r\n";
+    case ListFormat::kJson:
+    case ListFormat::kJsonLines: {
+      const std::string object =
+          "{\"name\":" + sysop::JsonString(board::Cp437ToUtf8(c.record.Name())) +
+          ",\"level\":" + level +
+          ",\"first_call\":" + (when.empty() ? "null" : sysop::JsonString(when)) +
+          ",\"finished\":" + (c.finished ? "true" : "false") + "}";
+      if (format == ListFormat::kJsonLines) return object + "\n";
+      return (first ? "\n" : ",\n") + object;
+    }
+  }
+  return "";
+}
+
+std::string ListHeader(ListFormat format) {
+  switch (format) {
+    case ListFormat::kText: {
+      std::string name = "Name";
+      name.append(kNameColumn - name.size(), ' ');
+      return name + "  Level  First call           Finished\n";
+    }
+    case ListFormat::kCsv: return "name,level,first_call,finished\r\n";
+    case ListFormat::kJson: return "[";
+    case ListFormat::kJsonLines: return "";
+  }
+  return "";
+}
+
+bool Write(const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+}
+
+bool LoadBoard(const CommandSpec& spec, const Arguments& args, board::BoardConfig& config) {
+  const std::string* board_dir = RequiredValue(spec, args, "board");
+  if (board_dir == nullptr) return false;
+  std::string error;
+  if (!board::LoadBoardConfig(*board_dir, config, error)) {
+    std::fprintf(stderr, "nuvarion %s: %s\n", spec.name, error.c_str());
+    return false;
+  }
+  return true;
+}
+
+// A session keeps the caller's record while the call lasts and saves it at
+// its end: a change made meanwhile would be undone, a deleted caller brought
+// back. So the record of a caller on line is not changed. The nodes are
+// looked at while the user base's write lock is held, right before the
+// change is written.
+std::string OnLineCheck(const board::BoardConfig& config, const UserRecord& record) {
+  const std::string folded = board::FoldName(record.Name());
+  for (int node = 1; node <= config.nodes; ++node) {
+    std::string name;
+    long long since = 0;
+    if (board::NodeLock::Describe(config.dir, node, name, since) &&
+        board::FoldName(name) == folded) {
+      return record.Name() + " is on line now on node " + std::to_string(node) +
+             "; change the record once the call has ended";
+    }
+  }
+  return "";
+}
+
+int ChangeFailed(const CommandSpec& spec, board::ChangeOutcome outcome,
+                 const std::string& typed, const std::string& reason) {
+  if (outcome == board::ChangeOutcome::kNoSuchUser) {
+    std::fprintf(stderr, "nuvarion %s: no user named %s\n", spec.name, Escaped(typed).c_str());
+  } else {
+    std::fprintf(stderr, "nuvarion %s: %s\n", spec.name, board::SysopText(reason).c_str());
+  }
+  return 1;
+}
+
+// The change, in code page 437 like every text the log takes; shown to the
+// sysop and written to the log alike.
+void Report(const board::BoardConfig& config, const std::string& cp437) {
+  std::printf("%s\n", board::SysopText(cp437).c_str());
+  board::SystemLog(config.log_path, 0).Write("sysop: " + cp437);
+}
+
+void ToStandardError(const std::string& note) {
+  std::fprintf(stderr, "nuvarion user: %s\n", note.c_str());
+}
+
+int UserList(int argc, char** argv) {
+  const CommandSpec& spec = kUserListSpec;
+  Arguments args;
+  if (auto status = ParseArguments(spec, argc, argv, args)) return *status;
+  if (auto status = CheckOperands(spec, args, {})) return *status;
+  int64_t since = 0;
+  if (const std::string* v = args.Value("since")) {
+    const auto day = board::ParseDate(*v);
+    if (!day) return BadValue(spec, "since", *v);
+    since = StartOfDay(*day);
+  }
+  ListFormat format = ListFormat::kText;
+  if (const std::string* v = args.Value("format")) {
+    if (*v == "csv") {
+      format = ListFormat::kCsv;
+    } else if (*v == "json") {
+      format = ListFormat::kJson;
+    } else if (*v == "jsonl") {
+      format = ListFormat::kJsonLines;
+    } else if (*v != "text") {
+      return BadValue(spec, "format", *v);
+    }
+  }
+  board::BoardConfig config;
+  if (!LoadBoard(spec, args, config)) return 2;
+  board::UserBase users(config.dir, ToStandardError);
+  bool first = true;
+  bool written = true;
+  std::string error;
+  const bool read = users.List(
+      since,
+      [&](const board::ListedCaller& caller) {
+        if (first) written = Write(ListHeader(format));
+        written = written && Write(ListRow(caller, format, first));
+        first = false;
+        return written;
+      },
+      error);
+  if (first && read) {
+    if (format == ListFormat::kText) {
+      written = Write(since != 0 ? "No caller's first call is on or after " +
+                                       *args.Value("since") + ".\n"
+                                 : std::string("No callers.\n"));
+    } else {
+      written = Write(ListHeader(format));
+    }
+  }
+  // A base that could not be opened wrote nothing, not even the "[".
+  if (format == ListFormat::kJson && written && (read || !first))
+    written = Write(first ? "]\n" : "\n]\n");
+  if (!read) std::fprintf(stderr, "nuvarion %s: %s\n", spec.name, error.c_str());
+  if (!written || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "nuvarion %s: cannot write the output\n", spec.name);
+    return 1;
+  }
+  return read ? 0 : 1;
+}
+
+int UserSet(int argc, char** argv) {
+  const CommandSpec& spec = kUserSetSpec;
+  Arguments args;
+  if (auto status = ParseArguments(spec, argc, argv, args)) return *status;
+  if (auto status = CheckOperands(spec, args, {"NAME"})) return *status;
+  std::optional<int16_t> level;
+  if (const std::string* v = args.Value("level")) {
+    const auto n = NumberIn(*v, 0, 32767);
+    if (!n) return BadValue(spec, "level", *v);
+    level = static_cast<int16_t>(*n);
+  }
+  std::optional<host::DateRecord> expires;
+  if (const std::string* v = args.Value("expires")) {
+    if (*v == "none") {
+      expires = host::DateRecord{};
+      expires->day = expires->month = expires->year = 0;
+    } else {
+      const auto day = board::ParseDate(*v);
+      if (day) expires = board::RecordOfDay(*day);
+      if (!expires) return BadValue(spec, "expires", *v);
+    }
+  }
+  if (!level && !expires) return UsageError(spec, "--level N or --expires DATE is required");
+  board::BoardConfig config;
+  if (!LoadBoard(spec, args, config)) return 2;
+  board::UserBase users(config.dir, ToStandardError);
+  const std::string& typed = args.operands()[0];
+  UserRecord before;
+  std::string reason;
+  const auto outcome = users.Change(
+      TypedName(typed), [&](const UserRecord& r) { return OnLineCheck(config, r); },
+      [&](UserRecord& r) {
+        if (level) r.SetLevel(*level);
+        if (expires) {
+          r.SetByte(UserRecord::kExpDayOffset, expires->day);
+          r.SetByte(UserRecord::kExpMonthOffset, expires->month);
+          r.SetByte(UserRecord::kExpYearOffset, expires->year);
+          board::MarkTwoDigitYears(r);
+        }
+      },
+      before, reason);
+  if (outcome != board::ChangeOutcome::kDone) return ChangeFailed(spec, outcome, typed, reason);
+  std::string change = before.Name() + ":";
+  if (level) {
+    change += " level " + std::to_string(*level) + " (was " + std::to_string(before.Level()) +
+              ")";
+  }
+  if (expires) {
+    UserRecord after;
+    after.SetByte(UserRecord::kExpDayOffset, expires->day);
+    after.SetByte(UserRecord::kExpMonthOffset, expires->month);
+    after.SetByte(UserRecord::kExpYearOffset, expires->year);
+    auto expiry = [](const UserRecord& r) {
+      const std::string text = ExpiryText(r);
+      return text == "no expiry" ? std::string("none") : text;
+    };
+    change += std::string(level ? "," : "") + " expiry " + expiry(after) + " (was " +
+              expiry(before) + ")";
+  }
+  Report(config, change);
+  return 0;
+}
+
+int UserDelete(int argc, char** argv) {
+  const CommandSpec& spec = kUserDeleteSpec;
+  Arguments args;
+  if (auto status = ParseArguments(spec, argc, argv, args)) return *status;
+  if (auto status = CheckOperands(spec, args, {"NAME"})) return *status;
+  board::BoardConfig config;
+  if (!LoadBoard(spec, args, config)) return 2;
+  board::UserBase users(config.dir, ToStandardError);
+  const std::string& typed = args.operands()[0];
+  UserRecord removed;
+  std::string reason;
+  const auto outcome = users.Remove(
+      TypedName(typed), [&](const UserRecord& r) { return OnLineCheck(config, r); }, removed,
+      reason);
+  if (outcome != board::ChangeOutcome::kDone) return ChangeFailed(spec, outcome, typed, reason);
+  const std::string first = LocalTime(removed.Long(UserRecord::kFirstCallOffset));
+  Report(config, removed.Name() + " deleted from the user base (level " +
+                     std::to_string(removed.Level()) + ", first call " +
+                     (first.empty() ? "unknown" : first) + ")");
+  return 0;
+}
+
+}  // namespace
+
+const CommandSpec kUserListSpec{
+    "user list", "--board DIR [--since YYYY-MM-DD] [--format text|csv|json|jsonl]",
+    "Lists the callers in the order of their first call: name, level, first call and "
+    "whether they finished the questionnaire.",
+    {kBoardOption,
+     {"since", 0, "YYYY-MM-DD", board::kDateWanted,
+      "only the callers whose first call was on that day or later"},
+     {"format", 0, "text|csv|json|jsonl", "text, csv, json or jsonl",
+      "a table (the default), CSV with a header line, one JSON array, or JSON Lines"}}};
+const CommandSpec kUserSetSpec{
+    "user set", "--board DIR [--level N] [--expires YYYY-MM-DD|none] NAME",
+    "Sets the caller's security level and expiry date.",
+    {kBoardOption,
+     {"level", 0, "N", "a security level from 0 to 32767", "the new security level"},
+     {"expires", 0, "YYYY-MM-DD|none",
+      "a date as YYYY-MM-DD from 1980-01-01 to 2079-12-31, or none",
+      "the day the level expires, or none for no expiry"}}};
+const CommandSpec kUserDeleteSpec{"user delete", "--board DIR NAME",
+                                  "Removes the caller from the user base.", {kBoardOption}};
+
+int UserListCommand(int argc, char** argv) { return UserList(argc, argv); }
+int UserSetCommand(int argc, char** argv) { return UserSet(argc, argv); }
+int UserDeleteCommand(int argc, char** argv) { return UserDelete(argc, argv); }
+
+}  // namespace nuvarion::app
