@@ -1,9 +1,11 @@
 // Menu function 32: sends a file to the caller with ZMODEM through lrzsz's
-// sz, run directly (never through a shell) on the caller's own line.
+// sz, run directly (never through a shell) and relayed by the board on the
+// caller's line, so that the board sees whether a ZMODEM receiver answers.
 #include <errno.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -15,6 +17,11 @@
 
 namespace nuvarion::board {
 namespace {
+
+// How long the caller's side has to answer sz with a ZMODEM receiver's
+// ZRINIT. sz alone waits about half a minute, with nothing on the screen
+// but its own header, for a terminal that speaks no ZMODEM.
+constexpr std::chrono::seconds kReceiverAnswerLimit{10};
 
 constexpr std::string_view kFileOption = "/F=";
 constexpr std::string_view kTextOption = " /T";
@@ -49,6 +56,36 @@ std::vector<std::string> ResolveFiles(const std::string& file) {
   return {found.front()};
 }
 
+// Watches the caller's bytes for a receiver's ZRINIT: a hex header
+// (ZDLE 'B' "01") or a binary one (ZDLE 'A' or 'C', then frame type 1),
+// wherever the bytes are split.
+class ZrinitSeen {
+ public:
+  bool operator()(std::string_view bytes) {
+    for (char c : bytes) {
+      last_ = last_.substr(last_.size() == 4 ? 1 : 0) + c;
+      if (last_ == "\x18" "B01" || last_.ends_with("\x18" "A\x01") ||
+          last_.ends_with("\x18" "C\x01")) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::string last_;  // the last four bytes
+};
+
+// A file's name for the caller's screen: the last part of its path, with
+// control bytes (which the line would act on) shown as '?'.
+std::string ShownName(const std::string& path) {
+  std::string name = path.substr(path.rfind('/') + 1);
+  for (char& c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return name;
+}
+
 std::string Join(const std::vector<std::string>& paths) {
   std::string out;
   for (const std::string& p : paths) out += (out.empty() ? "" : " ") + p;
@@ -79,18 +116,34 @@ void MenuDownload(MenuContext& ctx, std::string_view parameter) {
     return;
   }
 
+  std::string names;
+  for (const std::string& p : paths) names += (names.empty() ? "" : ", ") + ShownName(p);
+  const std::string limit = std::to_string(kReceiverAnswerLimit.count()) + " seconds";
+  ctx.io.Write("\nSending " + names +
+               " with ZMODEM: start your ZMODEM download now; press Ctrl-X five "
+               "times to cancel.\n");
+
   // "--" ends sz's options: a file whose name begins with '-' stays a file.
   std::vector<std::string> words = {"sz", "-q", "--"};
   words.insert(words.end(), paths.begin(), paths.end());
+  RelayOptions relay;
+  relay.binary = true;
+  relay.answered = ZrinitSeen();
+  relay.answer_within = kReceiverAnswerLimit;
   ProgramResult r;
   try {
-    r = RunForCaller(ctx.io, words, true, ProgramStreams::kCaller);
+    r = RunForCaller(ctx.io, words, true, ProgramStreams::kCaller, &relay);
   } catch (const CallerGone& gone) {
     ctx.log("Download: sending " + Join(paths) + " stopped: " + gone.reason);
     throw;
   }
   const int status = r.status;
-  if (r.start_error != 0) {
+  if (r.unanswered) {
+    ctx.io.Write("\nNo ZMODEM download started within " + limit +
+                 ": the transfer is cancelled.\n");
+    ctx.log("Download: sending " + Join(paths) + " cancelled: no ZMODEM receiver answered within " +
+            limit);
+  } else if (r.start_error != 0) {
     ctx.log("Download: sz cannot be started: " + std::string(std::strerror(r.start_error)));
   } else if (r.exec_error == ENOENT) {
     ctx.log("Download: " + file + " not sent: sz (lrzsz) is not installed");

@@ -43,7 +43,9 @@ class TerminalIo : public CallerIo {
   void Suspend() override;
   void Resume() override;
   bool RelaysPrograms() const override { return options_.telnet; }
-  void RelayProgram(int to_program, int from_program) override;
+  bool CanRelayPrograms() const override { return true; }
+  RelayEnd RelayProgram(int to_program, int from_program,
+                        const RelayOptions& options) override;
   void WatchProgram(int program_done) override;
 
  private:
