@@ -44,7 +44,7 @@ TerminalIo::TerminalIo(int in_fd, int out_fd, Options options)
     : in_fd_(in_fd),
       out_fd_(out_fd),
       options_(options),
-      guard_(options.telnet ? -1 : in_fd),
+      guard_(options.telnet ? -1 : in_fd, options.interrupt_key),
       decoder_(options.cp437) {
   if (options_.telnet) pending_ = telnet_.Greeting();
 }

@@ -26,6 +26,9 @@ class TerminalIo : public CallerIo {
     bool cp437 = false;   // the terminal speaks code page 437, not UTF-8
     bool telnet = false;  // the line speaks telnet
     std::chrono::milliseconds idle{0};  // inactivity limit; 0: none
+    // Ctrl-C on the terminal ends the session (SIGINT): the local console
+    // only, never a caller's line (ssh; telnet has no terminal here).
+    bool interrupt_key = true;
   };
   // `in_fd` and `out_fd` stay open and owned by the caller. A terminal on
   // `in_fd` is put into raw mode (not for telnet); for telnet the opening
