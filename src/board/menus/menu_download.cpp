@@ -13,6 +13,7 @@
 
 #include "board/session/caller_program.h"
 #include "board/menus/menu.h"
+#include "board/menus/zrinit_watch.h"
 #include "platform/dos_path.h"
 
 namespace nuvarion::board {
@@ -55,26 +56,6 @@ std::vector<std::string> ResolveFiles(const std::string& file) {
   if (std::find(found.begin(), found.end(), named) != found.end()) return {named};
   return {found.front()};
 }
-
-// Watches the caller's bytes for a receiver's ZRINIT: a hex header
-// (ZDLE 'B' "01") or a binary one (ZDLE 'A' or 'C', then frame type 1),
-// wherever the bytes are split.
-class ZrinitSeen {
- public:
-  bool operator()(std::string_view bytes) {
-    for (char c : bytes) {
-      last_ = last_.substr(last_.size() == 4 ? 1 : 0) + c;
-      if (last_ == "\x18" "B01" || last_.ends_with("\x18" "A\x01") ||
-          last_.ends_with("\x18" "C\x01")) {
-        return true;
-      }
-    }
-    return false;
-  }
-
- private:
-  std::string last_;  // the last four bytes
-};
 
 // A file's name for the caller's screen: the last part of its path, with
 // control bytes (which the line would act on) shown as '?'.
@@ -128,7 +109,7 @@ void MenuDownload(MenuContext& ctx, std::string_view parameter) {
   words.insert(words.end(), paths.begin(), paths.end());
   RelayOptions relay;
   relay.binary = true;
-  relay.answered = ZrinitSeen();
+  relay.answered = ZrinitWatch();
   relay.answer_within = kReceiverAnswerLimit;
   ProgramResult r;
   try {
