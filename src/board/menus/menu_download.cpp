@@ -1,9 +1,11 @@
 // Menu function 32: sends a file to the caller with ZMODEM through lrzsz's
-// sz, run directly (never through a shell) on the caller's own line.
+// sz, run directly (never through a shell) and relayed by the board on the
+// caller's line, so that the board sees whether a ZMODEM receiver answers.
 #include <errno.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -11,10 +13,16 @@
 
 #include "board/session/caller_program.h"
 #include "board/menus/menu.h"
+#include "board/menus/zrinit_watch.h"
 #include "platform/dos_path.h"
 
 namespace nuvarion::board {
 namespace {
+
+// How long the caller's side has to answer sz with a ZMODEM receiver's
+// ZRINIT. sz alone waits about half a minute, with nothing on the screen
+// but its own header, for a terminal that speaks no ZMODEM.
+constexpr std::chrono::seconds kReceiverAnswerLimit{10};
 
 constexpr std::string_view kFileOption = "/F=";
 constexpr std::string_view kTextOption = " /T";
@@ -33,12 +41,6 @@ bool HasWildcard(std::string_view name) {
   return name.find_first_of("*?") != std::string_view::npos;
 }
 
-std::string Join(const std::vector<std::string>& paths) {
-  std::string out;
-  for (const std::string& p : paths) out += (out.empty() ? "" : " ") + p;
-  return out;
-}
-
 }  // namespace
 
 std::vector<std::string> DownloadFiles(const std::string& file) {
@@ -52,6 +54,26 @@ std::vector<std::string> DownloadFiles(const std::string& file) {
   if (std::find(found.begin(), found.end(), named) != found.end()) return {named};
   return {found.front()};
 }
+
+namespace {
+
+// A file's name for the caller's screen: the last part of its path, with
+// control bytes (which the line would act on) shown as '?'.
+std::string ShownName(const std::string& path) {
+  std::string name = path.substr(path.rfind('/') + 1);
+  for (char& c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return name;
+}
+
+std::string Join(const std::vector<std::string>& paths) {
+  std::string out;
+  for (const std::string& p : paths) out += (out.empty() ? "" : " ") + p;
+  return out;
+}
+
+}  // namespace
 
 void MenuDownload(MenuContext& ctx, std::string_view parameter) {
   std::string file;
@@ -75,18 +97,34 @@ void MenuDownload(MenuContext& ctx, std::string_view parameter) {
     return;
   }
 
+  std::string names;
+  for (const std::string& p : paths) names += (names.empty() ? "" : ", ") + ShownName(p);
+  const std::string limit = std::to_string(kReceiverAnswerLimit.count()) + " seconds";
+  ctx.io.Write("\nSending " + names +
+               " with ZMODEM: start your ZMODEM download now; press Ctrl-X five "
+               "times to cancel.\n");
+
   // "--" ends sz's options: a file whose name begins with '-' stays a file.
   std::vector<std::string> words = {"sz", "-q", "--"};
   words.insert(words.end(), paths.begin(), paths.end());
+  RelayOptions relay;
+  relay.binary = true;
+  relay.answered = ZrinitWatch();
+  relay.answer_within = kReceiverAnswerLimit;
   ProgramResult r;
   try {
-    r = RunForCaller(ctx.io, words, true, ProgramStreams::kCaller);
+    r = RunForCaller(ctx.io, words, true, ProgramStreams::kCaller, {}, &relay);
   } catch (const CallerGone& gone) {
     ctx.log("Download: sending " + Join(paths) + " stopped: " + gone.reason);
     throw;
   }
   const int status = r.status;
-  if (r.start_error != 0) {
+  if (r.unanswered) {
+    ctx.io.Write("\nNo ZMODEM download started within " + limit +
+                 ": the transfer is cancelled.\n");
+    ctx.log("Download: sending " + Join(paths) + " cancelled: no ZMODEM receiver answered within " +
+            limit);
+  } else if (r.start_error != 0) {
     ctx.log("Download: sz cannot be started: " + std::string(std::strerror(r.start_error)));
   } else if (r.exec_error == ENOENT) {
     ctx.log("Download: " + file + " not sent: sz (lrzsz) is not installed");

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "board/menus/menu.h"
+#include "board/menus/zrinit_watch.h"
 #include "platform/dos_path.h"
 #include "tests/support/fake_caller.h"
 #include "tests/support/peers.h"
@@ -204,6 +205,41 @@ TEST(MenuDownload, RzReceivesTheFileByteForByteOverZmodem) {
   const std::string received = dir.Read("recv/" + name);
   EXPECT_EQ(received.size(), bytes.size());
   EXPECT_TRUE(received == bytes);
+}
+
+}  // namespace
+}  // namespace nuvarion::board
+
+namespace nuvarion::board {
+namespace {
+
+// A receiver's ZRINIT as lrzsz's rz sends it (hex header: "**", ZDLE, 'B',
+// type 01, four flag bytes, CRC-16, CR, LF with the high bit, XON), and the
+// binary forms; split at every point. Near misses: the sender's own ZRQINIT
+// (type 00), other frame types, the letters without ZDLE.
+TEST(ZrinitWatch, SeesTheReceiversAnswerWhereverItIsSplit) {
+  struct Case {
+    std::string bytes;
+    bool answered;
+  } cases[] = {
+      {"**\x18" "B0100000023be50\r\x8a\x11", true},
+      {"rz waiting\r\n**\x18" "B0100000023be50\r\x8a\x11", true},
+      {std::string("*\x18" "A\x01\x00\x00\x00\x23", 8), true},
+      {std::string("*\x18" "C\x01\x00\x00\x00\x23", 8), true},
+      {"**\x18" "B00000000000000\r\x8a\x11", false},
+      {"**\x18" "B0200000000000\r\x8a\x11", false},
+      {"**B0100000023be50\r\n", false},
+      {std::string("*\x18" "A\x02\x00\x00", 6), false},
+      {"\x18\x18\x18\x18\x18", false},
+  };
+  for (const Case& c : cases) {
+    for (size_t split = 0; split <= c.bytes.size(); ++split) {
+      SCOPED_TRACE(testing::Visible(c.bytes) + " split at " + std::to_string(split));
+      ZrinitWatch watch;
+      const bool first = watch(std::string_view(c.bytes).substr(0, split));
+      EXPECT_EQ(watch(std::string_view(c.bytes).substr(split)) || first, c.answered);
+    }
+  }
 }
 
 }  // namespace

@@ -37,8 +37,10 @@ class TranscriptIo : public CallerIo {
   void Suspend() override { io_.Suspend(); }
   void Resume() override { io_.Resume(); }
   bool RelaysPrograms() const override { return io_.RelaysPrograms(); }
-  void RelayProgram(int to_program, int from_program) override {
-    io_.RelayProgram(to_program, from_program);
+  bool CanRelayPrograms() const override { return io_.CanRelayPrograms(); }
+  RelayEnd RelayProgram(int to_program, int from_program,
+                        const RelayOptions& options) override {
+    return io_.RelayProgram(to_program, from_program, options);
   }
   void WatchProgram(int program_done) override { io_.WatchProgram(program_done); }
 

@@ -150,7 +150,8 @@ std::vector<std::string> MergedEnvironment(const std::vector<std::string>& extra
 
 ProgramResult RunForCaller(CallerIo& io, const std::vector<std::string>& words,
                            bool search_path, ProgramStreams streams,
-                           const std::vector<std::string>& environment) {
+                           const std::vector<std::string>& environment,
+                           const RelayOptions* relay_options) {
   ProgramResult result;
   std::vector<std::string> copy = words;
   std::vector<char*> argv;
@@ -162,7 +163,10 @@ ProgramResult RunForCaller(CallerIo& io, const std::vector<std::string>& words,
   envp.push_back(nullptr);
 
   const bool to_caller = streams == ProgramStreams::kCaller;
-  const bool relay = to_caller && io.RelaysPrograms();
+  const bool relay = to_caller && (io.RelaysPrograms() ||
+                                   (relay_options != nullptr && io.CanRelayPrograms()));
+  static const RelayOptions kPlainRelay;
+  const RelayOptions& options = relay_options != nullptr ? *relay_options : kPlainRelay;
   int report[2] = {-1, -1}, to_program[2] = {-1, -1}, from_program[2] = {-1, -1};
   int null_fd = -1;
   auto fail = [&](int error) {
@@ -182,7 +186,9 @@ ProgramResult RunForCaller(CallerIo& io, const std::vector<std::string>& words,
     return fail(errno);
   }
 
-  if (to_caller) io.Suspend();
+  // A relayed program never has the terminal: the board keeps it as it is.
+  if (to_caller && !relay) io.Suspend();
+  if (relay) io.Flush();
   struct sigaction ignore {}, old_int {}, old_quit {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
@@ -212,7 +218,7 @@ ProgramResult RunForCaller(CallerIo& io, const std::vector<std::string>& words,
     CloseIf(report[0]);
     ::sigaction(SIGINT, &old_int, nullptr);
     ::sigaction(SIGQUIT, &old_quit, nullptr);
-    if (to_caller) io.Resume();
+    if (to_caller && !relay) io.Resume();
   };
   if (pid < 0) {
     result.start_error = fork_error;
@@ -236,7 +242,16 @@ ProgramResult RunForCaller(CallerIo& io, const std::vector<std::string>& words,
     TakeTerminalBack(terminal_fd);
   };
   try {
-    if (relay) io.RelayProgram(to_program[1], from_program[0]);
+    if (relay &&
+        io.RelayProgram(to_program[1], from_program[0], options) == RelayEnd::kUnanswered) {
+      CloseIf(to_program[1]);
+      CloseIf(from_program[0]);
+      EndProgramGroup(pid, pidfd);
+      reap();
+      restore();
+      result.unanswered = true;
+      return result;
+    }
     CloseIf(to_program[1]);
     CloseIf(from_program[0]);
     // Without a pidfd (a kernel before 5.3) the board waits for the

@@ -21,6 +21,9 @@ struct ProgramResult {
                         // 0 when it started
   int exec_error = 0;   // errno of a failed exec; 0 when the program ran
   int status = 0;       // the wait status, when it ran
+  // The caller's side did not answer within RelayOptions::answer_within:
+  // the program's group was ended then (status tells how it went).
+  bool unanswered = false;
 };
 
 // Runs `argv` (argv[0] a path, or with `search_path` a name looked up on
@@ -38,8 +41,13 @@ struct ProgramResult {
 //
 // `environment` ("NAME=value" entries) is added to the board's own
 // environment for the program, replacing a variable of the same name.
+// With `relay` (kCaller only), the program is relayed on every line that
+// can relay (CallerIo::CanRelayPrograms), a terminal included, which stays
+// in the board's raw mode; when the caller's side does not answer in time,
+// the program's group is ended as at a hang-up and `unanswered` set.
 ProgramResult RunForCaller(CallerIo& io, const std::vector<std::string>& argv,
                            bool search_path, ProgramStreams streams,
-                           const std::vector<std::string>& environment = {});
+                           const std::vector<std::string>& environment = {},
+                           const RelayOptions* relay = nullptr);
 
 }  // namespace nuvarion::board

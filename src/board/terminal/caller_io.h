@@ -3,6 +3,8 @@
 // checked: only printable characters ever reach an answer.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +29,22 @@ enum InputMode : int {
 // inactivity limit). The board ends the module as on a lost carrier.
 struct CallerGone {
   std::string reason;  // for the system log, e.g. "caller hung up"
+};
+
+// How a line relays a program that needs the caller's side to answer (a
+// file transfer): binary transmission on a line that has modes (telnet), and
+// a limit for the caller's side to answer at all.
+struct RelayOptions {
+  bool binary = false;
+  // Fed the caller's bytes in order as they reach the program; returns true
+  // once they hold the answer awaited. Unset: nothing is awaited.
+  std::function<bool(std::string_view)> answered;
+  std::chrono::milliseconds answer_within{0};
+};
+
+enum class RelayEnd {
+  kProgramDone,  // the program closed its output
+  kUnanswered,   // no answer within the limit; the relay stopped there
 };
 
 class CallerIo {
@@ -65,8 +83,19 @@ class CallerIo {
   // another program as it is: the program gets pipes, and RelayProgram
   // carries its bytes to the caller and the caller's bytes to it, until the
   // program's output ends. May throw CallerGone.
+  //
+  // A line that can relay (CanRelayPrograms) relays also where it need not,
+  // for a program run with RelayOptions, so that the board sees what the
+  // caller sends; a terminal stays in the board's raw mode meanwhile. When
+  // `options.answered` does not return true within `answer_within`,
+  // RelayProgram stops and returns kUnanswered; whoever runs the program
+  // ends it.
   virtual bool RelaysPrograms() const { return false; }
-  virtual void RelayProgram(int /*to_program*/, int /*from_program*/) {}
+  virtual bool CanRelayPrograms() const { return RelaysPrograms(); }
+  virtual RelayEnd RelayProgram(int /*to_program*/, int /*from_program*/,
+                                const RelayOptions& /*options*/) {
+    return RelayEnd::kProgramDone;
+  }
   // Waits while a program runs for the caller, until `program_done` (a
   // pidfd) is readable. A line that can tell a hang-up (a terminal, a
   // connection) is watched meanwhile, and CallerGone thrown as soon as the

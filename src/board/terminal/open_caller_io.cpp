@@ -2,10 +2,20 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "board/terminal/line_io.h"
 #include "board/terminal/terminal_io.h"
 
 namespace nuvarion::board {
+
+bool IsLocalConsole(int fd) {
+  if (!::isatty(fd)) return false;
+  for (const char* name : {"SSH_CONNECTION", "SSH_CLIENT", "SSH_TTY"}) {
+    if (std::getenv(name) != nullptr) return false;
+  }
+  return true;
+}
 
 std::unique_ptr<CallerIo> OpenCallerIo(const CallerLine& line) {
   if (!line.raw && (line.telnet || ::isatty(line.in_fd))) {
@@ -13,6 +23,7 @@ std::unique_ptr<CallerIo> OpenCallerIo(const CallerLine& line) {
     o.cp437 = line.cp437;
     o.telnet = line.telnet;
     o.idle = std::chrono::seconds(line.idle_seconds > 0 ? line.idle_seconds : 0);
+    o.interrupt_key = !line.telnet && IsLocalConsole(line.in_fd);
     return std::make_unique<TerminalIo>(line.in_fd, line.out_fd, o);
   }
   LineIo::Options o;

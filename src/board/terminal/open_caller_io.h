@@ -20,4 +20,10 @@ struct CallerLine {
 
 std::unique_ptr<CallerIo> OpenCallerIo(const CallerLine& line);
 
+// True when the terminal on `fd` is the board's own console: a terminal,
+// and no ssh session in the environment (sshd sets SSH_CONNECTION,
+// SSH_CLIENT and SSH_TTY for the programs it runs). Only there does Ctrl-C
+// end a session; a caller's Ctrl-C is a key like any other.
+bool IsLocalConsole(int fd);
+
 }  // namespace nuvarion::board

@@ -1,5 +1,7 @@
 #include "board/terminal/telnet.h"
 
+#include <tuple>
+
 namespace nuvarion::board {
 namespace {
 
@@ -7,10 +9,10 @@ using namespace telnet;
 
 // The options the board is willing to have on, per side.
 bool LocalSupported(uint8_t option) {
-  return option == kOptEcho || option == kOptSga;
+  return option == kOptBinary || option == kOptEcho || option == kOptSga;
 }
 bool RemoteSupported(uint8_t option) {
-  return option == kOptSga || option == kOptNaws;
+  return option == kOptBinary || option == kOptSga || option == kOptNaws;
 }
 
 void Send(std::string& reply, uint8_t verb, uint8_t option) {
@@ -61,6 +63,42 @@ void TelnetDecoder::Negotiate(uint8_t verb, uint8_t option,
   Send(reply, local ? (want ? kWill : kWont) : (want ? kDo : kDont), option);
 }
 
+std::string TelnetDecoder::StartBinary() {
+  std::string out;
+  started_local_binary_ = !local_[kOptBinary].on && !local_[kOptBinary].asked;
+  if (started_local_binary_) {
+    local_[kOptBinary].asked = true;
+    Send(out, kWill, kOptBinary);
+  }
+  started_remote_binary_ = !remote_[kOptBinary].on && !remote_[kOptBinary].asked;
+  if (started_remote_binary_) {
+    remote_[kOptBinary].asked = true;
+    Send(out, kDo, kOptBinary);
+  }
+  return out;
+}
+
+bool TelnetDecoder::binary_pending() const {
+  return local_[kOptBinary].asked || remote_[kOptBinary].asked;
+}
+
+// Each side stops binary transmission as soon as it asks to (RFC 856); the
+// other side's answer is then an answer, not a request.
+std::string TelnetDecoder::EndBinary() {
+  std::string out;
+  for (auto [started, option, verb] :
+       {std::tuple{&started_local_binary_, &local_[kOptBinary], kWont},
+        std::tuple{&started_remote_binary_, &remote_[kOptBinary], kDont}}) {
+    if (!*started) continue;
+    *started = false;
+    if (!option->on && !option->asked) continue;  // refused, or turned off
+    option->on = false;
+    option->asked = true;
+    Send(out, verb, kOptBinary);
+  }
+  return out;
+}
+
 // Past five bytes only the count goes on, so that a longer one is no NAWS.
 void TelnetDecoder::TakeSubByte(uint8_t b) {
   if (sub_size_ < 5) sub_[sub_size_] = b;
@@ -77,7 +115,8 @@ void TelnetDecoder::Feed(std::string_view in, std::string& data,
           state_ = State::kIac;
           break;
         }
-        if (after_cr_ && (b == 0 || (b == '\n' && !keep_line_ends_))) {
+        if (after_cr_ && !(keep_line_ends_ && remote_[kOptBinary].on) &&
+            (b == 0 || (b == '\n' && !keep_line_ends_))) {
           after_cr_ = false;
           break;
         }
@@ -129,7 +168,7 @@ void TelnetDecoder::Feed(std::string_view in, std::string& data,
   }
 }
 
-std::string TelnetEscape(std::string_view out) {
+std::string TelnetEscape(std::string_view out, bool binary) {
   std::string escaped;
   escaped.reserve(out.size() + 8);
   for (size_t i = 0; i < out.size(); ++i) {
@@ -137,7 +176,7 @@ std::string TelnetEscape(std::string_view out) {
     escaped += out[i];
     if (b == kIac) {
       escaped += out[i];
-    } else if (b == '\r' && (i + 1 == out.size() || out[i + 1] != '\n')) {
+    } else if (b == '\r' && !binary && (i + 1 == out.size() || out[i + 1] != '\n')) {
       escaped += '\0';
     }
   }

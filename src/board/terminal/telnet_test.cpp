@@ -70,9 +70,11 @@ TEST(TelnetTest, DecodesDataAndAnswersNegotiation) {
       // Refused offers are accepted silently.
       {Cmd(kDont, kOptEcho) + Cmd(kWont, kOptSga), "", ""},
       // Anything else is refused, once per request.
-      {Cmd(kWill, 24) + Cmd(kWill, 34) + Cmd(kDo, 0),
-       "", Cmd(kDont, 24) + Cmd(kDont, 34) + Cmd(kWont, 0)},
-      {Cmd(kWont, 24) + Cmd(kDont, 0), "", ""},
+      {Cmd(kWill, 24) + Cmd(kWill, 34) + Cmd(kDo, 5),
+       "", Cmd(kDont, 24) + Cmd(kDont, 34) + Cmd(kWont, 5)},
+      {Cmd(kWont, 24) + Cmd(kDont, 5), "", ""},
+      // Binary transmission the client asks for is agreed to, either way.
+      {Cmd(kDo, 0) + Cmd(kWill, 0), "", Cmd(kWill, 0) + Cmd(kDo, 0)},
       {Cmd(kWill, kOptEcho), "", Cmd(kDont, kOptEcho)},
       // Subnegotiation vanishes whole, an IAC IAC inside it included.
       {"a" + kIac + "\xFA\x18\x00" "xterm" + kIac + kIac + kIac + "\xF0" "b",
@@ -126,6 +128,60 @@ TEST(TelnetTest, EscapesOutput) {
   EXPECT_EQ(Visible(TelnetEscape("a\xFF" "b")), Visible("a\xFF\xFF" "b"));
   EXPECT_EQ(Visible(TelnetEscape("a\r\nb\rc\r")),
             Visible(std::string("a\r\nb\r\0c\r\0", 9)));
+  // In binary mode only IAC is doubled.
+  EXPECT_EQ(Visible(TelnetEscape("a\r\nb\rc\r\xFF", true)),
+            Visible("a\r\nb\rc\r\xFF\xFF"));
+}
+
+// A transfer asks for binary both ways, takes every byte the client sends
+// as data while it is on, and turns off afterwards what it turned on.
+TEST(TelnetTest, BinaryForATransferAndBack) {
+  using namespace telnet;
+  const std::string lone_cr("\r\0", 2);
+  TelnetDecoder d;
+  d.Greeting();
+  std::string data, reply;
+  d.Feed(Cmd(kDo, kOptEcho) + Cmd(kDo, kOptSga) + Cmd(kWill, kOptSga), data, reply);
+  d.set_keep_line_ends(true);
+  EXPECT_EQ(Visible(d.StartBinary()), Visible(Cmd(kWill, 0) + Cmd(kDo, 0)));
+  EXPECT_TRUE(d.binary_pending());
+  d.Feed(Cmd(kDo, 0), data, reply);
+  EXPECT_TRUE(d.binary_pending());
+  d.Feed(Cmd(kWill, 0), data, reply);
+  EXPECT_FALSE(d.binary_pending());
+  EXPECT_TRUE(d.local_enabled(kOptBinary) && d.remote_enabled(kOptBinary));
+  d.Feed(lone_cr + "\r\n" + kIac + kIac, data, reply);
+  EXPECT_EQ(Visible(data), Visible(lone_cr + "\r\n\xFF"));
+  EXPECT_EQ(reply, "");
+
+  d.set_keep_line_ends(false);
+  EXPECT_EQ(Visible(d.EndBinary()), Visible(Cmd(kWont, 0) + Cmd(kDont, 0)));
+  EXPECT_FALSE(d.local_enabled(kOptBinary) || d.remote_enabled(kOptBinary));
+  data.clear();
+  d.Feed(Cmd(kDont, 0) + Cmd(kWont, 0) + lone_cr, data, reply);
+  EXPECT_EQ(reply, "");  // answers, not requests
+  EXPECT_EQ(Visible(data), Visible("\r"));
+  EXPECT_FALSE(d.binary_pending());
+}
+
+TEST(TelnetTest, BinaryRefusedOrAlreadyOnIsLeftAsItIs) {
+  using namespace telnet;
+  std::string data, reply;
+  TelnetDecoder refused;
+  refused.StartBinary();
+  refused.Feed(Cmd(kDont, 0) + Cmd(kWont, 0), data, reply);
+  EXPECT_FALSE(refused.binary_pending());
+  EXPECT_FALSE(refused.local_enabled(kOptBinary) || refused.remote_enabled(kOptBinary));
+  EXPECT_EQ(refused.EndBinary(), "");
+  EXPECT_EQ(reply, "");
+
+  TelnetDecoder client_asked;
+  client_asked.Feed(Cmd(kDo, 0) + Cmd(kWill, 0), data, reply);
+  EXPECT_EQ(client_asked.StartBinary(), "");
+  EXPECT_FALSE(client_asked.binary_pending());
+  EXPECT_EQ(client_asked.EndBinary(), "");
+  EXPECT_TRUE(client_asked.local_enabled(kOptBinary) &&
+              client_asked.remote_enabled(kOptBinary));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 // it are not installed, or as single sig_atomic_t values.
 struct Shared {
   int fd = -1;
+  bool interrupt_key = true;
   termios saved{};
   volatile sig_atomic_t raw = 0;
   volatile sig_atomic_t signal = 0;
@@ -62,12 +63,16 @@ void OnFatalSignal(int sig, siginfo_t* info, void*) {
 
 void AtExit() { RestoreTerminal(); }
 
-void MakeRaw(termios& t) {
+void MakeRaw(termios& t, bool interrupt_key) {
   t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
                  IXON | IXOFF);
   t.c_oflag &= ~OPOST;
   t.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);
-  t.c_lflag |= ISIG;
+  if (interrupt_key) {
+    t.c_lflag |= ISIG;
+  } else {
+    t.c_lflag &= ~ISIG;
+  }
   t.c_cflag &= ~(CSIZE | PARENB);
   t.c_cflag |= CS8;
   t.c_cc[VMIN] = 1;
@@ -78,7 +83,7 @@ void MakeRaw(termios& t) {
 
 }  // namespace
 
-TerminalGuard::TerminalGuard(int tty_fd) {
+TerminalGuard::TerminalGuard(int tty_fd, bool interrupt_key) {
   if (g.active) throw std::logic_error("one TerminalGuard at a time");
   if (::pipe2(g.wake, O_CLOEXEC | O_NONBLOCK) != 0)
     throw std::runtime_error("cannot make the signal pipe");
@@ -86,6 +91,7 @@ TerminalGuard::TerminalGuard(int tty_fd) {
   g.signal = 0;
   g.fd = -1;
   g.raw = 0;
+  g.interrupt_key = interrupt_key;
   if (tty_fd >= 0 && ::isatty(tty_fd) && ::tcgetattr(tty_fd, &g.saved) == 0)
     g.fd = tty_fd;
 
@@ -143,7 +149,7 @@ void TerminalGuard::Resume() {
   // After a session-ending signal the terminal stays as the caller had it.
   if (g.fd < 0 || g.raw || g.signal != 0) return;
   termios t = g.saved;
-  MakeRaw(t);
+  MakeRaw(t, g.interrupt_key);
   g.raw = 1;
   if (::tcsetattr(g.fd, TCSANOW, &t) != 0) g.raw = 0;
 }

@@ -3,8 +3,9 @@
 //
 // While a TerminalGuard lives:
 //  - a terminal given to it is in raw mode (no echo, no line editing, no
-//    output processing, Ctrl-C still interrupts; Ctrl-Z and Ctrl-\ are off,
-//    so the caller cannot stop the board or make it dump core), and its
+//    output processing; Ctrl-C interrupts only when asked for, on the local
+//    console; Ctrl-Z and Ctrl-\ are off, so the caller cannot stop the
+//    board or make it dump core), and its
 //    settings are restored on destruction, at exit(), on SIGINT, SIGTERM or
 //    SIGHUP, and on a crash (SIGSEGV, SIGABRT, ...; the signal then goes on
 //    to whatever handled it before);
@@ -27,8 +28,10 @@ std::string EndSignalReason(int sig);
 class TerminalGuard {
  public:
   // `tty_fd`: the terminal to put into raw mode, or -1 for none (a telnet
-  // connection). A descriptor that is not a terminal is left alone.
-  explicit TerminalGuard(int tty_fd);
+  // connection). A descriptor that is not a terminal is left alone. With
+  // `interrupt_key` Ctrl-C on that terminal sends SIGINT; without, it is a
+  // byte like any other (a caller on ssh).
+  explicit TerminalGuard(int tty_fd, bool interrupt_key = true);
   ~TerminalGuard();
   TerminalGuard(const TerminalGuard&) = delete;
   TerminalGuard& operator=(const TerminalGuard&) = delete;

@@ -35,13 +35,18 @@ bool LineHungUp(short revents) {
   return (revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0;
 }
 
+// How long a program's output waits for a telnet client to answer the
+// requests for binary transmission. Clients answer at once; one that
+// answers no negotiation at all gets the transfer without binary mode.
+constexpr std::chrono::milliseconds kBinaryAnswerWait{2000};
+
 }  // namespace
 
 TerminalIo::TerminalIo(int in_fd, int out_fd, Options options)
     : in_fd_(in_fd),
       out_fd_(out_fd),
       options_(options),
-      guard_(options.telnet ? -1 : in_fd),
+      guard_(options.telnet ? -1 : in_fd, options.interrupt_key),
       decoder_(options.cp437) {
   if (options_.telnet) pending_ = telnet_.Greeting();
 }
@@ -120,7 +125,7 @@ void TerminalIo::SendRaw(std::string_view bytes) {
 // report: collected, they go out in a few writes instead of thousands.
 void TerminalIo::Send(std::string_view bytes) {
   if (options_.telnet) {
-    pending_ += TelnetEscape(bytes);
+    pending_ += TelnetEscape(bytes, telnet_.local_enabled(telnet::kOptBinary));
   } else {
     pending_.append(bytes);
   }
@@ -346,29 +351,68 @@ bool TerminalIo::AskYesNo(bool default_yes) {
   return yes;
 }
 
-// A program on a telnet line: its output goes out telnet-escaped, the
-// caller's bytes come in with the telnet commands taken out, until the
-// program closes its output. The program keeps its own timeouts (sz gives
-// up on a silent receiver), so the inactivity limit does not apply here.
-// The line is watched all the while, also when the program takes no input:
-// a caller who hangs up is noticed at once, not when the program ends.
-void TerminalIo::RelayProgram(int to_program, int from_program) {
+// A program on the caller's line through the board: on telnet its output
+// goes out telnet-escaped and the caller's bytes come in with the telnet
+// commands taken out; on a terminal both pass as they are. Until the program
+// closes its output. The program keeps its own timeouts (sz gives up on a
+// silent receiver), so the inactivity limit does not apply here. The line is
+// watched all the while, also when the program takes no input: a caller who
+// hangs up is noticed at once, not when the program ends.
+RelayEnd TerminalIo::RelayProgram(int to_program, int from_program,
+                                  const RelayOptions& options) {
   Flush();
-  telnet_.set_keep_line_ends(true);
+  const bool telnet = options_.telnet;
+  const bool binary = telnet && options.binary;
   struct Restore {
-    TelnetDecoder& t;
-    ~Restore() { t.set_keep_line_ends(false); }
-  } restore{telnet_};
+    TerminalIo& io;
+    ~Restore() {
+      io.telnet_.set_keep_line_ends(false);
+      io.decoder_.Reset();
+    }
+  } restore{*this};
+  if (telnet) telnet_.set_keep_line_ends(true);
+  // The program's first bytes wait for the caller's answers to the binary
+  // requests, so that both ends agree on how each byte is sent.
+  bool holding = false;
+  Clock::time_point hold_until{};
+  if (binary) {
+    SendRaw(telnet_.StartBinary());
+    holding = telnet_.binary_pending();
+    hold_until = Clock::now() + kBinaryAnswerWait;
+  }
+  bool answered = !options.answered;
+  Clock::time_point answer_by = Clock::time_point::max();
+  auto start_answer_clock = [&] {
+    if (!answered) answer_by = Clock::now() + options.answer_within;
+  };
+  if (!holding) start_answer_clock();
+  auto finish = [&](RelayEnd end) {
+    if (binary) SendRaw(telnet_.EndBinary());
+    return end;
+  };
+
   std::string to_send;  // caller's bytes not yet taken by the program
   char buf[16384];
   for (;;) {
     if (int sig = TerminalGuard::signal()) Gone(SignalReason(sig));
-    pollfd p[4] = {{from_program, POLLIN, 0},
+    const auto now = Clock::now();
+    if (holding && (!telnet_.binary_pending() || now >= hold_until)) {
+      holding = false;
+      start_answer_clock();
+    }
+    if (!answered && now >= answer_by) return finish(RelayEnd::kUnanswered);
+    const Clock::time_point wake = holding ? hold_until : answer_by;
+    int timeout = -1;
+    if (wake != Clock::time_point::max()) {
+      timeout = static_cast<int>(std::max<long long>(
+          0, std::chrono::ceil<std::chrono::milliseconds>(wake - now).count()));
+    }
+    pollfd p[4] = {{holding ? -1 : from_program, POLLIN, 0},
                    {in_fd_, static_cast<short>(to_send.empty() ? POLLIN | POLLRDHUP
                                                                : POLLRDHUP), 0},
                    {to_send.empty() ? -1 : to_program, POLLOUT, 0},
                    {guard_.wake_fd(), POLLIN, 0}};
-    if (::poll(p, 4, -1) < 0) {
+    if (::poll(p, 4, timeout) < 0) {
       if (errno == EINTR) continue;
       Gone(std::string("connection lost: ") + std::strerror(errno));
     }
@@ -376,8 +420,13 @@ void TerminalIo::RelayProgram(int to_program, int from_program) {
     if (p[0].revents != 0) {
       ssize_t n = ::read(from_program, buf, sizeof buf);
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (n <= 0) break;  // the program is done with the line
-      SendRaw(TelnetEscape(std::string_view(buf, static_cast<size_t>(n))));
+      if (n <= 0) return finish(RelayEnd::kProgramDone);
+      const std::string_view out(buf, static_cast<size_t>(n));
+      if (telnet) {
+        SendRaw(TelnetEscape(out, telnet_.local_enabled(telnet::kOptBinary)));
+      } else {
+        SendRaw(out);
+      }
     }
     if (!to_send.empty() && LineHungUp(p[1].revents)) Gone("caller hung up");
     if (to_send.empty() && p[1].revents != 0) {
@@ -386,9 +435,15 @@ void TerminalIo::RelayProgram(int to_program, int from_program) {
       // Whoever runs the program ends it.
       if (n == 0 || (n < 0 && errno == EIO)) Gone("caller hung up");
       if (n < 0) Gone(std::string("connection lost: ") + std::strerror(errno));
-      std::string reply;
-      telnet_.Feed(std::string_view(buf, static_cast<size_t>(n)), to_send, reply);
-      if (!reply.empty()) SendRaw(reply);
+      const std::string_view in(buf, static_cast<size_t>(n));
+      if (telnet) {
+        std::string reply;
+        telnet_.Feed(in, to_send, reply);
+        if (!reply.empty()) SendRaw(reply);
+      } else {
+        to_send.assign(in);
+      }
+      if (!answered) answered = options.answered(to_send);
     }
     if (p[2].revents != 0) {
       ssize_t n = ::write(to_program, to_send.data(), to_send.size());

@@ -34,6 +34,9 @@ class TerminalIo : public CallerIo {
     bool cp437 = false;   // the terminal speaks code page 437, not UTF-8
     bool telnet = false;  // the line speaks telnet
     std::chrono::milliseconds idle{0};  // inactivity limit; 0: none
+    // Ctrl-C on the terminal ends the session (SIGINT): the local console
+    // only, never a caller's line (ssh; telnet has no terminal here).
+    bool interrupt_key = true;
   };
   // `in_fd` and `out_fd` stay open and owned by the caller. A terminal on
   // `in_fd` is put into raw mode (not for telnet); for telnet the opening
@@ -52,7 +55,9 @@ class TerminalIo : public CallerIo {
   void Suspend() override;
   void Resume() override;
   bool RelaysPrograms() const override { return options_.telnet; }
-  void RelayProgram(int to_program, int from_program) override;
+  bool CanRelayPrograms() const override { return true; }
+  RelayEnd RelayProgram(int to_program, int from_program,
+                        const RelayOptions& options) override;
   void WatchProgram(int program_done) override;
 
  private:
