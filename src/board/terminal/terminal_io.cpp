@@ -11,6 +11,7 @@
 
 #include "board/terminal/ansi_output.h"
 #include "board/common/cp437.h"
+#include "board/terminal/code_page_probe.h"
 #include "board/terminal/line_editor.h"
 #include "platform/line_ends.h"
 
@@ -40,7 +41,8 @@ TerminalIo::TerminalIo(int in_fd, int out_fd, Options options)
       out_fd_(out_fd),
       options_(options),
       guard_(options.telnet ? -1 : in_fd),
-      decoder_(options.cp437) {
+      decoder_(options.cp437),
+      code_page_known_(!options.detect_code_page) {
   if (options_.telnet) pending_ = telnet_.Greeting();
 }
 
@@ -67,6 +69,10 @@ TerminalIo::Clock::time_point TerminalIo::IdleDeadline(
 }
 
 void TerminalIo::Wait(int fd, short events, Clock::time_point deadline) {
+  if (!WaitUntil(fd, events, deadline)) Gone(IdleReason(options_.idle));
+}
+
+bool TerminalIo::WaitUntil(int fd, short events, Clock::time_point deadline) {
   const bool limited = deadline != Clock::time_point::max();
   for (;;) {
     if (int sig = TerminalGuard::signal()) Gone(SignalReason(sig));
@@ -85,10 +91,8 @@ void TerminalIo::Wait(int fd, short events, Clock::time_point deadline) {
       Gone(std::string("connection lost: ") + std::strerror(errno));
     }
     if (int sig = TerminalGuard::signal()) Gone(SignalReason(sig));
-    if (r == 0 && limited && Clock::now() >= deadline) {
-      Gone(IdleReason(options_.idle));
-    }
-    if (p[0].revents != 0) return;  // ready, or an error the call will report
+    if (r == 0 && limited && Clock::now() >= deadline) return false;
+    if (p[0].revents != 0) return true;  // ready, or an error the call will report
   }
 }
 
@@ -161,27 +165,99 @@ std::string TerminalIo::GoneWhileWaiting() {
 }
 
 void TerminalIo::TakeInput() {
+  const std::string in = ReadInput();
+  std::vector<Key> keys;
+  for (char c : in) decoder_.Feed(static_cast<uint8_t>(c), keys);
+  keys_.insert(keys_.end(), keys.begin(), keys.end());
+}
+
+std::string TerminalIo::ReadInput() {
   char buf[4096];
   ssize_t n = ::read(in_fd_, buf, sizeof buf);
   if (n < 0) {
-    if (errno == EINTR || errno == EAGAIN) return;
+    if (errno == EINTR || errno == EAGAIN) return "";
     // A terminal whose line has hung up reports EIO.
     if (errno == EIO) Gone("caller hung up");
     Gone(std::string("connection lost: ") + std::strerror(errno));
   }
   if (n == 0) Gone("caller hung up");
   beeped_ = false;
-  std::string_view in(buf, static_cast<size_t>(n));
-  std::string data, reply;
+  std::string data(buf, static_cast<size_t>(n));
   if (options_.telnet) {
-    telnet_.Feed(in, data, reply);
+    std::string reply;
+    data.clear();
+    telnet_.Feed(std::string_view(buf, static_cast<size_t>(n)), data, reply);
     pending_ += reply;
-    in = data;
   }
-  if (!in.empty()) idle_from_ = Clock::now();
+  if (!data.empty()) idle_from_ = Clock::now();
+  return data;
+}
+
+void TerminalIo::KnowCodePage() {
+  if (code_page_known_) return;
+  code_page_known_ = true;
+  FindCodePage();
+}
+
+// The reports are read here, before the key decoder sees the bytes: it
+// would skip them as escape sequences.
+void TerminalIo::FindCodePage() {
+  Send(kCodePageProbe);
+  CursorReports reports;
+  const auto deadline = Clock::now() + options_.report_wait;
+  while (reports.columns().size() < 2) {
+    Flush();
+    if (!WaitUntil(in_fd_, POLLIN, deadline)) break;
+    reports.Feed(ReadInput());
+  }
+  const std::vector<int>& at = reports.columns();
+  const TerminalCodePage found = at.size() >= 2 ? CodePageFromColumns(at[0], at[1])
+                                                : TerminalCodePage::kUnknown;
+  std::string typed = reports.TakeOther();
+  Send(kCodePageProbeErase);
+  bool cp437 = found == TerminalCodePage::kCp437;
+  if (found == TerminalCodePage::kUnknown) {
+    typed.clear();
+    cp437 = AskCp437(typed);
+  }
+  UseCodePage(cp437);
   std::vector<Key> keys;
-  for (char c : in) decoder_.Feed(static_cast<uint8_t>(c), keys);
+  for (char c : typed) decoder_.Feed(static_cast<uint8_t>(c), keys);
   keys_.insert(keys_.end(), keys.begin(), keys.end());
+}
+
+bool TerminalIo::AskCp437(std::string& typed) {
+  Send(CodePageQuestion());
+  // Reports that come late are no keys either.
+  CursorReports late;
+  idle_from_ = Clock::now();
+  for (;;) {
+    Flush();
+    Wait(in_fd_, POLLIN, IdleDeadline(idle_from_));
+    late.Feed(ReadInput());
+    const std::string in = late.TakeOther();
+    for (size_t i = 0; i < in.size(); ++i) {
+      const TerminalCodePage choice = CodePageChoice(in[i]);
+      if (choice == TerminalCodePage::kUnknown) continue;
+      // An Enter typed with the digit belongs to this answer.
+      size_t rest = i + 1;
+      if (rest < in.size() && in[rest] == '\r') {
+        ++rest;
+        if (rest < in.size() && (in[rest] == '\n' || in[rest] == '\0')) ++rest;
+      } else if (rest < in.size() && in[rest] == '\n') {
+        ++rest;
+      }
+      typed = in.substr(rest);
+      Send(std::string(1, in[i]) + "\r\n\r\n");
+      return choice == TerminalCodePage::kCp437;
+    }
+    if (!in.empty()) Send("\a");
+  }
+}
+
+void TerminalIo::UseCodePage(bool cp437) {
+  options_.cp437 = cp437;
+  decoder_ = KeyDecoder(cp437);
 }
 
 Key TerminalIo::NextKey() {
@@ -194,6 +270,7 @@ Key TerminalIo::NextKey() {
 }
 
 void TerminalIo::Write(std::string_view bytes) {
+  KnowCodePage();
   while (!bytes.empty()) {
     const size_t wait = bytes.find(kCodeWaitEnter);
     std::string out;
@@ -207,6 +284,7 @@ void TerminalIo::Write(std::string_view bytes) {
 }
 
 void TerminalIo::WriteScreen(std::string_view cp437) {
+  KnowCodePage();
   // Output processing is off in raw mode: a screen saved with bare line
   // feeds still needs its carriage returns.
   const std::string text = platform::CrLfLineEnds(cp437);
@@ -214,6 +292,7 @@ void TerminalIo::WriteScreen(std::string_view cp437) {
 }
 
 std::string TerminalIo::ReadField(int max_length, int mode) {
+  KnowCodePage();
   LineEditor editor(max_length, mode);
   for (;;) {
     // Keys that arrived together (a paste) are echoed together.
@@ -229,6 +308,7 @@ std::string TerminalIo::ReadField(int max_length, int mode) {
 }
 
 bool TerminalIo::AskYesNo(bool default_yes) {
+  KnowCodePage();
   bool yes = default_yes;
   for (;;) {
     const Key k = NextKey();
