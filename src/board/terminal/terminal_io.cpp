@@ -216,10 +216,9 @@ void TerminalIo::FindCodePage() {
   std::string typed = reports.TakeOther();
   Send(kCodePageProbeErase);
   bool cp437 = found == TerminalCodePage::kCp437;
-  if (found == TerminalCodePage::kUnknown) {
-    typed.clear();
-    cp437 = AskCp437(typed);
-  }
+  // What was typed before the question showed is not its answer: only
+  // what follows the answer is kept.
+  if (found == TerminalCodePage::kUnknown) cp437 = AskCp437(typed);
   UseCodePage(cp437);
   std::vector<Key> keys;
   for (char c : typed) decoder_.Feed(static_cast<uint8_t>(c), keys);

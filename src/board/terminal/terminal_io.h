@@ -62,8 +62,8 @@ class TerminalIo : public CallerIo {
   // Runs the code page detection once, before the first output.
   void KnowCodePage();
   void FindCodePage();
-  // Asks the caller which encoding shows right; the caller's bytes after
-  // the answer go to `typed`.
+  // Asks the caller which encoding shows right; `typed` is replaced by
+  // the caller's bytes that followed the answer.
   bool AskCp437(std::string& typed);
   void UseCodePage(bool cp437);
   // The next key, waiting for it as long as the inactivity limit allows.
