@@ -27,9 +27,29 @@ std::string_view CodePageQuestion() {
          "Type 1 or 2: ";
 }
 
-TerminalCodePage CodePageChoice(char key) {
-  if (key == '1') return TerminalCodePage::kUtf8;
-  if (key == '2') return TerminalCodePage::kCp437;
+TerminalCodePage CodePageAnswer(std::string_view typed, size_t& after) {
+  size_t i = 0;
+  while (i < typed.size()) {
+    const char c = typed[i++];
+    if (c == '\x1b') {
+      // ESC [ or ESC O, parameters, a final byte; or ESC and one byte.
+      if (i < typed.size() && (typed[i] == '[' || typed[i] == 'O')) {
+        ++i;
+        while (i < typed.size() && typed[i] >= 0x20 && typed[i] <= 0x3F) ++i;
+      }
+      if (i < typed.size()) ++i;
+      continue;
+    }
+    if (c != '1' && c != '2') continue;
+    if (i < typed.size() && typed[i] == '\r') {
+      ++i;
+      if (i < typed.size() && (typed[i] == '\n' || typed[i] == '\0')) ++i;
+    } else if (i < typed.size() && typed[i] == '\n') {
+      ++i;
+    }
+    after = i;
+    return c == '1' ? TerminalCodePage::kUtf8 : TerminalCodePage::kCp437;
+  }
   return TerminalCodePage::kUnknown;
 }
 
@@ -107,6 +127,12 @@ void CursorReports::Take(char c) {
 }
 
 std::string CursorReports::TakeOther() {
+  std::string out;
+  out.swap(other_);
+  return out;
+}
+
+std::string CursorReports::TakeRest() {
   Keep(candidate_);
   candidate_.clear();
   state_ = kNone;

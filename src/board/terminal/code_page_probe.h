@@ -24,8 +24,11 @@ inline constexpr std::string_view kCodePageProbeErase = "\r\x1b[K";
 // The question for a terminal that sent no reports, its line 1 in UTF-8
 // and its line 2 in code page 437; the caller answers with 1 or 2.
 std::string_view CodePageQuestion();
-// What the caller's key means for the question: kUnknown for any other key.
-TerminalCodePage CodePageChoice(char key);
+// The answer in what the caller typed: the first 1 or 2 that is not part
+// of an escape sequence (a function key's ESC [11~ holds digits too);
+// kUnknown when there is none. `after` is set past the answer and an Enter
+// typed with it (CR, CR LF, CR NUL or LF).
+TerminalCodePage CodePageAnswer(std::string_view typed, size_t& after);
 
 // The code page that moving from column `before` to column `after` over
 // the test character shows; kUnknown for any other step (a terminal that
@@ -43,9 +46,12 @@ class CursorReports {
   void Feed(std::string_view bytes);
   // The columns of the reports so far, in order (1 is the first column).
   const std::vector<int>& columns() const { return columns_; }
-  // The bytes that were no report, a report still half received at the
-  // end among them; the reader starts afresh.
+  // The bytes that were no report so far; a report still half received
+  // waits for the rest.
   std::string TakeOther();
+  // The same with a half-received report among them (it was typed after
+  // all); the reader starts afresh.
+  std::string TakeRest();
 
  private:
   void Keep(std::string_view bytes);

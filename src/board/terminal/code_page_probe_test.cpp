@@ -52,9 +52,46 @@ TEST(CodePageProbeTest, ReportsAreTakenOutAndEverythingElseKept) {
     for (char b : c.in) bytewise.Feed(std::string_view(&b, 1));
     EXPECT_EQ(whole.columns(), c.columns);
     EXPECT_EQ(bytewise.columns(), c.columns);
-    EXPECT_EQ(Visible(whole.TakeOther()), Visible(c.other));
-    EXPECT_EQ(Visible(bytewise.TakeOther()), Visible(c.other));
-    EXPECT_EQ(whole.TakeOther(), "");
+    EXPECT_EQ(Visible(whole.TakeRest()), Visible(c.other));
+    EXPECT_EQ(Visible(bytewise.TakeRest()), Visible(c.other));
+    EXPECT_EQ(whole.TakeRest(), "");
+  }
+}
+
+// While the question waits, what is taken is only what cannot be a report
+// any more: a late report split over two reads gives no keys.
+TEST(CodePageProbeTest, HalfAReportWaitsForItsRest) {
+  CursorReports reports;
+  reports.Feed("a\x1b[1;");
+  EXPECT_EQ(reports.TakeOther(), "a");
+  reports.Feed("3Rb");
+  EXPECT_EQ(reports.columns(), std::vector<int>{3});
+  EXPECT_EQ(reports.TakeOther(), "b");
+}
+
+TEST(CodePageProbeTest, AnswerIsTheFirstOneOrTwoTyped) {
+  const struct {
+    std::string typed;
+    TerminalCodePage answer;
+    size_t after;
+  } cases[] = {
+      {"1", TerminalCodePage::kUtf8, 1},
+      {"2", TerminalCodePage::kCp437, 1},
+      {"x 2\r\nabc", TerminalCodePage::kCp437, 5},   // Enter with it goes too
+      {std::string("1\r\0abc", 6), TerminalCodePage::kUtf8, 3},  // telnet's CR NUL
+      {"1\nabc", TerminalCodePage::kUtf8, 2},
+      {"2\r\r", TerminalCodePage::kCp437, 2},        // a second Enter stays
+      {"21", TerminalCodePage::kCp437, 1},
+      {"\x1b[11~\x1b[12;2~\x1bO2P1", TerminalCodePage::kUtf8, 17},  // F1, F2
+      {"\x1b" "2" "1", TerminalCodePage::kUtf8, 3},     // Alt-2, then 1
+      {"", TerminalCodePage::kUnknown, 99},
+      {"3\r", TerminalCodePage::kUnknown, 99},
+      {"\x1b[21~", TerminalCodePage::kUnknown, 99},   // F10
+  };
+  for (const auto& c : cases) {
+    size_t after = 99;
+    EXPECT_EQ(CodePageAnswer(c.typed, after), c.answer) << Visible(c.typed);
+    EXPECT_EQ(after, c.after) << Visible(c.typed);
   }
 }
 
@@ -63,7 +100,7 @@ TEST(CodePageProbeTest, KeepsABoundedAmountOfTyping) {
   reports.Feed(std::string(5000, 'x'));
   reports.Feed("\x1b[1;2R");
   EXPECT_EQ(reports.columns(), std::vector<int>{2});
-  EXPECT_EQ(reports.TakeOther(), std::string(4096, 'x'));
+  EXPECT_EQ(reports.TakeRest(), std::string(4096, 'x'));
 }
 
 }  // namespace

@@ -213,7 +213,7 @@ void TerminalIo::FindCodePage() {
   const std::vector<int>& at = reports.columns();
   const TerminalCodePage found = at.size() >= 2 ? CodePageFromColumns(at[0], at[1])
                                                 : TerminalCodePage::kUnknown;
-  std::string typed = reports.TakeOther();
+  std::string typed = reports.TakeRest();
   Send(kCodePageProbeErase);
   bool cp437 = found == TerminalCodePage::kCp437;
   // What was typed before the question showed is not its answer: only
@@ -235,19 +235,11 @@ bool TerminalIo::AskCp437(std::string& typed) {
     Wait(in_fd_, POLLIN, IdleDeadline(idle_from_));
     late.Feed(ReadInput());
     const std::string in = late.TakeOther();
-    for (size_t i = 0; i < in.size(); ++i) {
-      const TerminalCodePage choice = CodePageChoice(in[i]);
-      if (choice == TerminalCodePage::kUnknown) continue;
-      // An Enter typed with the digit belongs to this answer.
-      size_t rest = i + 1;
-      if (rest < in.size() && in[rest] == '\r') {
-        ++rest;
-        if (rest < in.size() && (in[rest] == '\n' || in[rest] == '\0')) ++rest;
-      } else if (rest < in.size() && in[rest] == '\n') {
-        ++rest;
-      }
-      typed = in.substr(rest);
-      Send(std::string(1, in[i]) + "\r\n\r\n");
+    size_t after = 0;
+    const TerminalCodePage choice = CodePageAnswer(in, after);
+    if (choice != TerminalCodePage::kUnknown) {
+      typed = in.substr(after) + late.TakeRest();
+      Send(choice == TerminalCodePage::kCp437 ? "2\r\n\r\n" : "1\r\n\r\n");
       return choice == TerminalCodePage::kCp437;
     }
     if (!in.empty()) Send("\a");
