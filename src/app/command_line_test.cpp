@@ -30,11 +30,11 @@ TEST(CommandLineTest, EveryCommandAnswersTheSameWay) {
       {{"init", "--help"}, 0, "usage: nuvarion init DIR", ""},
       {{"run", "--help"}, 0,
        "usage: nuvarion run --board DIR --user NAME [--node N|auto] [--language NAME] "
-       "[--today YYYY-MM-DD] [--raw] [--fast] [--no-send] [--cp437] [--telnet] [--logon]",
+       "[--today YYYY-MM-DD] [--raw] [--fast] [--no-send] [--cp437|--utf8] [--telnet] [--logon]",
        ""},
       {{"run", "--board", "@", "-h"}, 0, "usage: nuvarion run --board DIR --user NAME "
        "[--node N|auto] [--language NAME] [--today YYYY-MM-DD] [--raw] [--fast] "
-       "[--no-send] [--cp437] [--telnet] [--logon]", ""},
+       "[--no-send] [--cp437|--utf8] [--telnet] [--logon]", ""},
       {{"demo", "--help"}, 0, "usage: nuvarion demo [DIR]", ""},
       {{"user", "--help"}, 0, "usage: nuvarion user dump --board DIR NAME", ""},
       {{"user", "show", "--help"}, 0, "usage: nuvarion user show --board DIR NAME", ""},
@@ -93,6 +93,8 @@ TEST(CommandLineTest, EveryCommandAnswersTheSameWay) {
        "nuvarion run: --raw takes no value (see nuvarion run --help)"},
       {{"run", "--board", "@", "--user", "X", "extra"}, 2, "",
        "nuvarion run: unexpected argument \"extra\" (see nuvarion run --help)"},
+      {{"run", "--board", "@", "--user", "X", "--utf8", "--cp437"}, 2, "",
+       "nuvarion run: --cp437 and --utf8 exclude each other (see nuvarion run --help)"},
       {{"run", "--user", "X"}, 2, "",
        "nuvarion run: --board DIR is required (see nuvarion run --help)"},
       {{"answers", "--board", "@", "--since", "2026-1-5"}, 2, "",

@@ -12,7 +12,7 @@ namespace nuvarion::app {
 const CommandSpec kRunSpec{
     "run",
     "--board DIR --user NAME [--node N|auto] [--language NAME] [--today YYYY-MM-DD] "
-    "[--raw] [--fast] [--no-send] [--cp437] [--telnet] [--logon]",
+    "[--raw] [--fast] [--no-send] [--cp437|--utf8] [--telnet] [--logon]",
     "Runs the questionnaire once for that caller on this terminal.",
     {
         kBoardOption,
@@ -24,7 +24,9 @@ const CommandSpec kRunSpec{
         {"raw", 0, nullptr, nullptr, "only the questionnaire's own bytes on standard output"},
         {"fast", 0, nullptr, nullptr, "pauses and delays return at once"},
         {"no-send", 0, nullptr, nullptr, "downloads are offered and logged, not sent"},
-        {"cp437", 0, nullptr, nullptr, "code page 437 to the terminal, untranslated"},
+        {"cp437", 0, nullptr, nullptr,
+         "the terminal shows code page 437 (sent untranslated); not detected"},
+        {"utf8", 0, nullptr, nullptr, "the terminal shows UTF-8; not detected"},
         {"telnet", 0, nullptr, nullptr, "the caller is on a telnet connection"},
         {"logon", 0, nullptr, nullptr, "ask a new caller for a name first"},
     }};
@@ -63,6 +65,8 @@ int RunCommand(int argc, char** argv) {
   opt.fast = args.Has("fast");
   opt.send_files = !args.Has("no-send");
   opt.cp437 = args.Has("cp437");
+  opt.utf8 = args.Has("utf8");
+  if (opt.cp437 && opt.utf8) return UsageError(spec, "--cp437 and --utf8 exclude each other");
   opt.telnet = args.Has("telnet");
   opt.logon = args.Has("logon");
   if (opt.board_dir.empty()) return UsageError(spec, "--board DIR is required");

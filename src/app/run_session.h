@@ -20,7 +20,10 @@ struct SessionOptions {
   bool raw = false;
   bool fast = false;
   bool send_files = true;  // false: downloads are offered and logged only
+  // The terminal's code page; with neither, an interactive line finds it
+  // out at the start of the session.
   bool cp437 = false;
+  bool utf8 = false;
   bool telnet = false;
   bool logon = false;
 };

@@ -96,6 +96,7 @@ std::unique_ptr<board::CallerIo> OpenCallerLine(const SessionOptions& opt,
   line.out_fd = STDOUT_FILENO;
   line.raw = opt.raw;
   line.cp437 = opt.cp437;
+  line.utf8 = opt.utf8;
   line.telnet = opt.telnet;
   line.idle_seconds = config.idle_seconds;
   return board::OpenCallerIo(line);

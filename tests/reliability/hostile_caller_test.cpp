@@ -59,8 +59,9 @@ bool HasControlBytes(const std::string& text, const std::string& allowed) {
 TEST(HostileCaller, AnswersAreStoredLiterallyOrRefusedNeverActedOn) {
   const Transport transports[] = {
       {"line", {"--raw"}, HostileAnswers("\n") + "n\n"},
-      // Enter is CR on a telnet line; yes/no are single keys.
-      {"telnet", {"--telnet"}, HostileAnswers("\r\n") + "n"},
+      // Enter is CR on a telnet line; yes/no are single keys. A pipe sends
+      // no cursor reports: the code page is given.
+      {"telnet", {"--telnet", "--utf8"}, HostileAnswers("\r\n") + "n"},
   };
   for (const Transport& t : transports) {
     SCOPED_TRACE(t.name);

@@ -42,6 +42,10 @@ NAMES = {BINARY: 'BINARY', ECHO: 'ECHO', SGA: 'SGA'}
 ZRQINIT = b'**\x18B00'
 
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from telnet_caller import Terminal  # noqa: E402
+
+
 def event(text):
     print(text, flush=True)
 
@@ -227,6 +231,9 @@ def main():
         steps = json.loads(args.pop(0))
         line = Pty(args)
 
+    # A UTF-8 terminal on the caller's side: it answers the board's cursor
+    # position requests (the code page check at the start of a session).
+    terminal = Terminal('utf8')
     screen = b''
     seen_to = 0  # the screen up to here was matched by earlier waits
     closed = False
@@ -247,6 +254,9 @@ def main():
         at = joined.find(ZRQINIT)
         if at < 0:
             screen += got
+            answer = terminal.feed(got)
+            if answer:
+                line.send(answer)
             return
         screen = screen[:len(screen) - len(tail)] + joined[:at]
         screen += run_rz(line, joined[at:], recv_dir)

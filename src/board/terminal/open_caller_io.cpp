@@ -22,6 +22,7 @@ std::unique_ptr<CallerIo> OpenCallerIo(const CallerLine& line) {
     TerminalIo::Options o;
     o.cp437 = line.cp437;
     o.telnet = line.telnet;
+    o.detect_code_page = !line.cp437 && !line.utf8;
     o.idle = std::chrono::seconds(line.idle_seconds > 0 ? line.idle_seconds : 0);
     o.interrupt_key = !line.telnet && IsLocalConsole(line.in_fd);
     return std::make_unique<TerminalIo>(line.in_fd, line.out_fd, o);

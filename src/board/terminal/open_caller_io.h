@@ -13,7 +13,10 @@ struct CallerLine {
   int in_fd = 0;
   int out_fd = 1;
   bool raw = false;     // exactly the module's bytes, one line per input
-  bool cp437 = false;   // the terminal speaks code page 437
+  // The terminal's code page, when it is given: code page 437, or UTF-8.
+  // With neither, a terminal or telnet line finds it out at the start.
+  bool cp437 = false;
+  bool utf8 = false;
   bool telnet = false;  // the line speaks telnet
   int idle_seconds = 0;
 };

@@ -13,6 +13,7 @@
 
 #include "board/terminal/ansi_output.h"
 #include "board/common/cp437.h"
+#include "board/terminal/code_page_probe.h"
 #include "board/terminal/line_editor.h"
 #include "platform/line_ends.h"
 
@@ -47,7 +48,8 @@ TerminalIo::TerminalIo(int in_fd, int out_fd, Options options)
       out_fd_(out_fd),
       options_(options),
       guard_(options.telnet ? -1 : in_fd, options.interrupt_key),
-      decoder_(options.cp437) {
+      decoder_(options.cp437),
+      code_page_known_(!options.detect_code_page) {
   if (options_.telnet) pending_ = telnet_.Greeting();
 }
 
@@ -71,6 +73,10 @@ TerminalIo::Clock::time_point TerminalIo::IdleDeadline(
     Clock::time_point from) const {
   if (options_.idle.count() <= 0) return Clock::time_point::max();
   return from + options_.idle;
+}
+
+bool TerminalIo::WaitUntil(int fd, short events, Clock::time_point deadline) {
+  return Wait(fd, events, deadline, false);
 }
 
 bool TerminalIo::Wait(int fd, short events, Clock::time_point deadline,
@@ -214,27 +220,90 @@ std::string TerminalIo::GoneWhileWaiting() {
 }
 
 void TerminalIo::TakeInput() {
+  const std::string in = ReadInput();
+  std::vector<Key> keys;
+  for (char c : in) decoder_.Feed(static_cast<uint8_t>(c), keys);
+  keys_.insert(keys_.end(), keys.begin(), keys.end());
+}
+
+std::string TerminalIo::ReadInput() {
   char buf[4096];
   ssize_t n = ::read(in_fd_, buf, sizeof buf);
   if (n < 0) {
-    if (errno == EINTR || errno == EAGAIN) return;
+    if (errno == EINTR || errno == EAGAIN) return "";
     // A terminal whose line has hung up reports EIO.
     if (errno == EIO) Gone("caller hung up");
     Gone(std::string("connection lost: ") + std::strerror(errno));
   }
   if (n == 0) Gone("caller hung up");
   beeped_ = false;
-  std::string_view in(buf, static_cast<size_t>(n));
-  std::string data, reply;
+  std::string data(buf, static_cast<size_t>(n));
   if (options_.telnet) {
-    telnet_.Feed(in, data, reply);
+    std::string reply;
+    data.clear();
+    telnet_.Feed(std::string_view(buf, static_cast<size_t>(n)), data, reply);
     pending_ += reply;
-    in = data;
   }
-  if (!in.empty()) idle_from_ = Clock::now();
+  if (!data.empty()) idle_from_ = Clock::now();
+  return data;
+}
+
+void TerminalIo::KnowCodePage() {
+  if (code_page_known_) return;
+  code_page_known_ = true;
+  FindCodePage();
+}
+
+// The reports are read here, before the key decoder sees the bytes: it
+// would skip them as escape sequences.
+void TerminalIo::FindCodePage() {
+  Send(kCodePageProbe);
+  CursorReports reports;
+  const auto deadline = Clock::now() + options_.report_wait;
+  while (reports.columns().size() < 2) {
+    Flush();
+    if (!WaitUntil(in_fd_, POLLIN, deadline)) break;
+    reports.Feed(ReadInput());
+  }
+  const std::vector<int>& at = reports.columns();
+  const TerminalCodePage found = at.size() >= 2 ? CodePageFromColumns(at[0], at[1])
+                                                : TerminalCodePage::kUnknown;
+  std::string typed = reports.TakeRest();
+  Send(kCodePageProbeErase);
+  bool cp437 = found == TerminalCodePage::kCp437;
+  // What was typed before the question showed is not its answer: only
+  // what follows the answer is kept.
+  if (found == TerminalCodePage::kUnknown) cp437 = AskCp437(typed);
+  UseCodePage(cp437);
   std::vector<Key> keys;
-  for (char c : in) decoder_.Feed(static_cast<uint8_t>(c), keys);
+  for (char c : typed) decoder_.Feed(static_cast<uint8_t>(c), keys);
   keys_.insert(keys_.end(), keys.begin(), keys.end());
+}
+
+bool TerminalIo::AskCp437(std::string& typed) {
+  Send(CodePageQuestion());
+  // Reports that come late are no keys either.
+  CursorReports late;
+  idle_from_ = Clock::now();
+  for (;;) {
+    Flush();
+    Wait(in_fd_, POLLIN, IdleDeadline(idle_from_));
+    late.Feed(ReadInput());
+    const std::string in = late.TakeOther();
+    size_t after = 0;
+    const TerminalCodePage choice = CodePageAnswer(in, after);
+    if (choice != TerminalCodePage::kUnknown) {
+      typed = in.substr(after) + late.TakeRest();
+      Send(choice == TerminalCodePage::kCp437 ? "2\r\n\r\n" : "1\r\n\r\n");
+      return choice == TerminalCodePage::kCp437;
+    }
+    if (!in.empty()) Send("\a");
+  }
+}
+
+void TerminalIo::UseCodePage(bool cp437) {
+  options_.cp437 = cp437;
+  decoder_ = KeyDecoder(cp437);
 }
 
 Key TerminalIo::NextKey() {
@@ -247,6 +316,7 @@ Key TerminalIo::NextKey() {
 }
 
 void TerminalIo::Write(std::string_view bytes) {
+  KnowCodePage();
   // The last character shown; colour codes after it show nothing.
   for (size_t i = bytes.size(); i-- > 0;) {
     if (static_cast<unsigned char>(bytes[i]) >= 0x20) {
@@ -280,6 +350,7 @@ void TerminalIo::WaitForKey(std::string_view prompt) {
 }
 
 void TerminalIo::WriteScreen(std::string_view cp437) {
+  KnowCodePage();
   // Output processing is off in raw mode: a screen saved with bare line
   // feeds still needs its carriage returns.
   const std::string text = platform::CrLfLineEnds(cp437);
@@ -306,6 +377,7 @@ void TerminalIo::WriteScreen(std::string_view cp437) {
 }
 
 std::string TerminalIo::ReadField(int max_length, int mode) {
+  KnowCodePage();
   LineEditor editor(max_length, mode);
   editing_ = &editor;
   struct Done {
@@ -326,6 +398,7 @@ std::string TerminalIo::ReadField(int max_length, int mode) {
 }
 
 bool TerminalIo::AskYesNo(bool default_yes) {
+  KnowCodePage();
   bool yes = default_yes;
   // The choices, the default in capitals, behind the module's question.
   if (last_shown_ != ' ' && last_shown_ != '\n') Send(" ");

@@ -13,6 +13,13 @@
 // a closed connection), when nothing is typed for the inactivity limit, and
 // when SIGINT, SIGTERM or SIGHUP arrives; the terminal is given back in its
 // own settings however the session ends (terminal_guard.h).
+//
+// With `detect_code_page`, the first output finds out whether the terminal
+// shows UTF-8 or code page 437 (code_page_probe.h) and draws for it from
+// then on. Keys typed while the board waits for the cursor reports are
+// kept for the first read when the reports come (taken in the code page
+// found); when they do not come, they are dropped before the caller is
+// asked, as they were typed before the question was on the screen.
 #pragma once
 
 #include <chrono>
@@ -37,6 +44,11 @@ class TerminalIo : public CallerIo {
     // Ctrl-C on the terminal ends the session (SIGINT): the local console
     // only, never a caller's line (ssh; telnet has no terminal here).
     bool interrupt_key = true;
+    // Find out the terminal's code page at the first output; `cp437` is
+    // what is assumed until then.
+    bool detect_code_page = false;
+    // How long the terminal has to send both cursor reports.
+    std::chrono::milliseconds report_wait{1500};
   };
   // `in_fd` and `out_fd` stay open and owned by the caller. A terminal on
   // `in_fd` is put into raw mode (not for telnet); for telnet the opening
@@ -61,12 +73,21 @@ class TerminalIo : public CallerIo {
   void WatchProgram(int program_done) override;
 
  private:
+  // Runs the code page detection once, before the first output.
+  void KnowCodePage();
+  void FindCodePage();
+  // Asks the caller which encoding shows right; `typed` is replaced by
+  // the caller's bytes that followed the answer.
+  bool AskCp437(std::string& typed);
+  void UseCodePage(bool cp437);
   // The next key, waiting for it as long as the inactivity limit allows.
   Key NextKey();
   void ReadMore();
   // Reads what the line has now (it must be readable) into keys_; throws
   // CallerGone at its end.
   void TakeInput();
+  // The same, returning the caller's bytes (telnet commands taken out).
+  std::string ReadInput();
   // Waits until `fd` is ready for `events`; throws CallerGone on a signal
   // or at `deadline` (none: Clock::time_point::max()).
   using Clock = std::chrono::steady_clock;
@@ -82,6 +103,8 @@ class TerminalIo : public CallerIo {
   // Reads what the line has sent so far without waiting (a telnet window
   // size).
   void TakeWaitingInput();
+  // The same as Wait with `end_at_deadline` false.
+  bool WaitUntil(int fd, short events, Clock::time_point deadline);
   // The inactivity limit counted from `from`; max() when there is none.
   Clock::time_point IdleDeadline(Clock::time_point from) const;
   // Queues bytes meant for the terminal (telnet-escaped when needed);
@@ -100,6 +123,7 @@ class TerminalIo : public CallerIo {
   std::deque<Key> keys_;
   std::string pending_;  // output not yet written
   bool gone_ = false;
+  bool code_page_known_;
   bool beeped_ = false;  // a beep went out since the last read
   // The inactivity limit counts from here: the start of a wait for the
   // caller, or the last byte the caller typed. Telnet commands (NOP, AYT,
