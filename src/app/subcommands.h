@@ -13,6 +13,7 @@ int UserCommand(int argc, char** argv);
 int DemoCommand(int argc, char** argv);
 int CheckCommand(int argc, char** argv);
 int AnswersCommand(int argc, char** argv);
+int ApplicationsCommand(int argc, char** argv);
 int WhoCommand(int argc, char** argv);
 int MsgCommand(int argc, char** argv);
 
@@ -25,6 +26,7 @@ extern const CommandSpec kUserShowSpec;
 extern const CommandSpec kUserImportSpec;
 extern const CommandSpec kCheckSpec;
 extern const CommandSpec kAnswersSpec;
+extern const CommandSpec kApplicationsSpec;
 extern const CommandSpec kWhoSpec;
 extern const CommandSpec kMsgListSpec;
 extern const CommandSpec kMsgReadSpec;
