@@ -127,7 +127,10 @@ TEST_F(ApplicationsTest, AnswersTakesTheBadMailOnlyWhenAskedTo) {
   EXPECT_EQ(plain.out.substr(0, plain.out.find('\n') + 1), "caller,date,question,answer\r\n");
   EXPECT_EQ(plain.out.find("Bob Post"), std::string::npos);
   EXPECT_EQ(plain.out.find("Eve Early,"), std::string::npos);
-  EXPECT_NE(plain.out.find("Ann Caller,"), std::string::npos);
+  EXPECT_NE(std::regex_replace(plain.out, std::regex(kDate), "DATE")
+                .find("\r\nAnn Caller,DATE,Your real name,Ann Caller\r\n"),
+            std::string::npos)
+      << plain.out;
 
   ProcessResult all = board_.Nuvarion({"answers", "--board", board_.dir(), "--incomplete"});
   ASSERT_EQ(all.exit_code, 0) << all.err;
