@@ -1,5 +1,5 @@
 // `nuvarion answers --board DIR [--area N] [--since YYYY-MM-DD]
-//                   [--format csv|json|jsonl]`.
+//                   [--format csv|json|jsonl] [--incomplete]`.
 #include <climits>
 #include <cstdio>
 #include <string>
@@ -8,17 +8,21 @@
 #include "board/config/board_config.h"
 #include "board/common/calendar.h"
 #include "sysop/answers_export.h"
+#include "sysop/applications.h"
 
 namespace nuvarion::app {
 
 const CommandSpec kAnswersSpec{
-    "answers", "--board DIR [--area N] [--since YYYY-MM-DD] [--format csv|json|jsonl]",
+    "answers",
+    "--board DIR [--area N] [--since YYYY-MM-DD] [--format csv|json|jsonl] [--incomplete]",
     "Writes the new users' answers from the message base, one row per question.",
     {kBoardOption,
      {"area", 0, "N", "an area number", "only the reports in area N"},
      {"since", 0, "YYYY-MM-DD", board::kDateWanted, "only the reports from that day on"},
      {"format", 0, "csv|json|jsonl", "csv, json or jsonl",
-      "CSV with a header line (the default), one JSON array, or JSON Lines"}}};
+      "CSV with a header line (the default), one JSON array, or JSON Lines"},
+     {"incomplete", 0, nullptr, nullptr,
+      "also the answers kept in bad mail, each row with its status"}}};
 
 int AnswersCommand(int argc, char** argv) {
   const CommandSpec& spec = kAnswersSpec;
@@ -58,22 +62,45 @@ int AnswersCommand(int argc, char** argv) {
                  filter.area);
     return 2;
   }
-  const std::string header = sysop::AnswerHeader(format);
+  const bool incomplete = args.Has("incomplete");
+  const std::string header = sysop::AnswerHeader(format, incomplete);
   std::fwrite(header.data(), 1, header.size(), stdout);
   std::vector<std::string> notes;
   // Rows go out through one buffer: an export can be millions of them.
   std::string lines;
-  sysop::AnswerWriter writer(format);
-  const bool ok = sysop::ExportAnswers(
+  sysop::AnswerWriter writer(format, true, incomplete);
+  auto flush = [&] {
+    if (lines.size() >= 64 * 1024) {
+      std::fwrite(lines.data(), 1, lines.size(), stdout);
+      lines.clear();
+    }
+  };
+  sysop::AnswerRow delivered;
+  delivered.status = sysop::kReachedSysop;
+  bool ok = sysop::ExportAnswers(
       board, filter,
       [&](const sysop::AnswerRow& row) {
-        writer.Append(lines, row);
-        if (lines.size() >= 64 * 1024) {
-          std::fwrite(lines.data(), 1, lines.size(), stdout);
-          lines.clear();
+        if (incomplete) {
+          delivered.caller = row.caller;
+          delivered.date = row.date;
+          delivered.question = row.question;
+          delivered.answer = row.answer;
+          writer.Append(lines, delivered);
+        } else {
+          writer.Append(lines, row);
         }
+        flush();
       },
       notes);
+  if (incomplete) {
+    // After the message base: the rows of the base come as they always do.
+    std::vector<sysop::Application> kept;
+    ok = sysop::ReadBadMailApplications(board, filter, kept, notes) && ok;
+    for (const sysop::Application& a : kept) {
+      sysop::AppendApplicationRows(writer, lines, a, false);
+      flush();
+    }
+  }
   writer.Finish(lines);
   std::fwrite(lines.data(), 1, lines.size(), stdout);
   for (const std::string& note : notes)

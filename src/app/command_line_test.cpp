@@ -48,7 +48,11 @@ TEST(CommandLineTest, EveryCommandAnswersTheSameWay) {
       {{"check", "--help"}, 0, "usage: nuvarion check --board DIR [--json]", ""},
       {{"answers", "-h"}, 0,
        "usage: nuvarion answers --board DIR [--area N] [--since YYYY-MM-DD] "
-       "[--format csv|json|jsonl]",
+       "[--format csv|json|jsonl] [--incomplete]",
+       ""},
+      {{"applications", "--help"}, 0,
+       "usage: nuvarion applications --board DIR [--since YYYY-MM-DD] "
+       "[--format text|csv|json|jsonl]",
        ""},
       {{"--version"}, 0, "nuvarion 2.20\xC3\x9F" "1", ""},
 
@@ -103,6 +107,12 @@ TEST(CommandLineTest, EveryCommandAnswersTheSameWay) {
        "nuvarion answers: --since wants a real date as YYYY-MM-DD, not \"2026-13-01\""},
       {{"answers", "--board", "@", "--format", "xml"}, 2, "",
        "nuvarion answers: --format wants csv, json or jsonl, not \"xml\""},
+      {{"answers", "--board", "@", "--incomplete=yes"}, 2, "",
+       "nuvarion answers: --incomplete takes no value (see nuvarion answers --help)"},
+      {{"applications", "--board", "@", "--format", "xml"}, 2, "",
+       "nuvarion applications: --format wants text, csv, json or jsonl, not \"xml\""},
+      {{"applications", "--board", "@", "--area", "1"}, 2, "",
+       "nuvarion applications: unknown option --area (see nuvarion applications --help)"},
       {{"answers", "--board", "@", "--area", "-1"}, 2, "",
        "nuvarion answers: --area wants an area number, not \"-1\""},
       {{"answers", "--board", "@", "--area"}, 2, "",

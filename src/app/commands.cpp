@@ -20,6 +20,7 @@ constexpr Command kCommands[] = {
     {"init", InitCommand, {&kInitSpec}},
     {"check", CheckCommand, {&kCheckSpec}},
     {"answers", AnswersCommand, {&kAnswersSpec}},
+    {"applications", ApplicationsCommand, {&kApplicationsSpec}},
     {"run", RunCommand, {&kRunSpec}},
     {"user",
      UserCommand,

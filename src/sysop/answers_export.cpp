@@ -120,7 +120,8 @@ bool BaseExists(const std::string& base) {
 bool ExportArea(const board::AreaConfig& area, std::chrono::milliseconds lock_wait,
                 const AnswerFilter& filter,
                 const std::function<void(const AnswerRow&)>& sink,
-                std::vector<std::string>& notes) {
+                std::vector<std::string>& notes,
+                const std::function<void(const AnswerRow&)>& on_report) {
   const std::string where = "area " + std::to_string(area.number);
   if (!BaseExists(area.base)) return true;  // nothing posted there yet
   board::jam::BaseReader reader;
@@ -163,6 +164,11 @@ bool ExportArea(const board::AreaConfig& area, std::chrono::milliseconds lock_wa
     }
     ToUtf8(report.caller, row.caller);
     stamps.Format(m.header.date_written, row.date);
+    if (on_report) {
+      row.question.clear();
+      row.answer.clear();
+      on_report(row);
+    }
     for (const auto& [question, answer] : report.lines) {
       ToUtf8(question, row.question);
       ToUtf8(answer, row.answer);
@@ -180,9 +186,11 @@ std::string CsvCell(const std::string& utf8) {
   return cell;
 }
 
-std::string AnswerHeader(AnswerFormat format) {
+std::string AnswerHeader(AnswerFormat format, bool with_status) {
   switch (format) {
-    case AnswerFormat::kCsv: return "caller,date,question,answer\r\n";
+    case AnswerFormat::kCsv:
+      return with_status ? "caller,date,question,answer,status\r\n"
+                         : "caller,date,question,answer\r\n";
     case AnswerFormat::kJson: return "[";
     case AnswerFormat::kJsonLines: return "";
   }
@@ -222,6 +230,10 @@ void AnswerWriter::Append(std::string& out, const AnswerRow& row) {
     AppendCsvField(out, row.question);
     out += ',';
     AppendCsvField(out, row.answer);
+    if (with_status_) {
+      out += ',';
+      AppendCsvField(out, row.status);
+    }
     out += "\r\n";
     return;
   }
@@ -237,12 +249,17 @@ void AnswerWriter::Append(std::string& out, const AnswerRow& row) {
   out += JsonString(row.question);
   out += ",\"answer\":";
   out += JsonString(row.answer);
+  if (with_status_) {
+    out += ",\"status\":";
+    out += JsonString(row.status);
+  }
   out += format_ == AnswerFormat::kJson ? "}" : "}\n";
 }
 
 bool ExportAnswers(const board::BoardConfig& board, const AnswerFilter& filter,
                    const std::function<void(const AnswerRow&)>& sink,
-                   std::vector<std::string>& notes) {
+                   std::vector<std::string>& notes,
+                   const std::function<void(const AnswerRow&)>& on_report) {
   std::vector<const board::AreaConfig*> areas;
   for (const board::AreaConfig& a : board.areas) {
     if (filter.area == 0 || a.number == filter.area) areas.push_back(&a);
@@ -250,7 +267,10 @@ bool ExportAnswers(const board::BoardConfig& board, const AnswerFilter& filter,
   std::sort(areas.begin(), areas.end(),
             [](const auto* a, const auto* b) { return a->number < b->number; });
   bool ok = true;
-  for (const board::AreaConfig* a : areas) ok = ExportArea(*a, std::chrono::seconds(board.lock_wait_seconds), filter, sink, notes) && ok;
+  for (const board::AreaConfig* a : areas)
+    ok = ExportArea(*a, std::chrono::seconds(board.lock_wait_seconds), filter, sink, notes,
+                    on_report) &&
+         ok;
   return ok;
 }
 

@@ -19,6 +19,9 @@ struct AnswerRow {  // UTF-8
   std::string date;  // "YYYY-MM-DD HH:MM:SS", the board's local time
   std::string question;
   std::string answer;
+  // Where the report is (applications.h has the texts); written only by a
+  // writer made with a status column.
+  std::string status = {};
 };
 
 enum class AnswerFormat {
@@ -28,8 +31,8 @@ enum class AnswerFormat {
 };
 
 // What comes before the rows: the CSV header line, "[" for a JSON array, ""
-// for JSON Lines.
-std::string AnswerHeader(AnswerFormat format);
+// for JSON Lines. `with_status` adds the status column after the answer.
+std::string AnswerHeader(AnswerFormat format, bool with_status = false);
 // One row with its line end (CR LF for CSV, LF for JSON Lines). In a JSON
 // array the line end comes before the row, with the comma that divides it
 // from the one before unless it is the `first`.
@@ -44,11 +47,12 @@ std::string AnswerFooter(AnswerFormat format, bool any_rows);
 
 // Appends rows as FormatAnswer writes them, for writers of many rows: the
 // caller and date that begin every row of one report are formatted once,
-// and a JSON array gets its commas.
+// and a JSON array gets its commas. `with_status`: each row ends with its
+// status (a CSV column, a JSON field "status").
 class AnswerWriter {
  public:
-  explicit AnswerWriter(AnswerFormat format, bool first = true)
-      : format_(format), first_(first) {}
+  explicit AnswerWriter(AnswerFormat format, bool first = true, bool with_status = false)
+      : format_(format), first_(first), with_status_(with_status) {}
   void Append(std::string& out, const AnswerRow& row);
   // The footer for the rows appended so far.
   void Finish(std::string& out) const;
@@ -56,6 +60,7 @@ class AnswerWriter {
  private:
   AnswerFormat format_;
   bool first_;
+  bool with_status_;
   bool primed_ = false;
   std::string caller_, date_, prefix_;
 };
@@ -73,8 +78,12 @@ struct AnswerFilter {
 // base. Messages that are not readable reports are named in `notes`. False
 // when an area or a message could not be read at all, or a base is damaged
 // (cut short: named in `notes`); every whole report is still delivered.
+// `on_report`, when set, is called before the rows of each report with a
+// row that holds its caller and date only, so that a report without
+// questions is seen too.
 bool ExportAnswers(const board::BoardConfig& board, const AnswerFilter& filter,
                    const std::function<void(const AnswerRow&)>& sink,
-                   std::vector<std::string>& notes);
+                   std::vector<std::string>& notes,
+                   const std::function<void(const AnswerRow&)>& on_report = nullptr);
 
 }  // namespace nuvarion::sysop

@@ -48,28 +48,44 @@ class Lines {
 
 }  // namespace
 
-bool ParseReportBody(std::string_view body, ReportView& out) {
+namespace {
+
+// A text that ends before the opening line (an empty one too) is cut short.
+ReportEnd Parse(std::string_view body, ReportView& out) {
   out.lines.clear();
+  out.caller = {};
   std::string_view line;
   bool opened = false;
   Lines text(body);
   while (text.Next(line)) {
     if (!opened) {
       if (Blank(line)) continue;
-      if (!StartsWith(line, kOpening)) return false;
+      if (!StartsWith(line, kOpening)) return ReportEnd::kNotReport;
       out.caller = line.substr(kOpening.size());
       opened = true;
       continue;
     }
-    if (StartsWith(line, kClosing)) return true;
+    if (StartsWith(line, kClosing)) return ReportEnd::kWhole;
     if (Blank(line)) continue;
     if (line.size() < kQuestionWidth + kSeparator.size() ||
         line.substr(kQuestionWidth, kSeparator.size()) != kSeparator)
-      return false;
+      return ReportEnd::kNotReport;
     out.lines.emplace_back(TrimRight(line.substr(0, kQuestionWidth)),
                            TrimRight(line.substr(kQuestionWidth + kSeparator.size())));
   }
-  return false;  // no closing line: cut off or not a report
+  return ReportEnd::kCutShort;
+}
+
+}  // namespace
+
+bool ParseReportBody(std::string_view body, ReportView& out) {
+  return Parse(body, out) == ReportEnd::kWhole;
+}
+
+ReportEnd ParseReportPrefix(std::string_view body, ReportView& out) {
+  const size_t end = body.find_last_of("\r\n");
+  body = end == std::string_view::npos ? std::string_view() : body.substr(0, end + 1);
+  return Parse(body, out);
 }
 
 bool ParseReportBody(std::string_view body, NewUserReport& out) {

@@ -44,4 +44,10 @@ struct ReportView {
 };
 bool ParseReportBody(std::string_view body, ReportView& out);
 
+// A report that may have been cut short: the file of a session that ended
+// before the questionnaire did. Every whole line before the end is read; a
+// last line without its line end (written halfway) is left out.
+enum class ReportEnd { kWhole, kCutShort, kNotReport };
+ReportEnd ParseReportPrefix(std::string_view body, ReportView& out);
+
 }  // namespace nuvarion::sysop

@@ -1,0 +1,201 @@
+#include "sysop/bad_mail_answers.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "board/common/calendar.h"
+#include "board/common/cp437.h"
+#include "platform/file.h"
+
+namespace nuvarion::sysop {
+namespace {
+
+constexpr std::string_view kReportSubject = "New User";
+constexpr std::string_view kReportHeading = "The answers of ";
+constexpr std::string_view kTranscriptHeading = "The answers, as the board saw them, of ";
+constexpr std::string_view kHeadingEnd = ", not delivered to the sysop";
+constexpr std::string_view kOnNode = " on node ";
+// Who a session found left behind by one that died (session_end.h).
+constexpr std::string_view kEarlierCaller = "an earlier caller";
+constexpr std::string_view kExtension = ".msg";
+
+// The next CR LF line of `text` (a lone LF ends one too), taken off it.
+std::string_view NextLine(std::string_view& text) {
+  const size_t lf = text.find('\n');
+  std::string_view line = text.substr(0, lf);
+  text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+std::string Utf8(std::string_view cp437) { return board::Cp437ToUtf8(cp437); }
+
+void TakeLines(const ReportView& report, Application& out) {
+  for (const auto& [question, answer] : report.lines)
+    out.lines.push_back(ReportLine{Utf8(question), Utf8(answer)});
+}
+
+// The caller named in a heading: "<prefix><caller> on node N<kHeadingEnd>".
+bool HeadingCaller(std::string_view heading, std::string_view prefix, std::string& caller) {
+  if (!heading.starts_with(prefix) || !heading.ends_with(kHeadingEnd)) return false;
+  heading.remove_prefix(prefix.size());
+  const size_t on = heading.rfind(kOnNode);
+  if (on == std::string_view::npos) return false;
+  caller = std::string(heading.substr(0, on));
+  return true;
+}
+
+BadMailContent ParsePost(std::string_view text, Application& out) {
+  std::string_view subject, reason;
+  bool has_subject = false;
+  for (std::string_view line = NextLine(text); !line.empty(); line = NextLine(text)) {
+    if (line.starts_with("Area: ")) {
+      out.area = 0;
+      for (char c : line.substr(6)) {
+        if (c < '0' || c > '9' || out.area > 99999) break;
+        out.area = out.area * 10 + (c - '0');
+      }
+    } else if (line.starts_with("Subject: ")) {
+      subject = line.substr(9);
+      has_subject = true;
+    } else if (line.starts_with("Not posted: ")) {
+      reason = line.substr(12);
+    }
+  }
+  if (!has_subject || subject != kReportSubject) return BadMailContent::kOther;
+  ReportView report;
+  if (!ParseReportBody(text, report)) return BadMailContent::kNotInLayout;
+  out.caller = Utf8(report.caller);
+  out.status = kNotStored;
+  out.detail = Utf8(reason);
+  TakeLines(report, out);
+  return BadMailContent::kApplication;
+}
+
+BadMailContent ParseKeptReport(std::string caller, std::string_view body, Application& out) {
+  ReportView report;
+  switch (ParseReportPrefix(body, report)) {
+    case ReportEnd::kNotReport: return BadMailContent::kNotInLayout;
+    case ReportEnd::kWhole: out.status = kNeverPosted; break;
+    case ReportEnd::kCutShort:
+      out.status = caller == kEarlierCaller ? kSessionDied : kLeftEarly;
+      break;
+  }
+  // The report names the caller even where the heading cannot.
+  out.caller = Utf8(report.caller.empty() ? std::string_view(caller) : report.caller);
+  TakeLines(report, out);
+  return BadMailContent::kApplication;
+}
+
+BadMailContent ParseTranscript(const std::string& caller, std::string_view body,
+                               Application& out) {
+  out.caller = Utf8(caller);
+  out.status = kNeverPosted;
+  while (!body.empty()) {
+    const std::string_view line = NextLine(body);
+    if (line.empty()) continue;
+    const size_t colon = line.find(" : ");
+    if (colon == std::string_view::npos) return BadMailContent::kNotInLayout;
+    out.lines.push_back(ReportLine{Utf8(line.substr(0, colon)), Utf8(line.substr(colon + 3))});
+  }
+  return BadMailContent::kApplication;
+}
+
+// "YYYYMMDD-HHMMSS" at the start of a name the board gave, as a date; the
+// file's time of change for a name it did not.
+std::string KeptDate(const std::string& name, const std::string& path) {
+  auto digits = [&](size_t from, size_t n) {
+    return name.size() >= from + n &&
+           std::all_of(name.begin() + from, name.begin() + from + n,
+                       [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (digits(0, 8) && name.size() > 8 && name[8] == '-' && digits(9, 6)) {
+    return name.substr(0, 4) + "-" + name.substr(4, 2) + "-" + name.substr(6, 2) + " " +
+           name.substr(9, 2) + ":" + name.substr(11, 2) + ":" + name.substr(13, 2);
+  }
+  struct stat st;
+  std::tm tm{};
+  if (::stat(path.c_str(), &st) != 0) return "";
+  ::localtime_r(&st.st_mtime, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+  return buf;
+}
+
+}  // namespace
+
+BadMailContent ParseBadMail(std::string_view bytes, Application& out) {
+  // A DOS text file: a Ctrl-Z ends it.
+  bytes = bytes.substr(0, bytes.find('\x1A'));
+  std::string_view rest = bytes;
+  const std::string_view first = NextLine(rest);
+  if (first.starts_with("Area: ")) return ParsePost(bytes, out);
+  std::string caller;
+  if (HeadingCaller(first, kTranscriptHeading, caller) || HeadingCaller(first, kReportHeading, caller)) {
+    // An empty line divides the heading from what was kept.
+    if (!rest.empty() && NextLine(rest) != "") return BadMailContent::kNotInLayout;
+    return first.starts_with(kTranscriptHeading) ? ParseTranscript(caller, rest, out)
+                                                 : ParseKeptReport(caller, rest, out);
+  }
+  return BadMailContent::kOther;
+}
+
+bool ReadBadMailApplications(const board::BoardConfig& board, const AnswerFilter& filter,
+                             std::vector<Application>& out, std::vector<std::string>& notes) {
+  const std::string& dir = board.bad_dir;
+  const std::string shown =
+      dir.starts_with(board.dir) ? dir.substr(board.dir.size()) : dir;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) {
+    if (errno == ENOENT) return true;  // nothing was ever kept
+    notes.push_back(shown + ": cannot be read: " + std::strerror(errno));
+    return false;
+  }
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name.starts_with('.') || !name.ends_with(kExtension)) continue;
+    names.emplace_back(name);
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+
+  const std::string since = filter.since ? board::FormatDate(*filter.since) : "";
+  bool ok = true;
+  std::vector<Application> found;
+  for (const std::string& name : names) {
+    const std::string path = dir + name;
+    std::string bytes;
+    platform::FileError error;
+    if (!platform::ReadWholeFile(path, bytes, error)) {
+      notes.push_back(error.text);
+      ok = false;
+      continue;
+    }
+    Application a;
+    switch (ParseBadMail(bytes, a)) {
+      case BadMailContent::kOther: continue;
+      case BadMailContent::kNotInLayout:
+        notes.push_back(shown + name + ": new-user answers, but not in the layout the board "
+                        "keeps them in; left out");
+        continue;
+      case BadMailContent::kApplication: break;
+    }
+    a.date = KeptDate(name, path);
+    a.file = shown + name;
+    if (!since.empty() && a.date.substr(0, 10) < since) continue;
+    if (filter.area != 0 && a.area != 0 && a.area != filter.area) continue;
+    found.push_back(std::move(a));
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const Application& a, const Application& b) { return a.date < b.date; });
+  for (Application& a : found) out.push_back(std::move(a));
+  return ok;
+}
+
+}  // namespace nuvarion::sysop
