@@ -15,6 +15,7 @@ int CheckCommand(int argc, char** argv);
 int AnswersCommand(int argc, char** argv);
 int WhoCommand(int argc, char** argv);
 int MsgCommand(int argc, char** argv);
+int DoorCommand(int argc, char** argv);
 
 // Their options and usage, one table each, beside the command.
 extern const CommandSpec kInitSpec;
@@ -28,6 +29,7 @@ extern const CommandSpec kAnswersSpec;
 extern const CommandSpec kWhoSpec;
 extern const CommandSpec kMsgListSpec;
 extern const CommandSpec kMsgReadSpec;
+extern const CommandSpec kDoorSpec;
 
 // --board DIR, the same on every command that reads a board.
 inline constexpr OptionSpec kBoardOption{"board", 0, "DIR", "a board directory",

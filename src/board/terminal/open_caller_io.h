@@ -16,6 +16,10 @@ struct CallerLine {
   bool cp437 = false;   // the terminal speaks code page 437
   bool telnet = false;  // the line speaks telnet
   int idle_seconds = 0;
+  // A person is on the line whatever it is (a door's socket or pipe).
+  bool person = false;
+  bool plain = false;          // a plain ASCII terminal (terminal_io.h)
+  int time_limit_seconds = 0;  // the whole call; 0: none. Caps the idle limit
 };
 
 std::unique_ptr<CallerIo> OpenCallerIo(const CallerLine& line);
