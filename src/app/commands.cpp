@@ -29,6 +29,7 @@ constexpr Command kCommands[] = {
     {"demo", DemoCommand, {&kDemoSpec}},
     {"who", WhoCommand, {&kWhoSpec}},
     {"msg", MsgCommand, {&kMsgListSpec, &kMsgReadSpec}},
+    {"door", DoorCommand, {&kDoorSpec}},
 };
 
 void Usage(std::FILE* out) {

@@ -26,6 +26,13 @@ struct SessionOptions {
   bool utf8 = false;
   bool telnet = false;
   bool logon = false;
+  // Run as another board's door (door_command.cpp): a person is on the
+  // line, which is `line_fd` when it is not standard input and output.
+  bool door = false;
+  int line_fd = -1;
+  bool plain = false;          // a plain ASCII terminal
+  int time_limit_seconds = 0;  // what the host grants the call; 0: none
+  int new_level = 10;          // the level of a record made for the caller
 };
 
 // Runs the session. 0 when the module ran (whatever its path) or the caller

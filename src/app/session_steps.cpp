@@ -92,8 +92,11 @@ std::unique_ptr<board::CallerIo> OpenCallerLine(const SessionOptions& opt,
                                                 const board::BoardConfig& config) {
   ::signal(SIGPIPE, SIG_IGN);
   board::CallerLine line;
-  line.in_fd = STDIN_FILENO;
-  line.out_fd = STDOUT_FILENO;
+  line.in_fd = opt.line_fd >= 0 ? opt.line_fd : STDIN_FILENO;
+  line.out_fd = opt.line_fd >= 0 ? opt.line_fd : STDOUT_FILENO;
+  line.person = opt.door;
+  line.plain = opt.plain;
+  line.time_limit_seconds = opt.time_limit_seconds;
   line.raw = opt.raw;
   line.cp437 = opt.cp437;
   line.utf8 = opt.utf8;
@@ -103,10 +106,14 @@ std::unique_ptr<board::CallerIo> OpenCallerLine(const SessionOptions& opt,
 }
 
 void TellCallerTurnedAway(const SessionOptions& opt, const std::string& line) {
-  if (opt.raw || !(opt.telnet || ::isatty(STDIN_FILENO))) return;
+  if (opt.raw || !(opt.telnet || opt.door || ::isatty(STDIN_FILENO))) return;
   board::BoardConfig no_limit;
   no_limit.idle_seconds = 0;
-  const std::unique_ptr<board::CallerIo> io = OpenCallerLine(opt, no_limit);
+  // The line is plain ASCII: no need to find out the caller's code page
+  // first (and a caller about to be let go has no reason to answer).
+  SessionOptions told = opt;
+  if (!told.cp437) told.utf8 = true;
+  const std::unique_ptr<board::CallerIo> io = OpenCallerLine(told, no_limit);
   try {
     io->Write("\x01" + line + "\x07\n");
     io->Flush();
@@ -156,7 +163,7 @@ CallerOutcome FindOrMakeCaller(const SessionOptions& opt, const OpenedBoard& boa
     if (!error.empty()) return CallerOutcome::kFailed;
     user = host::UserRecord();
     user.SetName(user_name);
-    user.SetLevel(10);
+    user.SetLevel(static_cast<int16_t>(opt.new_level));
     board::MarkTwoDigitYears(user);
     user.SetLong(host::UserRecord::kFirstCallOffset,
                  static_cast<uint32_t>(std::time(nullptr)));

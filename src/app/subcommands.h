@@ -19,6 +19,7 @@ int MsgCommand(int argc, char** argv);
 int UserListCommand(int argc, char** argv);
 int UserSetCommand(int argc, char** argv);
 int UserDeleteCommand(int argc, char** argv);
+int DoorCommand(int argc, char** argv);
 
 // Their options and usage, one table each, beside the command.
 extern const CommandSpec kInitSpec;
@@ -36,6 +37,7 @@ extern const CommandSpec kApplicationsSpec;
 extern const CommandSpec kWhoSpec;
 extern const CommandSpec kMsgListSpec;
 extern const CommandSpec kMsgReadSpec;
+extern const CommandSpec kDoorSpec;
 
 // --board DIR, the same on every command that reads a board.
 inline constexpr OptionSpec kBoardOption{"board", 0, "DIR", "a board directory",

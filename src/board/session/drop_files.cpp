@@ -2,18 +2,33 @@
 
 #include <unistd.h>
 
-#include <initializer_list>
+#include <utility>
+#include <vector>
 
+#include "board/session/drop_file_layout.h"
 #include "platform/file.h"
 
 namespace nuvarion::board {
 namespace {
 
-std::string Lines(std::initializer_list<std::string> fields) {
-  std::string text;
-  for (const std::string& f : fields) text += f + "\r\n";
-  return text;
-}
+namespace l = drop_layout;
+
+// The file's lines, each put at its number from the layout.
+class Lines {
+ public:
+  explicit Lines(int count) : lines_(static_cast<size_t>(count)) {}
+  void Set(int number, std::string text) {
+    lines_.at(static_cast<size_t>(number - 1)) = std::move(text);
+  }
+  std::string Text() const {
+    std::string text;
+    for (const std::string& f : lines_) text += f + "\r\n";
+    return text;
+  }
+
+ private:
+  std::vector<std::string> lines_;
+};
 
 std::string N(long v) { return std::to_string(v); }
 
@@ -23,60 +38,61 @@ constexpr const char* kBaud = "115200";
 
 }  // namespace
 
-std::string DoorSysText(const DropFileCaller& c, const DropFileLine& l) {
-  return Lines({
-      "COM0:",                   // 1 comm port: local
-      kBaud,                     // 2 baud rate
-      "8",                       // 3 data bits
-      N(l.node),                 // 4 node
-      kBaud,                     // 5 DTE rate
-      "Y", "N", "Y", "Y",        // 6-9 screen, printer, page bell, alarm
-      c.name,                    // 10 full name
-      c.city,                    // 11 calling from
-      c.home_phone,              // 12 home phone
-      c.data_phone,              // 13 work/data phone
-      "",                        // 14 password: never given out
-      N(c.level),                // 15 security level
-      N(c.calls),                // 16 total calls
-      c.last_call,               // 17 last call
-      N(60L * l.minutes_left),   // 18 seconds left
-      N(l.minutes_left),         // 19 minutes left
-      l.ansi ? "GR" : "NG",      // 20 graphics
-      N(l.rows),                 // 21 page length
-      "N",                       // 22 expert mode
-      "1",                       // 23 conferences
-      "1",                       // 24 conference the door was started from
-      c.expiry,                  // 25 expiry date
-      N(c.record_number),        // 26 record number
-      "Z",                       // 27 default protocol: ZMODEM
-      "0", "0",                  // 28, 29 uploads, downloads
-      "0",                       // 30 kilobytes downloaded today
-      "0",                       // 31 daily limit in kilobytes: none
-  });
+std::string DoorSysText(const DropFileCaller& c, const DropFileLine& d) {
+  Lines f(l::kDoorSysLines);
+  f.Set(l::kDoorSysComPort, "COM0:");  // local: the door's standard streams
+  f.Set(l::kDoorSysBaud, kBaud);
+  f.Set(l::kDoorSysDataBits, "8");
+  f.Set(l::kDoorSysNode, N(d.node));
+  f.Set(l::kDoorSysDteRate, kBaud);
+  const char* yes_no[4] = {"Y", "N", "Y", "Y"};  // screen, printer, bell, alarm
+  for (int i = 0; i < 4; ++i) f.Set(l::kDoorSysScreen + i, yes_no[i]);
+  f.Set(l::kDoorSysFullName, c.name);
+  f.Set(l::kDoorSysCity, c.city);
+  f.Set(l::kDoorSysHomePhone, c.home_phone);
+  f.Set(l::kDoorSysDataPhone, c.data_phone);
+  f.Set(l::kDoorSysPassword, "");  // never given out
+  f.Set(l::kDoorSysLevel, N(c.level));
+  f.Set(l::kDoorSysCalls, N(c.calls));
+  f.Set(l::kDoorSysLastCall, c.last_call);
+  f.Set(l::kDoorSysSecondsLeft, N(60L * d.minutes_left));
+  f.Set(l::kDoorSysMinutesLeft, N(d.minutes_left));
+  f.Set(l::kDoorSysGraphics, d.ansi ? "GR" : "NG");
+  f.Set(l::kDoorSysPageLength, N(d.rows));
+  f.Set(l::kDoorSysExpert, "N");
+  f.Set(l::kDoorSysConferences, "1");
+  f.Set(l::kDoorSysConference, "1");  // the one the door was started from
+  f.Set(l::kDoorSysExpiry, c.expiry);
+  f.Set(l::kDoorSysRecordNumber, N(c.record_number));
+  f.Set(l::kDoorSysProtocol, "Z");  // ZMODEM
+  f.Set(l::kDoorSysUploads, "0");
+  f.Set(l::kDoorSysDownloads, "0");
+  f.Set(l::kDoorSysKbToday, "0");
+  f.Set(l::kDoorSysKbLimit, "0");  // none
+  return f.Text();
 }
 
-std::string Door32SysText(const DropFileCaller& c, const DropFileLine& l) {
-  return Lines({
-      "0",                  // 1 comm type: local (the door's standard streams)
-      "0",                  // 2 comm handle
-      kBaud,                // 3 baud rate
-      l.host_name,          // 4 host software
-      N(c.record_number),   // 5 record number
-      c.name,               // 6 real name
-      c.name,               // 7 handle: the board knows callers by one name
-      N(c.level),           // 8 security level
-      N(l.minutes_left),    // 9 minutes left
-      l.ansi ? "1" : "0",   // 10 emulation
-      N(l.node),            // 11 node
-  });
+std::string Door32SysText(const DropFileCaller& c, const DropFileLine& d) {
+  Lines f(l::kDoor32Lines);
+  f.Set(l::kDoor32CommType, "0");  // local: the door's standard streams
+  f.Set(l::kDoor32CommHandle, "0");
+  f.Set(l::kDoor32Baud, kBaud);
+  f.Set(l::kDoor32Software, d.host_name);
+  f.Set(l::kDoor32RecordNumber, N(c.record_number));
+  f.Set(l::kDoor32RealName, c.name);
+  f.Set(l::kDoor32Alias, c.name);  // the board knows callers by one name
+  f.Set(l::kDoor32Level, N(c.level));
+  f.Set(l::kDoor32MinutesLeft, N(d.minutes_left));
+  f.Set(l::kDoor32Emulation, d.ansi ? "1" : "0");
+  f.Set(l::kDoor32Node, N(d.node));
+  return f.Text();
 }
 
-bool WriteDropFiles(const std::string& dir, const DropFileCaller& caller,
-                    const DropFileLine& line, std::string& error) {
+bool WriteDropFiles(const std::string& dir, const DropFileCaller& caller, const DropFileLine& line,
+                    std::string& error) {
   platform::FileError e;
   if (!platform::ReplaceFile(dir + kDoorSysName, DoorSysText(caller, line), e) ||
-      !platform::ReplaceFile(dir + kDoor32SysName, Door32SysText(caller, line),
-                             e)) {
+      !platform::ReplaceFile(dir + kDoor32SysName, Door32SysText(caller, line), e)) {
     RemoveDropFiles(dir);
     error = e.text;
     return false;

@@ -18,19 +18,24 @@ bool IsLocalConsole(int fd) {
 }
 
 std::unique_ptr<CallerIo> OpenCallerIo(const CallerLine& line) {
-  if (!line.raw && (line.telnet || ::isatty(line.in_fd))) {
+  int idle = line.idle_seconds > 0 ? line.idle_seconds : 0;
+  if (line.time_limit_seconds > 0 && (idle == 0 || idle > line.time_limit_seconds))
+    idle = line.time_limit_seconds;
+  if (!line.raw && (line.person || line.telnet || ::isatty(line.in_fd))) {
     TerminalIo::Options o;
     o.cp437 = line.cp437;
     o.telnet = line.telnet;
     o.detect_code_page = !line.cp437 && !line.utf8;
-    o.idle = std::chrono::seconds(line.idle_seconds > 0 ? line.idle_seconds : 0);
+    o.idle = std::chrono::seconds(idle);
     o.interrupt_key = !line.telnet && IsLocalConsole(line.in_fd);
+    o.plain = line.plain;
+    o.time_limit = std::chrono::seconds(line.time_limit_seconds);
     return std::make_unique<TerminalIo>(line.in_fd, line.out_fd, o);
   }
   LineIo::Options o;
   o.raw = line.raw;
   o.cp437 = line.cp437;
-  o.idle_seconds = line.idle_seconds;
+  o.idle_seconds = idle;
   auto io = std::make_unique<LineIo>(line.in_fd, line.out_fd, o);
   io->EndOnSignals();
   return io;

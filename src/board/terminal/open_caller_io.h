@@ -19,6 +19,10 @@ struct CallerLine {
   bool utf8 = false;
   bool telnet = false;  // the line speaks telnet
   int idle_seconds = 0;
+  // A person is on the line whatever it is (a door's socket or pipe).
+  bool person = false;
+  bool plain = false;          // a plain ASCII terminal (terminal_io.h)
+  int time_limit_seconds = 0;  // the whole call; 0: none. Caps the idle limit
 };
 
 std::unique_ptr<CallerIo> OpenCallerIo(const CallerLine& line);

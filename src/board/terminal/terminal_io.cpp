@@ -51,13 +51,45 @@ TerminalIo::TerminalIo(int in_fd, int out_fd, Options options)
       decoder_(options.cp437),
       code_page_known_(!options.detect_code_page) {
   if (options_.telnet) pending_ = telnet_.Greeting();
+  if (options_.time_limit.count() > 0) time_up_ = Clock::now() + options_.time_limit;
+}
+
+void TerminalIo::CheckTimeLimit() {
+  if (Clock::now() < time_up_) return;
+  const auto minutes = std::chrono::ceil<std::chrono::minutes>(options_.time_limit).count();
+  Gone("time limit reached (" + std::to_string(minutes) +
+       (minutes == 1 ? " minute)" : " minutes)"));
+}
+
+std::string TerminalIo::WithoutEscapes(std::string_view bytes) {
+  enum { kText, kEscape, kControlSequence };
+  std::string out;
+  for (char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (escape_state_) {
+      case kText:
+        if (c == 0x1b) {
+          escape_state_ = kEscape;
+        } else {
+          out += ch;
+        }
+        break;
+      case kEscape:
+        escape_state_ = c == '[' ? kControlSequence : kText;
+        break;
+      default:
+        if (c >= 0x40 && c <= 0x7E) escape_state_ = kText;
+        break;
+    }
+  }
+  return out;
 }
 
 TerminalIo::~TerminalIo() {
   // Leave the caller's terminal in its normal colours; best effort, never
   // waiting on a line that does not take it.
   if (gone_) return;
-  pending_ += "\x1b[0m";
+  if (!options_.plain) pending_ += "\x1b[0m";
   pollfd p{out_fd_, POLLOUT, 0};
   if (::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT)) {
     [[maybe_unused]] ssize_t n = ::write(out_fd_, pending_.data(), pending_.size());
@@ -81,13 +113,15 @@ bool TerminalIo::WaitUntil(int fd, short events, Clock::time_point deadline) {
 
 bool TerminalIo::Wait(int fd, short events, Clock::time_point deadline,
                       bool end_at_deadline) {
-  const bool limited = deadline != Clock::time_point::max();
+  const Clock::time_point until = std::min(deadline, time_up_);
+  const bool limited = until != Clock::time_point::max();
   for (;;) {
     if (int sig = TerminalGuard::signal()) Gone(SignalReason(sig));
+    CheckTimeLimit();
     int timeout = -1;
     if (limited) {
       auto left = std::chrono::ceil<std::chrono::milliseconds>(
-          deadline - Clock::now());
+          until - Clock::now());
       // A limit of weeks does not fit poll()'s int; wait in pieces.
       timeout = static_cast<int>(
           std::clamp<long long>(left.count(), 0, 24LL * 3600 * 1000));
@@ -99,6 +133,7 @@ bool TerminalIo::Wait(int fd, short events, Clock::time_point deadline,
       Gone(std::string("connection lost: ") + std::strerror(errno));
     }
     if (int sig = TerminalGuard::signal()) Gone(SignalReason(sig));
+    if (r == 0) CheckTimeLimit();
     if (r == 0 && limited && Clock::now() >= deadline) {
       if (!end_at_deadline) return false;
       Gone(IdleReason(options_.idle));
@@ -130,6 +165,11 @@ void TerminalIo::SendRaw(std::string_view bytes) {
 // The copy spinner alone sends two bytes for every character of the
 // report: collected, they go out in a few writes instead of thousands.
 void TerminalIo::Send(std::string_view bytes) {
+  std::string plain;
+  if (options_.plain) {
+    plain = WithoutEscapes(bytes);
+    bytes = plain;
+  }
   if (options_.telnet) {
     pending_ += TelnetEscape(bytes, telnet_.local_enabled(telnet::kOptBinary));
   } else {
@@ -209,6 +249,7 @@ int TerminalIo::ScreenRows() const {
 std::string TerminalIo::GoneWhileWaiting() {
   try {
     if (int sig = TerminalGuard::signal()) Gone(SignalReason(sig));
+    CheckTimeLimit();
     if (Clock::now() >= IdleDeadline(idle_from_)) Gone(IdleReason(options_.idle));
     // Keys typed meanwhile are kept, up to a bound; past it the line is
     // not looked at again until they are read.
@@ -345,8 +386,9 @@ void TerminalIo::WaitForKey(std::string_view prompt) {
   waiting_prompt_ = prompt;
   Echo(waiting_prompt_);
   NextKey();
+  // A plain terminal cannot erase to the end of the line: blanks do.
+  Send(options_.plain ? "\r" + std::string(waiting_prompt_.size(), ' ') + "\r" : "\r\x1b[K");
   waiting_prompt_.clear();
-  Send("\r\x1b[K");
 }
 
 void TerminalIo::WriteScreen(std::string_view cp437) {

@@ -49,6 +49,13 @@ class TerminalIo : public CallerIo {
     bool detect_code_page = false;
     // How long the terminal has to send both cursor reports.
     std::chrono::milliseconds report_wait{1500};
+    // A plain ASCII terminal: colours, screen clearing and every other
+    // escape sequence (the board's and a screen file's) are left out.
+    bool plain = false;
+    // The whole call ends this long after the line was opened ("time limit
+    // reached"), as when another board grants its door so many minutes;
+    // 0: no limit.
+    std::chrono::milliseconds time_limit{0};
   };
   // `in_fd` and `out_fd` stay open and owned by the caller. A terminal on
   // `in_fd` is put into raw mode (not for telnet); for telnet the opening
@@ -114,6 +121,11 @@ class TerminalIo : public CallerIo {
   // Sends code page 437 text with 0x07 and 0x08 as the terminal needs it.
   void Echo(const std::string& cp437);
   [[noreturn]] void Gone(std::string reason);
+  // Ends the call when its time is up.
+  void CheckTimeLimit();
+  // `bytes` without escape sequences, for a plain terminal; a sequence
+  // split between two calls is still taken out whole.
+  std::string WithoutEscapes(std::string_view bytes);
 
   int in_fd_, out_fd_;
   Options options_;
@@ -135,6 +147,8 @@ class TerminalIo : public CallerIo {
   const LineEditor* editing_ = nullptr;  // the field being read, if any
   std::string waiting_prompt_;  // the board's prompt being answered, if any
   char last_shown_ = 0;  // the module's last character shown
+  Clock::time_point time_up_ = Clock::time_point::max();
+  int escape_state_ = 0;  // plain terminals: where in an escape sequence
 };
 
 }  // namespace nuvarion::board

@@ -64,6 +64,23 @@ TEST(TerminalIoTest, ScreensGetCarriageReturnsAndUtf8AndWaitForAKey) {
   EXPECT_EQ(Visible(pty.ReadUntil(want)), Visible(want));
 }
 
+// A door's caller on a plain ASCII terminal: the board's colours, the
+// screen clearing and a screen file's own sequences are all left out, and
+// the key prompt is blanked out instead of erased.
+TEST(TerminalIoTest, PlainTerminalGetsNoEscapeSequences) {
+  Pty pty;
+  TerminalIo::Options o = Utf8();
+  o.plain = true;
+  TerminalIo io(pty.slave(), pty.slave(), o);
+  io.Write("\x0C\x03Title\x07\n");
+  pty.Type("k");
+  io.WriteScreen("\x1b[1;36mArt\x1b[0m\r\n");
+  io.Flush();
+  const std::string want = "Title\r\nArt\r\nPress any key to continue...\r" +
+                           std::string(28, ' ') + "\r";
+  EXPECT_EQ(Visible(pty.ReadUntil(want)), Visible(want));
+}
+
 // A screen longer than the terminal's height stops at each page until a
 // key; the height is the terminal's own (TIOCGWINSZ), here 4 rows.
 TEST(TerminalIoTest, LongScreenIsPagedByTheTerminalsHeight) {
@@ -190,6 +207,7 @@ TEST(TerminalIoTest, CallerGoneWithAReason) {
       {"hang-up", "caller hung up"},
       {"idle", "inactivity limit reached (50 ms without input)"},
       {"signal", "session ended by SIGTERM"},
+      {"time", "time limit reached (1 minute)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -198,6 +216,7 @@ TEST(TerminalIoTest, CallerGoneWithAReason) {
     ASSERT_EQ(::tcgetattr(pty.slave(), &before), 0);
     TerminalIo::Options o = Utf8();
     if (c.name == std::string("idle")) o.idle = std::chrono::milliseconds(50);
+    if (c.name == std::string("time")) o.time_limit = std::chrono::milliseconds(50);
     std::string reason;
     {
       TerminalIo io(pty.slave(), pty.slave(), o);

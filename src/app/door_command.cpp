@@ -1,0 +1,192 @@
+// `nuvarion door`: the questionnaire as another board's door. The host
+// board writes a drop file (DOOR32.SYS, DOOR.SYS or DORINFO1.DEF) and starts
+// Nuvarion with the caller's line on standard input and output, or for
+// DOOR32.SYS comm type 2 as an inherited telnet socket. Everything the
+// sysop could get wrong (the drop file, the node, the socket) is checked
+// before a node is taken or a record made.
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/session_steps.h"
+#include "app/subcommands.h"
+#include "board/common/cp437.h"
+#include "board/session/drop_file_reader.h"
+#include "board/session/session_end.h"
+
+namespace nuvarion::app {
+
+const CommandSpec kDoorSpec{
+    "door",
+    "--board DIR --dropfile FILE [--node N] [--utf8] [--fast]",
+    "Runs the questionnaire as another board's door, for the caller its drop file names.",
+    {
+        {"board", 'b', "DIR", "a board directory", "the board's directory (made by nuvarion init)"},
+        {"dropfile", 'd', "FILE", "a drop file",
+         "DOOR32.SYS, DOOR.SYS or DORINFO1.DEF, whatever its name"},
+        {"node", 'n', "N", "a number from 1 to 999", "the node, instead of the drop file's"},
+        {"utf8", 0, nullptr, nullptr, "the caller's terminal speaks UTF-8, not code page 437"},
+        {"fast", 0, nullptr, nullptr, "pauses and delays return at once"},
+    }};
+
+namespace {
+
+// DORINFO1.DEF names no node inside; DORINFOn.DEF names it in the file name.
+int NodeOfDorinfoName(const std::string& path) {
+  std::string base = path.substr(path.rfind('/') + 1);
+  for (char& c : base) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  if (base.size() < 12 || base.rfind("DORINFO", 0) != 0 || !base.ends_with(".DEF")) return 0;
+  const auto n = NumberIn(base.substr(7, base.size() - 11), 1, 999);
+  return n ? static_cast<int>(*n) : 0;
+}
+
+class Door {
+ public:
+  explicit Door(const CommandSpec& spec) : spec_(spec) {}
+
+  int Run(const Arguments& args);
+
+ private:
+  // One line on standard error and in the board's log; exit 2.
+  int Fail(const std::string& why) {
+    std::fprintf(stderr, "nuvarion %s: %s\n", spec_.name, why.c_str());
+    if (log_) log_->Write("door: " + why);
+    return 2;
+  }
+  int RunSession(const SessionOptions& opt, const board::DoorCaller& caller);
+
+  const CommandSpec& spec_;
+  board::BoardConfig config_;
+  std::unique_ptr<board::SystemLog> log_;
+};
+
+int Door::Run(const Arguments& args) {
+  const std::string* dir = RequiredValue(spec_, args, "board");
+  if (dir == nullptr) return 2;
+  const std::string* drop_file = RequiredValue(spec_, args, "dropfile");
+  if (drop_file == nullptr) return 2;
+  int node = 0;
+  if (const std::string* v = args.Value("node")) {
+    const auto n = NumberIn(*v, 1, 999);
+    if (!n) return BadValue(spec_, "node", *v);
+    node = static_cast<int>(*n);
+  }
+
+  // The board first, for its log: nothing of it is taken yet.
+  char real[PATH_MAX];
+  if (::realpath(dir->c_str(), real) == nullptr)
+    return Fail("cannot open board directory " + *dir + ": " + std::strerror(errno));
+  std::string error;
+  const std::string board_dir = std::string(real) + "/";
+  if (!board::AcceptBoardDir(board_dir, error) ||
+      !board::LoadBoardConfig(board_dir, config_, error))
+    return Fail(error);
+  log_ = std::make_unique<board::SystemLog>(config_.log_path, node);
+
+  board::DoorCaller caller;
+  if (!board::ReadDropFile(*drop_file, caller, error)) return Fail(error);
+  if (node == 0) node = caller.node;
+  if (node == 0) node = NodeOfDorinfoName(*drop_file);
+  if (node == 0) node = 1;
+  log_ = std::make_unique<board::SystemLog>(config_.log_path, node);
+  if (node > config_.nodes) {
+    return Fail("node " + std::to_string(node) + " is outside this board's nodes 1 to " +
+                std::to_string(config_.nodes) + " (Nodes in " + board_dir + "board.ini)");
+  }
+  if (caller.telnet_socket) {
+    struct stat st {};
+    if (::fstat(caller.socket_fd, &st) != 0) {
+      return Fail("DOOR32.SYS line 2 (socket handle): " + std::to_string(caller.socket_fd) +
+                  " is no open descriptor of this process: " + std::strerror(errno));
+    }
+    if (!S_ISSOCK(st.st_mode)) {
+      return Fail("DOOR32.SYS line 2 (socket handle): descriptor " +
+                  std::to_string(caller.socket_fd) + " is not a socket");
+    }
+  }
+
+  SessionOptions opt;
+  opt.board_dir = board_dir;
+  opt.user = board::Cp437ToUtf8(caller.name);  // the session takes UTF-8 names
+  opt.node = node;
+  opt.fast = args.Has("fast");
+  // The host's terminal is told, never probed: a door's caller has
+  // already been asked by the host board.
+  opt.utf8 = args.Has("utf8");
+  opt.cp437 = !opt.utf8;
+  opt.telnet = caller.telnet_socket;
+  opt.door = true;
+  opt.line_fd = caller.telnet_socket ? caller.socket_fd : -1;
+  opt.plain = !caller.ansi;
+  opt.time_limit_seconds = caller.minutes_left * 60;
+  // A zero grant still lets the caller in for the moment the host allows.
+  if (opt.time_limit_seconds == 0) opt.time_limit_seconds = 1;
+  opt.new_level = caller.level;
+  return RunSession(opt, caller);
+}
+
+int Door::RunSession(const SessionOptions& opt, const board::DoorCaller& caller) {
+  std::string error;
+  OpenedBoard board;
+  if (!OpenBoard(opt, board, error)) {
+    TellCallerTurnedAway(opt, board.nodes_busy
+                                  ? "Every line of this board is busy. Please call again later."
+                                  : "This board cannot take your call just now. "
+                                    "Please call again later.");
+    return Fail(error);
+  }
+  board::SystemLog& log = *log_;
+  board::SettleLeftovers(board.config, board.node, board.work_dir,
+                         [&log](const std::string& line) { log.Write(line); });
+  board::UserBase users(board.dir, [&log](const std::string& note) { log.Write(note); });
+  if (!users.Open(error, std::chrono::seconds(board.config.lock_wait_seconds))) return Fail(error);
+  log.Write(std::string("door: ") + board::DropFileKindName(caller.kind) + " caller " +
+            caller.name +
+            (caller.real_name != caller.name && !caller.real_name.empty()
+                 ? " (real name " + caller.real_name + ")"
+                 : "") +
+            ", level " + std::to_string(caller.level) + ", " + std::to_string(caller.minutes_left) +
+            " minutes, " + (caller.ansi ? "ANSI" : "plain") + " terminal" +
+            (caller.telnet_socket ? ", telnet socket " + std::to_string(caller.socket_fd)
+                                  : ", standard I/O"));
+
+  const std::unique_ptr<board::CallerIo> io = OpenCallerLine(opt, board.config);
+  host::UserRecord user;
+  switch (FindOrMakeCaller(opt, board, *io, users, log, user, error)) {
+    case CallerOutcome::kReady:
+      break;
+    case CallerOutcome::kLetGo:
+      return 0;
+    case CallerOutcome::kFailed:
+      return Fail(error);
+  }
+  ModuleRun run;
+  if (!RunModuleForCaller(opt, board, *io, users, log, user, run, error)) return Fail(error);
+  SettleAndSave(board, run, user, users, log);
+  if (run.gone_reason.empty()) {
+    // Back to the host board with the level this board keeps for the caller.
+    try {
+      io->Write("\x07Your security level on this board is now " + std::to_string(user.Level()) +
+                ".\n");
+      io->Flush();
+    } catch (const board::CallerGone&) {
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int DoorCommand(int argc, char** argv) {
+  Arguments args;
+  if (auto status = ParseArguments(kDoorSpec, argc, argv, args)) return *status;
+  if (auto status = CheckOperands(kDoorSpec, args, {})) return *status;
+  return Door(kDoorSpec).Run(args);
+}
+
+}  // namespace nuvarion::app
