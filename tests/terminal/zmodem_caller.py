@@ -235,6 +235,7 @@ def main():
     # position requests (the code page check at the start of a session).
     terminal = Terminal('utf8')
     screen = b''
+    asked = False
     seen_to = 0  # the screen up to here was matched by earlier waits
     closed = False
     status = 0
@@ -257,6 +258,12 @@ def main():
             answer = terminal.feed(got)
             if answer:
                 line.send(answer)
+            # A machine too busy to answer the cursor requests in time gets
+            # the question instead; a UTF-8 terminal's caller picks line 1.
+            nonlocal asked
+            if not asked and screen.find(b'Type 1 or 2: ') >= 0:
+                asked = True
+                line.send(b'1')
             return
         screen = screen[:len(screen) - len(tail)] + joined[:at]
         screen += run_rz(line, joined[at:], recv_dir)
