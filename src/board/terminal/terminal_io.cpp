@@ -215,6 +215,15 @@ void TerminalIo::WriteScreen(std::string_view cp437) {
 
 std::string TerminalIo::ReadField(int max_length, int mode) {
   LineEditor editor(max_length, mode);
+  return Edit(editor);
+}
+
+std::string TerminalIo::ReadSecret(int max_length) {
+  LineEditor editor(max_length, kModeAny, '*');
+  return Edit(editor);
+}
+
+std::string TerminalIo::Edit(LineEditor& editor) {
   for (;;) {
     // Keys that arrived together (a paste) are echoed together.
     std::string echo;

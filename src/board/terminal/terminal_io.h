@@ -15,6 +15,7 @@
 
 #include "board/terminal/caller_io.h"
 #include "board/terminal/keys.h"
+#include "board/terminal/line_editor.h"
 #include "board/terminal/telnet.h"
 #include "board/terminal/terminal_guard.h"
 
@@ -36,6 +37,7 @@ class TerminalIo : public CallerIo {
   void Write(std::string_view bytes) override;
   void WriteScreen(std::string_view cp437) override;
   std::string ReadField(int max_length, int mode) override;
+  std::string ReadSecret(int max_length) override;
   bool AskYesNo(bool default_yes) override;
   std::string GoneWhileWaiting() override;
   bool IsInteractive() const override { return true; }
@@ -47,6 +49,8 @@ class TerminalIo : public CallerIo {
   void WatchProgram(int program_done) override;
 
  private:
+  // Feeds keys to `editor` until Enter, echoing as it goes.
+  std::string Edit(LineEditor& editor);
   // The next key, waiting for it as long as the inactivity limit allows.
   Key NextKey();
   void ReadMore();
