@@ -26,7 +26,7 @@ const CommandSpec kRunSpec{
         {"no-send", 0, nullptr, nullptr, "downloads are offered and logged, not sent"},
         {"cp437", 0, nullptr, nullptr, "code page 437 to the terminal, untranslated"},
         {"telnet", 0, nullptr, nullptr, "the caller is on a telnet connection"},
-        {"logon", 0, nullptr, nullptr, "ask a new caller for a name first"},
+        {"logon", 0, nullptr, nullptr, "ask the caller's name and password first"},
     }};
 
 int RunCommand(int argc, char** argv) {
