@@ -17,6 +17,7 @@
 #include "board/session/board_host.h"
 #include "board/session/session_end.h"
 #include "app/logon_languages.h"
+#include "app/logon_welcome.h"
 #include "board/terminal/logon.h"
 #include "board/users/name_patterns.h"
 #include "board/terminal/open_caller_io.h"
@@ -128,6 +129,9 @@ CallerOutcome FindOrMakeCaller(const SessionOptions& opt, const OpenedBoard& boa
     rules.new_callers_per_hour = board.config.new_callers_per_hour;
     rules.address = board.caller_address;
     if (opt.fast) rules.wrong_password_pause = std::chrono::milliseconds(0);
+    rules.welcome = [&board](const host::UserRecord& caller) {
+      return LastWelcome(board.config, board.work_dir, caller);
+    };
     if (!board.config.deny_names.empty()) {
       std::string why;
       if (denied.Load(board.config.deny_names, why)) {

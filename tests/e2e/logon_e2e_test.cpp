@@ -57,6 +57,9 @@ TEST(LogonRun, ANewCallerPicksTheLanguageUnlessItIsGiven) {
   EXPECT_NE(r.out.find("Ihr wirklicher Name"), std::string::npos);
   EXPECT_NE(Shown(board, "Dora Anruferin").find("Language         Deutsch\n"),
             std::string::npos);
+  // Back again: the welcome shown is the one of her language's file.
+  r = LogOn(board, "Dora Anruferin\nsecret1\n");
+  EXPECT_NE(r.out.find("\x06Hallo Dora Anruferin,\n"), std::string::npos) << r.out;
 
   r = LogOn(board, "Ann Caller\nsecret1\nsecret1\n" + DemoAnswers(),
             {"--fast", "--language", "Deutsch"});
@@ -104,6 +107,10 @@ TEST(LogonRun, ARecordWithoutAPassword) {
   EXPECT_NE(r.out.find("Three wrong passwords. Goodbye."), std::string::npos);
   r = LogOn(board, "Half Done\nnewpass1\n");
   EXPECT_NE(r.out.find("You are registered already, Half Done."), std::string::npos);
+  // With the welcome the questionnaire posted to them.
+  EXPECT_NE(r.out.find("The welcome message you were sent:\n\n\x06Hello Half Done,\n"),
+            std::string::npos)
+      << r.out;
 }
 
 TEST(LogonRun, ThePasswordIsWrittenNowhere) {

@@ -117,6 +117,7 @@ TEST(ReturningCallerTest, HangsUpLogsOnAgainFinishesAndIsRegistered) {
     const TmuxPane pane(served.Telnet());
     LogOn(pane, "Rita Return", kPassword);
     ASSERT_TRUE(pane.WaitFor("You are registered already, Rita Return."));
+    ASSERT_TRUE(pane.WaitFor("Hello Rita Return,"));
     ASSERT_TRUE(pane.WaitFor("TELNET-OVER"));
   }
   ASSERT_TRUE(LogShows(board, "board: Rita Return is registered already; session ended\n"))

@@ -85,8 +85,10 @@ LogonResult Returning(CallerIo& io, const host::UserRecord& record,
       (wrong == 0 ? "" : " after " + std::to_string(wrong) + " wrong password" +
                              (wrong == 1 ? "" : "s")));
   if (account.finished) {
-    io.Write("\n\x07You are registered already, " + result.name +
-             ". Thank you for calling. Goodbye!\n");
+    io.Write("\n\x07You are registered already, " + result.name + ".\n");
+    if (const std::string text = rules.welcome ? rules.welcome(record) : ""; !text.empty())
+      io.Write("\nThe welcome message you were sent:\n\n\x06" + text + "\x07\n");
+    io.Write("\nThank you for calling. Goodbye!\n");
     return LetGo(result.name + " is registered already; session ended");
   }
   io.Write("\n\x07Welcome back, " + result.name +

@@ -140,7 +140,7 @@ TEST_F(LogonTest, AReturningCallerNeedsThePassword) {
        "Three wrong passwords. Goodbye."},
       {"registered", {"bob stone", "bobspass"}, LogonResult::Kind::kLetGo, "",
        "Bob Stone logged on from 192.0.2.7\n", "Bob Stone is registered already; session ended",
-       "You are registered already, Bob Stone. Thank you for calling. Goodbye!"},
+       "You are registered already, Bob Stone.\n\nThank you for calling. Goodbye!"},
       {"no password yet, unfinished", {"old unfinished", "newpass1", "newpass1"},
        LogonResult::Kind::kReturningCaller, "Old Unfinished",
        "password chosen for Old Unfinished from 192.0.2.7\n", "",
