@@ -205,9 +205,10 @@ CallerOutcome FindOrMakeCaller(const SessionOptions& opt, const OpenedBoard& boa
       log.Write("board: new caller " + user_name +
                 (account.remote_address.empty() ? "" : " from " + account.remote_address));
     }
-  } else if (!account.remote_address.empty() &&
-             !users.SetRemoteAddress(user_name, account.remote_address, error)) {
-    return CallerOutcome::kFailed;
+  } else if (std::string why; !account.remote_address.empty() &&
+                               !users.SetRemoteAddress(user_name, account.remote_address, why)) {
+    // The address is for the sysop's eyes; the session does not need it.
+    log.Write("board: cannot store the address of " + user_name + ": " + why);
   }
   if (opt.language_given) user.SetLanguage(language);
   user.SetLong(host::UserRecord::kLastCallOffset,
