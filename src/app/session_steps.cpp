@@ -99,6 +99,71 @@ std::unique_ptr<board::CallerIo> OpenCallerLine(const SessionOptions& opt,
   return board::OpenCallerIo(line);
 }
 
+namespace {
+
+// The --logon dialogue (logon.h) and, for a new caller, the language. kReady
+// with the caller's name, whether the caller is new (and then the account's
+// password hash and the language chosen) or returning (then `user` holds the
+// record read at logon); kLetGo after logging why.
+CallerOutcome LogOnCaller(const SessionOptions& opt, const OpenedBoard& board,
+                          board::CallerIo& io, board::UserBase& users, board::SystemLog& log,
+                          std::string& name, std::string& language, bool& is_new,
+                          board::CallerAccount& account, host::UserRecord& user,
+                          std::string& error) {
+  board::NamePatterns denied;
+  board::LogonRules rules;
+  rules.sysop_name = board.config.sysop_name;
+  rules.new_callers_per_hour = board.config.new_callers_per_hour;
+  rules.address = board.caller_address;
+  if (opt.fast) rules.wrong_password_pause = std::chrono::milliseconds(0);
+  rules.welcome = [&board](const host::UserRecord& caller) {
+    return LastWelcome(board.config, board.work_dir, caller);
+  };
+  if (!board.config.deny_names.empty()) {
+    std::string why;
+    if (denied.Load(board.config.deny_names, why)) {
+      rules.denied = &denied;
+    } else {
+      log.Write("board: DenyNames: " + why + "; no names are turned away");
+    }
+  }
+  auto note = [&log](const std::string& line) { log.Write("board: " + line); };
+  using Kind = board::LogonResult::Kind;
+  board::LogonResult logon;
+  try {
+    logon = board::Logon(io, users, rules, note);
+    if (logon.kind == Kind::kNewCaller && !opt.language_given) {
+      const std::vector<std::string> languages = LogonLanguages(board.dir);
+      if (!languages.empty()) language = board::ChooseLanguage(io, languages);
+    }
+  } catch (const board::CallerGone& gone) {
+    log.Write("board: logon ended: " + gone.reason);
+    return CallerOutcome::kLetGo;
+  }
+  if (logon.kind == Kind::kLetGo) {
+    try {
+      io.Flush();
+    } catch (const board::CallerGone&) {
+    }
+    log.Write("board: " + logon.reason);
+    return CallerOutcome::kLetGo;
+  }
+  name = logon.name;
+  is_new = logon.kind == Kind::kNewCaller;
+  if (is_new) {
+    account.password_hash = logon.password_hash;
+    return CallerOutcome::kReady;
+  }
+  user = logon.record;
+  // A record from before passwords, whose caller chose one just now.
+  if (!logon.password_hash.empty() &&
+      !users.SetPasswordHash(name, logon.password_hash, error))
+    return CallerOutcome::kFailed;
+  return CallerOutcome::kReady;
+}
+
+}  // namespace
+
 CallerOutcome FindOrMakeCaller(const SessionOptions& opt, const OpenedBoard& board,
                                board::CallerIo& io, board::UserBase& users,
                                board::SystemLog& log, host::UserRecord& user,
@@ -118,76 +183,39 @@ CallerOutcome FindOrMakeCaller(const SessionOptions& opt, const OpenedBoard& boa
   }
   board::CallerAccount account;
   account.remote_address = board.caller_address;
+  bool found = false;
   if (opt.logon) {
     if (!opt.user.empty()) {
       error = "--logon asks the caller for a name; it takes no --user";
       return CallerOutcome::kFailed;
     }
-    board::NamePatterns denied;
-    board::LogonRules rules;
-    rules.sysop_name = board.config.sysop_name;
-    rules.new_callers_per_hour = board.config.new_callers_per_hour;
-    rules.address = board.caller_address;
-    if (opt.fast) rules.wrong_password_pause = std::chrono::milliseconds(0);
-    rules.welcome = [&board](const host::UserRecord& caller) {
-      return LastWelcome(board.config, board.work_dir, caller);
-    };
-    if (!board.config.deny_names.empty()) {
-      std::string why;
-      if (denied.Load(board.config.deny_names, why)) {
-        rules.denied = &denied;
-      } else {
-        log.Write("board: DenyNames: " + why + "; no names are turned away");
-      }
-    }
-    auto note = [&log](const std::string& line) { log.Write("board: " + line); };
-    board::LogonResult logon;
-    try {
-      logon = board::Logon(io, users, rules, note);
-      if (logon.kind == board::LogonResult::Kind::kNewCaller && !opt.language_given) {
-        const std::vector<std::string> languages = LogonLanguages(board.dir);
-        if (!languages.empty()) language = board::ChooseLanguage(io, languages);
-      }
-    } catch (const board::CallerGone& gone) {
-      log.Write("board: logon ended: " + gone.reason);
-      return CallerOutcome::kLetGo;
-    }
-    if (logon.kind == board::LogonResult::Kind::kLetGo) {
-      try {
-        io.Flush();
-      } catch (const board::CallerGone&) {
-      }
-      log.Write("board: " + logon.reason);
-      return CallerOutcome::kLetGo;
-    }
-    user_name = logon.name;
-    if (logon.kind == board::LogonResult::Kind::kReturningCaller &&
-        !logon.password_hash.empty() &&
-        !users.SetPasswordHash(user_name, logon.password_hash, error)) {
-      return CallerOutcome::kFailed;
-    }
-    if (logon.kind == board::LogonResult::Kind::kNewCaller)
-      account.password_hash = logon.password_hash;
+    bool is_new = false;
+    const CallerOutcome outcome = LogOnCaller(opt, board, io, users, log, user_name, language,
+                                              is_new, account, user, error);
+    if (outcome != CallerOutcome::kReady) return outcome;
+    found = !is_new;
   } else if (user_name.size() >= host::UserRecord::kNameWidth) {
     // Cut to the record's field, the name would find no record next time.
     error = "the name '" + opt.user + "' is longer than the " +
             std::to_string(host::UserRecord::kNameWidth - 1) + " characters a record holds";
     return CallerOutcome::kFailed;
+  } else {
+    found = users.Find(user_name, user, error);
+    if (!found && !error.empty()) return CallerOutcome::kFailed;
   }
-  const bool language_chosen = opt.language_given || (opt.logon && !language.empty());
 
   board.node_lock.SetCaller(user_name);
-  if (!users.Find(user_name, user, error)) {
-    if (!error.empty()) return CallerOutcome::kFailed;
+  if (!found) {
     user = host::UserRecord();
     user.SetName(user_name);
     user.SetLevel(10);
     board::MarkTwoDigitYears(user);
     user.SetLong(host::UserRecord::kFirstCallOffset,
                  static_cast<uint32_t>(std::time(nullptr)));
-    if (language_chosen) user.SetLanguage(language);
+    user.SetLanguage(language);
     // The record is made now, under the user base's lock: a caller on
-    // another node who chose the same new name meanwhile keeps it.
+    // another node who chose the same new name meanwhile keeps it, and a
+    // new caller at logon never steps into it.
     bool exists = false;
     if (!users.Create(user, exists, error, account)) {
       if (!exists) return CallerOutcome::kFailed;
