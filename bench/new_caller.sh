@@ -6,13 +6,14 @@
 #   sh bench/new_caller.sh NUVARION BOARD ANSWERS [--logon]
 #
 # With --logon the name is typed at the logon prompt (the first line of
-# standard input); otherwise it is given with --user.
+# standard input), then a password twice and Enter for the board's own
+# language; otherwise the name is given with --user.
 set -eu
 n=$(cat "$2/bench-next" 2>/dev/null || echo 1)
 echo $((n + 1)) >"$2/bench-next"
 name="New Caller $n"
 if [ "${4:-}" = --logon ]; then
-  { printf '%s\n' "$name"; cat "$3"; } | exec "$1" run --board "$2" --logon --raw --fast
+  { printf '%s\n' "$name" bench-password bench-password ''; cat "$3"; } | exec "$1" run --board "$2" --logon --raw --fast
 else
   exec "$1" run --board "$2" --user "$name" --raw --fast <"$3"
 fi

@@ -28,7 +28,7 @@ const CommandSpec kRunSpec{
          "the terminal shows code page 437 (sent untranslated); not detected"},
         {"utf8", 0, nullptr, nullptr, "the terminal shows UTF-8; not detected"},
         {"telnet", 0, nullptr, nullptr, "the caller is on a telnet connection"},
-        {"logon", 0, nullptr, nullptr, "ask a new caller for a name first"},
+        {"logon", 0, nullptr, nullptr, "ask the caller's name and password first"},
     }};
 
 int RunCommand(int argc, char** argv) {

@@ -1,7 +1,10 @@
 #include "app/run_session.h"
 
 #include "app/session_steps.h"
+#include "board/session/caller_address.h"
 #include "board/session/session_end.h"
+
+#include <unistd.h>
 
 namespace nuvarion::app {
 
@@ -15,6 +18,10 @@ int RunSession(const SessionOptions& opt, std::string& error) {
     return 2;
   }
   board::SystemLog log(board.config.log_path, board.node);
+  board.caller_address = board::CallerAddress(STDIN_FILENO);
+  log.Write("board: call from " +
+            (board.caller_address.empty() ? std::string("no known address (a local line)")
+                                          : board.caller_address));
   board::SettleLeftovers(board.config, board.node, board.work_dir,
                          [&log](const std::string& line) { log.Write(line); });
   board::UserBase users(board.dir, [&log](const std::string& note) { log.Write(note); });

@@ -16,7 +16,10 @@
 #include "board/session/answer_transcript.h"
 #include "board/session/board_host.h"
 #include "board/session/session_end.h"
+#include "app/logon_languages.h"
+#include "app/logon_welcome.h"
 #include "board/terminal/logon.h"
+#include "board/users/name_patterns.h"
 #include "board/terminal/open_caller_io.h"
 #include "host/host.h"
 #include "run/run_module.h"
@@ -122,6 +125,71 @@ void TellCallerTurnedAway(const SessionOptions& opt, const std::string& line) {
   }
 }
 
+namespace {
+
+// The --logon dialogue (logon.h) and, for a new caller, the language. kReady
+// with the caller's name, whether the caller is new (and then the account's
+// password hash and the language chosen) or returning (then `user` holds the
+// record read at logon); kLetGo after logging why.
+CallerOutcome LogOnCaller(const SessionOptions& opt, const OpenedBoard& board,
+                          board::CallerIo& io, board::UserBase& users, board::SystemLog& log,
+                          std::string& name, std::string& language, bool& is_new,
+                          board::CallerAccount& account, host::UserRecord& user,
+                          std::string& error) {
+  board::NamePatterns denied;
+  board::LogonRules rules;
+  rules.sysop_name = board.config.sysop_name;
+  rules.new_callers_per_hour = board.config.new_callers_per_hour;
+  rules.address = board.caller_address;
+  if (opt.fast) rules.wrong_password_pause = std::chrono::milliseconds(0);
+  rules.welcome = [&board](const host::UserRecord& caller) {
+    return LastWelcome(board.config, board.work_dir, caller);
+  };
+  if (!board.config.deny_names.empty()) {
+    std::string why;
+    if (denied.Load(board.config.deny_names, why)) {
+      rules.denied = &denied;
+    } else {
+      log.Write("board: DenyNames: " + why + "; no names are turned away");
+    }
+  }
+  auto note = [&log](const std::string& line) { log.Write("board: " + line); };
+  using Kind = board::LogonResult::Kind;
+  board::LogonResult logon;
+  try {
+    logon = board::Logon(io, users, rules, note);
+    if (logon.kind == Kind::kNewCaller && !opt.language_given) {
+      const std::vector<std::string> languages = LogonLanguages(board.dir);
+      if (!languages.empty()) language = board::ChooseLanguage(io, languages);
+    }
+  } catch (const board::CallerGone& gone) {
+    log.Write("board: logon ended: " + gone.reason);
+    return CallerOutcome::kLetGo;
+  }
+  if (logon.kind == Kind::kLetGo) {
+    try {
+      io.Flush();
+    } catch (const board::CallerGone&) {
+    }
+    log.Write("board: " + logon.reason);
+    return CallerOutcome::kLetGo;
+  }
+  name = logon.name;
+  is_new = logon.kind == Kind::kNewCaller;
+  if (is_new) {
+    account.password_hash = logon.password_hash;
+    return CallerOutcome::kReady;
+  }
+  user = logon.record;
+  // A record from before passwords, whose caller chose one just now.
+  if (!logon.password_hash.empty() &&
+      !users.SetPasswordHash(name, logon.password_hash, error))
+    return CallerOutcome::kFailed;
+  return CallerOutcome::kReady;
+}
+
+}  // namespace
+
 CallerOutcome FindOrMakeCaller(const SessionOptions& opt, const OpenedBoard& board,
                                board::CallerIo& io, board::UserBase& users,
                                board::SystemLog& log, host::UserRecord& user,
@@ -139,39 +207,43 @@ CallerOutcome FindOrMakeCaller(const SessionOptions& opt, const OpenedBoard& boa
             "' holds a control character or a character the board cannot store";
     return CallerOutcome::kFailed;
   }
+  board::CallerAccount account;
+  account.remote_address = board.caller_address;
+  bool found = false;
   if (opt.logon) {
     if (!opt.user.empty()) {
       error = "--logon asks the caller for a name; it takes no --user";
       return CallerOutcome::kFailed;
     }
-    std::string reason;
-    try {
-      if (!board::AskNewCallerName(io, users, board.config.sysop_name, user_name,
-                                   reason)) {
-        io.Flush();
-        log.Write("board: " + reason);
-        return CallerOutcome::kLetGo;
-      }
-    } catch (const board::CallerGone& gone) {
-      log.Write("board: logon ended: " + gone.reason);
-      return CallerOutcome::kLetGo;
-    }
+    bool is_new = false;
+    const CallerOutcome outcome = LogOnCaller(opt, board, io, users, log, user_name, language,
+                                              is_new, account, user, error);
+    if (outcome != CallerOutcome::kReady) return outcome;
+    found = !is_new;
+  } else if (user_name.size() >= host::UserRecord::kNameWidth) {
+    // Cut to the record's field, the name would find no record next time.
+    error = "the name '" + opt.user + "' is longer than the " +
+            std::to_string(host::UserRecord::kNameWidth - 1) + " characters a record holds";
+    return CallerOutcome::kFailed;
+  } else {
+    found = users.Find(user_name, user, error);
+    if (!found && !error.empty()) return CallerOutcome::kFailed;
   }
 
   board.node_lock.SetCaller(user_name);
-  if (!users.Find(user_name, user, error)) {
-    if (!error.empty()) return CallerOutcome::kFailed;
+  if (!found) {
     user = host::UserRecord();
     user.SetName(user_name);
     user.SetLevel(static_cast<int16_t>(opt.new_level));
     board::MarkTwoDigitYears(user);
     user.SetLong(host::UserRecord::kFirstCallOffset,
                  static_cast<uint32_t>(std::time(nullptr)));
-    if (opt.language_given) user.SetLanguage(language);
+    user.SetLanguage(language);
     // The record is made now, under the user base's lock: a caller on
-    // another node who chose the same new name meanwhile keeps it.
+    // another node who chose the same new name meanwhile keeps it, and a
+    // new caller at logon never steps into it.
     bool exists = false;
-    if (!users.Create(user, exists, error)) {
+    if (!users.Create(user, exists, error, account)) {
       if (!exists) return CallerOutcome::kFailed;
       if (opt.logon) {
         try {
@@ -189,8 +261,13 @@ CallerOutcome FindOrMakeCaller(const SessionOptions& opt, const OpenedBoard& boa
         return CallerOutcome::kFailed;
       }
     } else {
-      log.Write("board: new caller " + user_name);
+      log.Write("board: new caller " + user_name +
+                (account.remote_address.empty() ? "" : " from " + account.remote_address));
     }
+  } else if (std::string why; !account.remote_address.empty() &&
+                               !users.SetRemoteAddress(user_name, account.remote_address, why)) {
+    // The address is for the sysop's eyes; the session does not need it.
+    log.Write("board: cannot store the address of " + user_name + ": " + why);
   }
   if (opt.language_given) user.SetLanguage(language);
   user.SetLong(host::UserRecord::kLastCallOffset,
@@ -242,6 +319,10 @@ bool RunModuleForCaller(const SessionOptions& opt, const OpenedBoard& board,
   run.report_delivered = services.report_delivered();
   run.transcript = transcript.Text();
   run.gone_reason = services.gone_reason();
+  // Finished: the questionnaire's end was reached with the caller on line
+  // and the answers delivered. A hang-up, the idle limit, a signal or a
+  // full disk before then leaves it to do again at the next logon.
+  run.finished = services.questionnaire_completed() && run.report_delivered;
   return true;
 }
 
@@ -265,6 +346,12 @@ void SettleAndSave(const OpenedBoard& board, const ModuleRun& run,
               (board::KeepUnsavedRecord(board.config, user, kept, keep_error)
                    ? "; the record is kept in " + kept
                    : "; it cannot be kept either (" + keep_error + ")"));
+  }
+  if (run.finished) {
+    std::string flag_error;
+    if (!users.SetFinished(user.Name(), flag_error))
+      log.Write("board: cannot note that " + user.Name() +
+                " finished the questionnaire: " + flag_error);
   }
   log.Write("board: session of " + user.Name() + " ended" +
             (run.gone_reason.empty() ? "" : " (" + run.gone_reason + ")"));

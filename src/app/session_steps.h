@@ -27,6 +27,7 @@ struct OpenedBoard {
   int node = 0;
   std::string work_dir;  // the node's work folder, ending with '/'
   bool nodes_busy = false;  // OpenBoard failed because no node was free
+  std::string caller_address;  // where the caller comes from; "" unknown
 };
 
 // Resolves and checks the board directory, loads board.ini and refuses a
@@ -51,9 +52,10 @@ enum class CallerOutcome {
   kFailed,   // `error` says why
 };
 
-// Finds the caller's record by the name given (or, with --logon, asked on
-// the line), or makes a new one under the user base's lock; then counts
-// this call in it.
+// Finds the caller's record by the name given (or, with --logon, the logon
+// dialogue's: logon.h), or makes a new one under the user base's lock, with
+// the password hash and address; then counts this call in it. A name longer
+// than the record holds is refused (kFailed) rather than cut.
 CallerOutcome FindOrMakeCaller(const SessionOptions& options, const OpenedBoard& board,
                                board::CallerIo& io, board::UserBase& users,
                                board::SystemLog& log, host::UserRecord& user,
@@ -64,6 +66,7 @@ struct ModuleRun {
   bool report_delivered = false;  // the sysop report was stored or kept
   std::string transcript;         // answers with their questions
   std::string gone_reason;             // "" when the module ended by itself
+  bool finished = false;  // the questionnaire ran to its end: not asked again
 };
 
 // Runs the module for the caller in the node's work folder, the working
@@ -75,8 +78,9 @@ bool RunModuleForCaller(const SessionOptions& options, const OpenedBoard& board,
                         std::string& error);
 
 // Settles what the run left on the node (session_end.h), saves the record
-// (or keeps it in the bad-mail folder when the user base will not take it)
-// and logs the end of the session.
+// (or keeps it in the bad-mail folder when the user base will not take it),
+// notes a finished questionnaire in the user base and logs the end of the
+// session.
 void SettleAndSave(const OpenedBoard& board, const ModuleRun& run,
                    const host::UserRecord& user, board::UserBase& users,
                    board::SystemLog& log);

@@ -34,6 +34,14 @@ class FakeCallerLine : public board::CallerIo {
     answers.pop_front();
     return a;
   }
+  // A password is taken from `answers` as well; `secrets` counts them.
+  std::string ReadSecret(int) override {
+    ++secrets;
+    if (answers.empty()) throw board::CallerGone{"caller hung up"};
+    std::string a = answers.front();
+    answers.pop_front();
+    return a;
+  }
   bool AskYesNo(bool default_yes) override { return default_yes; }
   bool IsInteractive() const override { return interactive_; }
   void Suspend() override {
@@ -53,6 +61,7 @@ class FakeCallerLine : public board::CallerIo {
   std::vector<std::string> screens;
   std::vector<std::string> events;  // "write BYTES", "suspend", "resume"
   int suspended = 0, resumed = 0;
+  int secrets = 0;
   std::function<void()> on_suspend, on_resume;
 
  private:

@@ -249,8 +249,7 @@ TEST(CallerSessionTest, TelnetClientLogsOnAndTakesTheQuestionnaire) {
   pane.Type("alex  sysop");
   pane.Keys({"Enter"});
   ASSERT_TRUE(pane.WaitFor("That name is taken."));
-  pane.Type("Tel Net Caller");
-  pane.Keys({"Enter"});
+  SignUp(pane, "Tel Net Caller", "tel-net-pass");
 
   PassScreen(pane, "Welcome, new caller!");
   ASSERT_TRUE(pane.WaitFor("Your real name : "));
@@ -264,7 +263,11 @@ TEST(CallerSessionTest, TelnetClientLogsOnAndTakesTheQuestionnaire) {
   ASSERT_TRUE(pane.WaitFor("TELNET-OVER"));
 
   const std::string log = board.Log();
-  EXPECT_NE(log.find("board: new caller Tel Net Caller\n"), std::string::npos) << log;
+  // socat names the caller's address (SOCAT_PEERADDR).
+  EXPECT_NE(log.find("board: call from 127.0.0.1\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("board: new caller Tel Net Caller from 127.0.0.1\n"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("tel-net-pass"), std::string::npos) << log;
   EXPECT_NE(log.find("board: session of Tel Net Caller ended\n"), std::string::npos)
       << log;
   board::UserBase users(board.dir());

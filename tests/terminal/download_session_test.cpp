@@ -72,6 +72,12 @@ Steps Questionnaire(const std::string& enter, const std::string& name,
   Steps s{enter};
   s.Wait("Your name: ");
   s.Type(name + enter);
+  s.Wait("Choose a password (at least 6 characters; it is not shown): ");
+  s.Type("zmodem-pass" + enter);
+  s.Wait("Type the password again: ");
+  s.Type("zmodem-pass" + enter);
+  s.Wait("Your choice (1-2, Enter for 1): ");  // the demo's two languages
+  s.Type(enter);
   s.Wait("Press any key to continue...");  // the opening screen
   s.Type(enter);
   bool in_first = true;

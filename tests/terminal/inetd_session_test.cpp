@@ -43,6 +43,10 @@ TEST(InetdSessionTest, ServiceLineServesATelnetCallerThroughTheQuestionnaire) {
   EXPECT_NE(board.Log().find("board: session of Inetd Caller ended\n"),
             std::string::npos)
       << board.Log();
+  // inetd hands over the connection itself: its peer is the caller.
+  EXPECT_NE(board.Log().find("board: new caller Inetd Caller from 127.0.0.1\n"),
+            std::string::npos)
+      << board.Log();
 }
 
 }  // namespace

@@ -109,10 +109,30 @@ void PassScreen(const TmuxPane& pane, const std::string& text) {
   pane.Keys({"Enter"});
 }
 
-void TakeTheQuestionnaire(const TmuxPane& pane, const std::string& name) {
+void SignUp(const TmuxPane& pane, const std::string& name, const std::string& password) {
   ASSERT_TRUE(pane.WaitFor("Your name: "));
   pane.Type(name);
   pane.Keys({"Enter"});
+  ASSERT_TRUE(pane.WaitFor("Choose a password (at least 6 characters; it is not shown): "));
+  pane.Type(password);
+  pane.Keys({"Enter"});
+  ASSERT_TRUE(pane.WaitFor("Type the password again: "));
+  pane.Type(password);
+  pane.Keys({"Enter"});
+  // Stars only, never the password.
+  ASSERT_TRUE(pane.WaitFor("Type the password again: " + std::string(password.size(), '*')));
+  EXPECT_EQ(pane.Capture().find(password), std::string::npos) << pane.Capture();
+  // The demo board has a German questionnaire beside its own.
+  ASSERT_TRUE(pane.WaitFor("Your choice (1-2, Enter for 1): "));
+  pane.Keys({"Enter"});
+}
+
+void TakeTheQuestionnaire(const TmuxPane& pane, const std::string& name) {
+  SignUp(pane, name, "caller's secret");
+  AnswerTheQuestionnaire(pane);
+}
+
+void AnswerTheQuestionnaire(const TmuxPane& pane) {
   PassScreen(pane, "Welcome, new caller!");
   ASSERT_TRUE(pane.WaitFor("Your real name : "));
   ExpectBoardHeader(pane.Capture());

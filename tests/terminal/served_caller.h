@@ -42,9 +42,17 @@ void ExpectBoardHeader(const std::string& screen);
 // `text` with the board's prompt under it, then presses Enter.
 void PassScreen(const TmuxPane& pane, const std::string& text);
 
-// From the logon prompt ("Your name: ") to the closing screen: logs on as
-// `name`, answers every question of the demo board, declines the follow-up
-// set and both downloads.
+// From the logon prompt ("Your name: ") to the first question: a new
+// caller `name` chooses `password` (the screen shows stars only) and the
+// board's own language.
+void SignUp(const TmuxPane& pane, const std::string& name, const std::string& password);
+
+// From the opening screen to the closing screen: answers every question of
+// the demo board, declines the follow-up set and both downloads.
+void AnswerTheQuestionnaire(const TmuxPane& pane);
+
+// From the logon prompt to the closing screen: SignUp as `name`, then
+// AnswerTheQuestionnaire.
 void TakeTheQuestionnaire(const TmuxPane& pane, const std::string& name);
 
 // After a caller `name` took the questionnaire on the board in `dir`: the

@@ -73,6 +73,10 @@ TEST(SshSessionTest, ForcedCommandServesACallerThroughTheQuestionnaire) {
   ExpectRecordAndReport(board.dir(), "Ssh Caller");
   EXPECT_NE(board.Log().find("board: session of Ssh Caller ended\n"), std::string::npos)
       << board.Log();
+  // sshd names the caller in SSH_CONNECTION.
+  EXPECT_NE(board.Log().find("board: new caller Ssh Caller from 127.0.0.1\n"),
+            std::string::npos)
+      << board.Log();
 }
 
 }  // namespace

@@ -86,6 +86,10 @@ bool LoadBoardConfig(const std::string& dir_in, BoardConfig& out,
   if (cfg.idle_seconds < 0) cfg.idle_seconds = 0;
   cfg.lock_wait_seconds = platform::DecimalValue(get(k::kLockWaitSeconds));
   if (cfg.lock_wait_seconds < 0) cfg.lock_wait_seconds = 0;
+  cfg.new_callers_per_hour = platform::DecimalValue(get(k::kNewCallersPerHour));
+  if (cfg.new_callers_per_hour < 0) cfg.new_callers_per_hour = 0;
+  if (const std::string deny = get(k::kDenyNames); !deny.empty())
+    cfg.deny_names = Absolute(cfg.dir, deny);
 
   for (const std::string& section : ini.Sections()) {
     if (!IsAreaSection(section)) continue;

@@ -5,6 +5,8 @@
 //   Nodes     = 4
 //   Log       = system.log      ; relative to the board directory
 //   LockWaitSeconds = 30        ; longest wait for any lock, 0 = try once
+//   NewCallersPerHour = 3       ; new callers per address and hour, 0 = any
+//   DenyNames = denynames.txt   ; name patterns new callers may not take
 //   [Area 1]
 //   Name = Sysop reports
 //   Kind = local                ; local, echo or net
@@ -39,6 +41,10 @@ struct BoardConfig {
   // The deadline of every lock wait (JAM bases, MSGID serials, the user
   // base's busy timeout). Never negative; 0 means one try, no wait.
   int lock_wait_seconds = 30;
+  // New callers one address may make at --logon in an hour; 0: no limit.
+  int new_callers_per_hour = 3;
+  // The file of name patterns --logon turns away (absolute); "" for none.
+  std::string deny_names;
   std::vector<AreaConfig> areas;
 
   const AreaConfig* FindArea(int number) const;

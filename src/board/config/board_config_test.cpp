@@ -24,6 +24,8 @@ TEST(BoardConfig, AreasAndErrors) {
   EXPECT_EQ(cfg.FindArea(2)->base, dir.path() + "mb/net");
   EXPECT_EQ(cfg.FindArea(1), nullptr);
   EXPECT_EQ(cfg.lock_wait_seconds, 30);
+  EXPECT_EQ(cfg.new_callers_per_hour, 3);
+  EXPECT_EQ(cfg.deny_names, "");
 
   struct Wait { const char* value; int seconds; } waits[] = {
       {"1", 1}, {"0", 0}, {"-5", 0}, {"120", 120}, {"x", 0}};
@@ -32,6 +34,14 @@ TEST(BoardConfig, AreasAndErrors) {
     d.Write("board.ini", std::string("[Board]\nLockWaitSeconds=") + w.value + "\n");
     ASSERT_TRUE(LoadBoardConfig(d.path(), cfg, error)) << error;
     EXPECT_EQ(cfg.lock_wait_seconds, w.seconds) << w.value;
+  }
+
+  {
+    TempDir d;
+    d.Write("board.ini", "[Board]\nNewCallersPerHour = 0\nDenyNames = etc/deny.txt\n");
+    ASSERT_TRUE(LoadBoardConfig(d.path(), cfg, error)) << error;
+    EXPECT_EQ(cfg.new_callers_per_hour, 0);
+    EXPECT_EQ(cfg.deny_names, d.path() + "etc/deny.txt");
   }
 
   struct Bad { const char* ini; const char* says; } bad[] = {

@@ -45,6 +45,12 @@ inline constexpr BoardKey kIdleSeconds{BoardSection::kBoard, "IdleSeconds", "300
 inline constexpr BoardKey kLockWaitSeconds{
     BoardSection::kBoard, "LockWaitSeconds", "30", false,
     "a lock another program holds is waited for 30 seconds"};
+inline constexpr BoardKey kNewCallersPerHour{
+    BoardSection::kBoard, "NewCallersPerHour", "3", false,
+    "one address may make 3 new callers an hour at --logon"};
+inline constexpr BoardKey kDenyNames{
+    BoardSection::kBoard, "DenyNames", "", false,
+    "no names are turned away by pattern at --logon"};
 inline constexpr BoardKey kAreaName{BoardSection::kArea, "Name", nullptr, false,
                                     "the area is called by its section header"};
 inline constexpr BoardKey kAreaKind{BoardSection::kArea, "Kind", "local", true,
@@ -58,7 +64,8 @@ inline constexpr BoardKey kAreaBase{BoardSection::kArea, "Base", nullptr, true,
 inline constexpr const BoardKey* kBoardKeys[] = {
     &board_keys::kSysopName, &board_keys::kNodes,      &board_keys::kLog,
     &board_keys::kTextDir,   &board_keys::kPexDir,     &board_keys::kBadMailDir,
-    &board_keys::kIdleSeconds, &board_keys::kLockWaitSeconds, &board_keys::kAreaName, &board_keys::kAreaKind,
+    &board_keys::kIdleSeconds, &board_keys::kLockWaitSeconds,
+    &board_keys::kNewCallersPerHour, &board_keys::kDenyNames, &board_keys::kAreaName, &board_keys::kAreaKind,
     &board_keys::kAreaBase,
 };
 

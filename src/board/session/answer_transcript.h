@@ -29,6 +29,8 @@ class TranscriptIo : public CallerIo {
   void Write(std::string_view bytes) override;
   void WriteScreen(std::string_view cp437) override { io_.WriteScreen(cp437); }
   std::string ReadField(int max_length, int mode) override;
+  // Passes through: a password is never part of the transcript.
+  std::string ReadSecret(int max_length) override { return io_.ReadSecret(max_length); }
   bool AskYesNo(bool default_yes) override;
   std::string GoneWhileWaiting() override { return io_.GoneWhileWaiting(); }
   bool IsInteractive() const override { return io_.IsInteractive(); }

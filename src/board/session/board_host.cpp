@@ -210,6 +210,7 @@ void BoardHost::QuestionnaireBegin() {
 }
 
 void BoardHost::QuestionnaireEnd() {
+  questionnaire_completed_ = gone_reason_.empty();
   BoardLog("board: questionnaire ended for " + user_.Name());
 }
 

@@ -52,6 +52,9 @@ class BoardHost : public host::HostServices {
   // True once the sysop report reached a message base, or the bad-mail
   // folder whole.
   bool report_delivered() const { return report_delivered_; }
+  // The questionnaire's end (HostQuestionnaireEnd) was reached while the
+  // caller was still on line.
+  bool questionnaire_completed() const { return questionnaire_completed_; }
   // Sends what is left of the output once the module has returned.
   void Finish();
 
@@ -110,6 +113,7 @@ class BoardHost : public host::HostServices {
   };
   std::map<std::string, CachedIni> ini_cache_;
   std::string gone_reason_;
+  bool questionnaire_completed_ = false;
   std::string wait_gone_;  // why a lock wait was called off
   bool report_file_seen_ = false;
   bool report_delivered_ = false;

@@ -58,6 +58,10 @@ class CallerIo {
   // Reads an answer of at most `max_length` printable characters under
   // `mode`. Throws CallerGone.
   virtual std::string ReadField(int max_length, int mode) = 0;
+  // Reads a password field of at most `max_length` characters (any
+  // printable text) that never shows what is typed: a terminal sees a '*'
+  // for each character, a line nothing. Throws CallerGone.
+  virtual std::string ReadSecret(int max_length) = 0;
   // Yes/no with Enter for the default. Throws CallerGone.
   virtual bool AskYesNo(bool default_yes) = 0;
   // Looks at the line without waiting, for the board's own waits (a lock

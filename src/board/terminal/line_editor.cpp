@@ -1,5 +1,7 @@
 #include "board/terminal/line_editor.h"
 
+#include <algorithm>
+
 #include "board/terminal/caller_io.h"
 
 namespace nuvarion::board {
@@ -10,9 +12,20 @@ constexpr char kStepBack = 0x08;
 
 }  // namespace
 
-LineEditor::LineEditor(int max_length, int mode)
+LineEditor::LineEditor(int max_length, int mode, char mask)
     : max_(max_length > 0 ? static_cast<size_t>(max_length) : 0),
-      mode_(mode) {}
+      mode_(mode),
+      mask_(mask) {}
+
+void LineEditor::Show(size_t from, size_t count, std::string& echo) const {
+  if (from >= text_.size()) return;
+  count = std::min(count, text_.size() - from);
+  if (mask_ != 0) {
+    echo.append(count, mask_);
+  } else {
+    echo.append(text_, from, count);
+  }
+}
 
 void LineEditor::Normalise() {
   for (size_t i = 0; i < text_.size(); ++i) {
@@ -78,7 +91,7 @@ void LineEditor::Redraw(const std::string& before, size_t before_cursor,
     if (from > to) {
       echo.append(from - to, kStepBack);
     } else {
-      echo.append(text_, from, to - from);
+      Show(from, to - from, echo);
     }
   };
   if (before == text_) {
@@ -92,7 +105,7 @@ void LineEditor::Redraw(const std::string& before, size_t before_cursor,
          before[first] == text_[first])
     ++first;
   move(before_cursor, first);
-  echo.append(text_, first, std::string::npos);
+  Show(first, std::string::npos, echo);
   size_t at = text_.size();
   if (before.size() > at) {
     echo.append(before.size() - at, ' ');

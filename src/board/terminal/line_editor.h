@@ -13,8 +13,9 @@ namespace nuvarion::board {
 class LineEditor {
  public:
   // `max_length` printable characters at most (none when 0 or less); `mode`
-  // is one of the input modes of caller_io.h.
-  LineEditor(int max_length, int mode);
+  // is one of the input modes of caller_io.h. With a `mask` the screen shows
+  // that character in place of every character of the text (a password).
+  LineEditor(int max_length, int mode, char mask = 0);
 
   // Applies one key. Appends to `echo` what the caller's screen needs, in
   // code page 437 with 0x08 to step back and 0x07 to beep for a key that
@@ -25,6 +26,11 @@ class LineEditor {
   // The answer so far: printable code page 437 characters, the mode applied.
   const std::string& text() const { return text_; }
   size_t cursor() const { return cursor_; }
+  // The text as the caller's screen shows it: the mask in its place when
+  // there is one.
+  std::string shown() const {
+    return mask_ != 0 ? std::string(text_.size(), mask_) : text_;
+  }
 
  private:
   // Brings the screen from `before` (cursor at `before_cursor`) to the
@@ -35,8 +41,12 @@ class LineEditor {
   // joins two words, and the second must lose its capital.
   void Normalise();
 
+  // Appends the text from `from` (`count` characters), or the mask for it.
+  void Show(size_t from, size_t count, std::string& echo) const;
+
   size_t max_;
   int mode_;
+  char mask_;
   std::string text_;
   size_t cursor_ = 0;
 };

@@ -135,6 +135,31 @@ TEST(LineEditorTest, EnterEndsTheFieldAnywhere) {
   EXPECT_EQ(r.text, "abc");
 }
 
+// A password field: the screen follows every edit with stars, and not one
+// character of the text reaches it.
+TEST(LineEditorTest, AMaskedFieldShowsOnlyTheMask) {
+  for (const char* script : {"secret", "secrt<left>e", "sec<home>x<del><end>ret<bs>t",
+                             "abcdefghij", "pa<left><left><bs>ss<right>w"}) {
+    SCOPED_TRACE(script);
+    LineEditor masked(8, kModeAny, '*'), plain(8, kModeAny);
+    ScreenLine screen;
+    std::string all_echo;
+    for (const Key& k : ParseKeys(script)) {
+      std::string echo, ignored;
+      masked.Apply(k, echo);
+      plain.Apply(k, ignored);
+      all_echo += echo;
+      screen.Show(echo);
+      EXPECT_TRUE(screen.Shows(std::string(masked.text().size(), '*')))
+          << Visible(screen.cells) << " for " << Visible(masked.text());
+      EXPECT_EQ(screen.cursor, masked.cursor());
+    }
+    EXPECT_EQ(masked.text(), plain.text());
+    EXPECT_EQ(all_echo.find_first_not_of("*\x08\x07 "), std::string::npos)
+        << Visible(all_echo);
+  }
+}
+
 TEST(LineEditorTest, RandomEditsKeepScreenAndTextInStep) {
   // Checked by Edit after every key; a fixed seed keeps it repeatable.
   std::mt19937 rng(4711);

@@ -1,6 +1,7 @@
 #include "board/terminal/line_io.h"
 
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -229,6 +230,28 @@ std::string LineIo::GoneWhileWaiting() {
 
 std::string LineIo::ReadField(int max_length, int mode) {
   FieldLine line(max_length, mode, options_.cp437);
+  ReadLine([&line](std::string_view piece) { line.Feed(piece); });
+  if (!options_.raw) Send("\r\n");
+  return line.text();
+}
+
+std::string LineIo::ReadSecret(int max_length) {
+  termios saved{};
+  const bool tty = ::tcgetattr(in_fd_, &saved) == 0;
+  if (tty) {
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ::tcsetattr(in_fd_, TCSANOW, &quiet);
+  }
+  struct Restore {
+    int fd;
+    bool tty;
+    const termios& saved;
+    ~Restore() {
+      if (tty) ::tcsetattr(fd, TCSANOW, &saved);
+    }
+  } restore{in_fd_, tty, saved};
+  FieldLine line(max_length, kModeAny, options_.cp437);
   ReadLine([&line](std::string_view piece) { line.Feed(piece); });
   if (!options_.raw) Send("\r\n");
   return line.text();

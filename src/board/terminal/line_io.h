@@ -36,6 +36,9 @@ class LineIo : public CallerIo {
   void Write(std::string_view bytes) override;
   void WriteScreen(std::string_view cp437) override;
   std::string ReadField(int max_length, int mode) override;
+  // The line is never echoed by the board; on a terminal (--raw) the
+  // terminal's own echo is off while it is read.
+  std::string ReadSecret(int max_length) override;
   bool AskYesNo(bool default_yes) override;
   std::string GoneWhileWaiting() override;
   bool IsInteractive() const override { return false; }

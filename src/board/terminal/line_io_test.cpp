@@ -1,9 +1,15 @@
 // Line input: answers cleaned under their mode, raw mode on pipes.
 #include "board/terminal/line_io.h"
 
+#include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
+
+#include "tests/support/pty.h"
 
 namespace nuvarion::board {
 namespace {
@@ -49,6 +55,32 @@ TEST(LineIo, RawModeEchoesNothingAndEndOfInputIsAHangUp) {
   EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), "\x07Q : \x06wait\x09" "done");
   ::close(in[0]);
   ::close(out[0]);
+}
+
+// --raw on a terminal: the terminal echoes what is typed itself, except
+// while a password is read.
+TEST(LineIo, APasswordOnATerminalIsNotEchoed) {
+  testing::Pty pty;
+  LineIo io(pty.slave(), pty.slave(), LineIo::Options{true, false, 0});
+  auto echo_on = [&] {
+    termios t{};
+    return ::tcgetattr(pty.slave(), &t) == 0 && (t.c_lflag & ECHO) != 0;
+  };
+  ASSERT_TRUE(echo_on());
+  // Typed once the terminal's echo is off, as a caller types after the prompt.
+  std::thread caller([&] {
+    for (int i = 0; i < 500 && echo_on(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pty.Type("Hidden-77\r");
+  });
+  EXPECT_EQ(io.ReadSecret(40), "Hidden-77");
+  caller.join();
+  EXPECT_TRUE(echo_on());
+  pty.Type("shown\r");
+  EXPECT_EQ(io.ReadField(25, 0), "shown");
+  const std::string screen = pty.ReadUntil("shown");
+  EXPECT_NE(screen.find("shown"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Hidden"), std::string::npos) << screen;
 }
 
 }  // namespace

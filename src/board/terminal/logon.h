@@ -1,14 +1,24 @@
-// The name a new caller logs on with (`nuvarion run --logon`). A caller
-// who reaches the board this way is new by definition: a name that is
-// already in the user base is refused, so that nobody can step into another
+// The caller's logon (`nuvarion run --logon`): the name, then the password.
+// A name that is not in the user base is a new caller's: they choose a
+// password (typed twice, never shown) and the board makes their record. A
+// name that is there belongs to a returning caller, who must give its
+// password; three wrong ones end the session. So nobody steps into another
 // caller's record by typing that caller's name.
+//
+// Only the password's yescrypt hash (password.h) leaves this code; the
+// password itself is never written to the log, the record or anywhere else.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "board/terminal/caller_io.h"
+#include "board/users/name_patterns.h"
 #include "board/users/user_base.h"
+#include "host/records.h"
 
 namespace nuvarion::board {
 
@@ -18,18 +28,55 @@ inline constexpr int kLogonTries = 3;
 // inside made one: "  Ann   Lee " and "Ann Lee" are the same name.
 std::string TidyName(std::string_view typed);
 
-// Why `name` (tidied) cannot be a new caller's name: "" when it can. The
-// sysop's name is taken even when the sysop has no record. `error` is set
-// when the user base cannot be read; then every name is refused.
-std::string RefusedName(const std::string& name, const UserBase& users,
-                        std::string_view sysop_name, std::string& error);
+// Why `name` (tidied, code page 437) can be nobody's name: "" when it can.
+// Empty, a control character, longer than the record's 35 characters, "All",
+// "Sysop", or the sysop's own name (taken even when the sysop has no record).
+std::string RefusedName(const std::string& name, std::string_view sysop_name);
 
-// Asks for a name until one is acceptable, at most kLogonTries times.
-// True with the name; false with a reason for the log when the caller had
-// no acceptable name in that many tries or the user base cannot be read
-// (the board then hangs up). Throws CallerGone.
-bool AskNewCallerName(CallerIo& io, const UserBase& users,
-                      std::string_view sysop_name, std::string& name,
-                      std::string& reason);
+// What the board decides about new callers at logon.
+struct LogonRules {
+  std::string sysop_name;
+  const NamePatterns* denied = nullptr;  // names new callers may not take
+  int new_callers_per_hour = 3;          // per address; 0: no limit
+  std::string address;                   // the caller's; "" unknown (no limit)
+  std::chrono::milliseconds wrong_password_pause{2000};
+  std::function<int64_t()> now;          // seconds since 1970; time() if unset
+  // The welcome message a registered caller was sent (code page 437, '\n'
+  // line ends, no control bytes), shown when they log on; "" for none.
+  std::function<std::string(const host::UserRecord&)> welcome;
+};
+
+struct LogonResult {
+  enum class Kind {
+    kNewCaller,        // `name` is free: make the record with `password_hash`
+    kReturningCaller,  // `name` is in the base, the password was right
+    kLetGo,            // the session ends; `reason` is its log line
+  };
+  Kind kind = Kind::kLetGo;
+  std::string name;
+  // kNewCaller: the hash of the chosen password. kReturningCaller: set when
+  // the stored row had no hash and the caller chose one now (a record of a
+  // board version without passwords), to be stored.
+  std::string password_hash;
+  host::UserRecord record;  // kReturningCaller: the caller's record
+  std::string reason;
+};
+
+using LogLine = std::function<void(const std::string&)>;
+
+// The whole logon dialogue. Lines for the log that do not end the session
+// (refused names, wrong passwords that are followed by a right one) go to
+// `log`; the one that ends it is the result's `reason`. Throws CallerGone.
+LogonResult Logon(CallerIo& io, const UserBase& users, const LogonRules& rules,
+                  const LogLine& log);
+
+// Asks a new caller to choose a password, typed twice. True with its hash;
+// false with the reason for the log after kLogonTries failed tries, or when
+// no hash can be made. Throws CallerGone.
+bool ChoosePassword(CallerIo& io, std::string& hash, std::string& reason);
+
+// The language picked from a numbered list: 1 is the board's own language
+// (""), 2 and on are `languages` in order. Enter takes 1. Throws CallerGone.
+std::string ChooseLanguage(CallerIo& io, const std::vector<std::string>& languages);
 
 }  // namespace nuvarion::board

@@ -210,7 +210,8 @@ void TerminalIo::WarnIdle(Clock::time_point deadline) {
        " unless you press a key.\x1b[0;37m\r\n");
   Echo(waiting_prompt_);
   if (editing_ != nullptr) {
-    Echo(editing_->text() +
+    // What the field shows: a password as its mask, never the text.
+    Echo(editing_->shown() +
          std::string(editing_->text().size() - editing_->cursor(), '\b'));
   }
   Flush();
@@ -421,6 +422,16 @@ void TerminalIo::WriteScreen(std::string_view cp437) {
 std::string TerminalIo::ReadField(int max_length, int mode) {
   KnowCodePage();
   LineEditor editor(max_length, mode);
+  return Edit(editor);
+}
+
+std::string TerminalIo::ReadSecret(int max_length) {
+  KnowCodePage();
+  LineEditor editor(max_length, kModeAny, '*');
+  return Edit(editor);
+}
+
+std::string TerminalIo::Edit(LineEditor& editor) {
   editing_ = &editor;
   struct Done {
     const LineEditor*& e;

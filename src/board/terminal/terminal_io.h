@@ -66,6 +66,7 @@ class TerminalIo : public CallerIo {
   void Write(std::string_view bytes) override;
   void WriteScreen(std::string_view cp437) override;
   std::string ReadField(int max_length, int mode) override;
+  std::string ReadSecret(int max_length) override;
   bool AskYesNo(bool default_yes) override;
   std::string GoneWhileWaiting() override;
   bool IsInteractive() const override { return true; }
@@ -87,6 +88,8 @@ class TerminalIo : public CallerIo {
   // the caller's bytes that followed the answer.
   bool AskCp437(std::string& typed);
   void UseCodePage(bool cp437);
+  // Feeds keys to `editor` until Enter, echoing as it goes.
+  std::string Edit(LineEditor& editor);
   // The next key, waiting for it as long as the inactivity limit allows.
   Key NextKey();
   void ReadMore();

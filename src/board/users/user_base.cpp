@@ -40,8 +40,11 @@ constexpr char kUpsert[] =
     "ON CONFLICT (folded_name) DO UPDATE SET record = excluded.record, "
     "first_call = excluded.first_call, last_call = excluded.last_call";
 constexpr char kInsertNew[] =
-    "INSERT INTO users (folded_name, record, first_call, last_call) VALUES (?1, ?2, ?3, ?4) "
-    "ON CONFLICT (folded_name) DO NOTHING";
+    "INSERT INTO users (folded_name, record, first_call, last_call, password_hash, "
+    "remote_address) VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (folded_name) DO NOTHING";
+constexpr char kFindAccount[] =
+    "SELECT record, password_hash, questionnaire_finished, remote_address FROM users "
+    "WHERE folded_name = ?1";
 
 // A statement used once: reset when the scope ends, so no read transaction
 // stays open to hold back the checkpoint or a later write.
@@ -94,6 +97,17 @@ bool CheckFiles(const std::string& path, std::string& error) {
     }
   }
   return true;
+}
+
+std::string TextColumn(Statement& s, int column) {
+  const auto* text = sqlite3_column_text(s.get(), column);
+  if (text == nullptr) return "";
+  return std::string(reinterpret_cast<const char*>(text),
+                     static_cast<size_t>(sqlite3_column_bytes(s.get(), column)));
+}
+
+void BindTextOrNull(Statement& s, int index, std::string_view text) {
+  if (text.empty()) s.BindNull(index); else s.Bind(index, text);
 }
 
 std::string Seconds(std::chrono::milliseconds wait) {
@@ -201,6 +215,35 @@ int UserBase::SetUp(std::string& error) const {
   return SQLITE_OK;
 }
 
+bool UserBase::FindAccount(std::string_view name, UserRecord& out, CallerAccount& account,
+                           std::string& error) const {
+  if (!Open(error)) return false;
+  std::string why;
+  Statement find = db_.Prepare(kFindAccount, why);
+  if (!find.is_prepared()) {
+    error = "cannot read " + path_ + ": " + why;
+    return false;
+  }
+  find.Bind(1, FoldName(name));
+  switch (find.Step()) {
+    case SQLITE_DONE:
+      return false;
+    case SQLITE_ROW:
+      if (!RecordOfRow(find, out)) {
+        error = "cannot read " + path_ + ": the record of " + std::string(name) +
+                " is not 1024 bytes";
+        return false;
+      }
+      account.password_hash = TextColumn(find, 1);
+      account.finished = sqlite3_column_int(find.get(), 2) != 0;
+      account.remote_address = TextColumn(find, 3);
+      return true;
+    default:
+      error = "cannot read " + path_ + ": " + db_.LastError();
+      return false;
+  }
+}
+
 bool UserBase::Find(std::string_view name, UserRecord& out, std::string& error) const {
   if (!Open(error)) return false;
   Use find(find_);
@@ -238,21 +281,26 @@ bool UserBase::LoadAll(std::vector<UserRecord>& out, std::string& error) const {
 
 bool UserBase::Save(const UserRecord& record, std::string& error) {
   bool exists = false;
-  return Store(record, false, exists, error);
+  return Store(record, false, CallerAccount(), exists, error);
 }
 
-bool UserBase::Create(const UserRecord& record, bool& exists, std::string& error) {
+bool UserBase::Create(const UserRecord& record, bool& exists, std::string& error,
+                      const CallerAccount& account) {
   exists = false;
-  return Store(record, true, exists, error);
+  return Store(record, true, account, exists, error);
 }
 
-bool UserBase::Store(const UserRecord& record, bool only_if_new, bool& exists,
-                     std::string& error) {
+bool UserBase::Store(const UserRecord& record, bool only_if_new, const CallerAccount& account,
+                     bool& exists, std::string& error) {
   if (!Open(error)) return false;
   // One statement, so one transaction: the row is written whole or not at
   // all, and the write lock is held only while it is.
   Use write(only_if_new ? insert_new_ : upsert_);
   BindRow(*write, record);
+  if (only_if_new) {
+    BindTextOrNull(*write, 5, account.password_hash);
+    BindTextOrNull(*write, 6, account.remote_address);
+  }
   const int rc = write->Step();
   if (rc == SQLITE_DONE) {
     if (only_if_new && db_.Changes() == 0) {
@@ -265,6 +313,68 @@ bool UserBase::Store(const UserRecord& record, bool only_if_new, bool& exists,
   if ((rc & 0xFF) == SQLITE_BUSY)
     error += " (another node held it past the " + Seconds(busy_timeout_) + " wait)";
   return false;
+}
+
+bool UserBase::SetColumn(const char* sql, std::string_view name,
+                         const std::function<void(Statement&)>& bind, std::string& error) {
+  if (!Open(error)) return false;
+  std::string why;
+  Statement update = db_.Prepare(sql, why);
+  if (!update.is_prepared()) {
+    error = "cannot write " + path_ + ": " + why;
+    return false;
+  }
+  update.Bind(1, FoldName(name));
+  bind(update);
+  const int rc = update.Step();
+  if (rc != SQLITE_DONE) {
+    error = "cannot write " + path_ + ": " + db_.LastError();
+    if ((rc & 0xFF) == SQLITE_BUSY)
+      error += " (another node held it past the " + Seconds(busy_timeout_) + " wait)";
+    return false;
+  }
+  if (db_.Changes() == 0) {
+    error = "cannot write " + path_ + ": there is no record of " + std::string(name);
+    return false;
+  }
+  return true;
+}
+
+bool UserBase::SetPasswordHash(std::string_view name, const std::string& hash,
+                               std::string& error) {
+  return SetColumn("UPDATE users SET password_hash = ?2 WHERE folded_name = ?1", name,
+                   [&](Statement& s) { BindTextOrNull(s, 2, hash); }, error);
+}
+
+bool UserBase::SetFinished(std::string_view name, std::string& error) {
+  return SetColumn("UPDATE users SET questionnaire_finished = 1 WHERE folded_name = ?1",
+                   name, [](Statement&) {}, error);
+}
+
+bool UserBase::SetRemoteAddress(std::string_view name, std::string_view address,
+                                std::string& error) {
+  return SetColumn("UPDATE users SET remote_address = ?2 WHERE folded_name = ?1", name,
+                   [&](Statement& s) { BindTextOrNull(s, 2, address); }, error);
+}
+
+bool UserBase::CountNewCallers(std::string_view address, int64_t since, int& count,
+                               std::string& error) const {
+  count = 0;
+  if (!Open(error)) return false;
+  std::string why;
+  Statement query = db_.Prepare(
+      "SELECT count(*) FROM users WHERE remote_address = ?1 AND first_call >= ?2", why);
+  if (!query.is_prepared()) {
+    error = "cannot read " + path_ + ": " + why;
+    return false;
+  }
+  query.Bind(1, address).Bind(2, since);
+  if (query.Step() != SQLITE_ROW) {
+    error = "cannot read " + path_ + ": " + db_.LastError();
+    return false;
+  }
+  count = sqlite3_column_int(query.get(), 0);
+  return true;
 }
 
 bool UserBase::Import(const std::string& file, bool replace, ImportReport& report,

@@ -55,6 +55,13 @@ enum class ChangeOutcome {
   kFailed,   // the base could not be read or written: nothing was written
 };
 
+// The board's own columns of a caller's row, beside the record.
+struct CallerAccount {
+  std::string password_hash;   // crypt(3) form (password.h); "" when none is set
+  bool finished = false;       // a questionnaire of this caller ran to its end
+  std::string remote_address;  // where the caller last called from; "" unknown
+};
+
 class UserBase {
  public:
   using Notes = std::function<void(const std::string&)>;
@@ -77,6 +84,10 @@ class UserBase {
   // there is none or the base cannot be read (then `error` says why).
   bool Find(std::string_view name, host::UserRecord& out, std::string& error) const;
 
+  // Find, with the board's columns of the row as well.
+  bool FindAccount(std::string_view name, host::UserRecord& out, CallerAccount& account,
+                   std::string& error) const;
+
   // Stores the record under its name, replacing the record of that name or
   // adding a new one. False with a reason when it cannot be saved.
   bool Save(const host::UserRecord& record, std::string& error);
@@ -84,7 +95,21 @@ class UserBase {
   // Stores a new caller's record, unless a record of that name exists by
   // the time the write lock is held: then `exists` is set and nothing is
   // written. So two nodes logging on with one new name never share a row.
-  bool Create(const host::UserRecord& record, bool& exists, std::string& error);
+  // The password hash and address of `account` go into the same row, in the
+  // same transaction (its `finished` is not: a new caller has not finished).
+  bool Create(const host::UserRecord& record, bool& exists, std::string& error,
+              const CallerAccount& account = {});
+
+  // Set one of the board's columns in the row of `name`. False with a
+  // reason when it cannot be written or there is no such row.
+  bool SetPasswordHash(std::string_view name, const std::string& hash, std::string& error);
+  bool SetFinished(std::string_view name, std::string& error);
+  bool SetRemoteAddress(std::string_view name, std::string_view address, std::string& error);
+
+  // How many rows were made (first call) at `since` or later by callers
+  // whose address is `address`.
+  bool CountNewCallers(std::string_view address, int64_t since, int& count,
+                       std::string& error) const;
 
   // Every record, in the order they were added.
   bool LoadAll(std::vector<host::UserRecord>& out, std::string& error) const;
@@ -122,8 +147,10 @@ class UserBase {
   const std::string& path() const { return path_; }
 
  private:
-  bool Store(const host::UserRecord& record, bool only_if_new, bool& exists,
-             std::string& error);
+  bool Store(const host::UserRecord& record, bool only_if_new, const CallerAccount& account,
+             bool& exists, std::string& error);
+  bool SetColumn(const char* sql, std::string_view name,
+                 const std::function<void(Statement&)>& bind, std::string& error);
   int SetUp(std::string& error) const;  // an SQLite result code
   bool ImportOldBase(std::string& error) const;
   bool EnsureFirstCallIndex(std::string& error) const;

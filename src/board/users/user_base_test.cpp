@@ -222,6 +222,79 @@ TEST(UserBase, CreateNeverTakesOverAnExistingName) {
   EXPECT_EQ(found.Level(), 10);
 }
 
+// The board's columns: set with the new row or later, kept apart from the
+// record (a save of the record leaves them alone), read back by name.
+TEST(UserBase, KeepsTheBoardsColumnsBesideTheRecord) {
+  TempDir dir;
+  UserBase users(dir.path());
+  host::UserRecord ann = Named("J\x9Argen Kr\x8Emer");  // Jürgen Krämer in code page 437
+  ann.SetLong(0x380, 1700000000);
+  bool exists = false;
+  std::string error;
+  ASSERT_TRUE(users.Create(ann, exists, error, {"$y$hash", false, "192.0.2.7"})) << error;
+  const std::string db = dir.path() + "users.db";
+  EXPECT_EQ(Column(db, "SELECT password_hash || ' ' || remote_address FROM users"),
+            "$y$hash 192.0.2.7");
+  EXPECT_EQ(Column(db, "SELECT questionnaire_finished FROM users"), "NULL");
+
+  ann.SetLevel(20);
+  ASSERT_TRUE(users.Save(ann, error)) << error;
+  ASSERT_TRUE(users.SetFinished("J\x9Argen Kr\x8Emer", error)) << error;
+  ASSERT_TRUE(users.SetRemoteAddress("j\x9Argen kr\x84mer", "2001:db8::1", error)) << error;
+  host::UserRecord found;
+  CallerAccount account;
+  // Upper case over code page 437 letters too: Ü is 0x9A, Ä 0x8E.
+  ASSERT_TRUE(users.FindAccount("J\x9ARGEN KR\x8EMER", found, account, error)) << error;
+  EXPECT_EQ(found.Level(), 20);
+  EXPECT_EQ(account.password_hash, "$y$hash");
+  EXPECT_TRUE(account.finished);
+  EXPECT_EQ(account.remote_address, "2001:db8::1");
+  EXPECT_EQ(Column(db, "SELECT questionnaire_finished || '' FROM users"), "1");
+
+  ASSERT_TRUE(users.SetPasswordHash("j\x81rgen kr\x84mer", "$y$other", error)) << error;
+  ASSERT_TRUE(users.FindAccount("j\x81rgen kr\x84mer", found, account, error));
+  EXPECT_EQ(account.password_hash, "$y$other");
+
+  EXPECT_FALSE(users.SetFinished("Nobody Here", error));
+  EXPECT_NE(error.find("there is no record of Nobody Here"), std::string::npos) << error;
+  error.clear();
+  EXPECT_FALSE(users.FindAccount("Nobody Here", found, account, error));
+  EXPECT_EQ(error, "");
+}
+
+// New rows by address and first call: what the limit per hour counts.
+TEST(UserBase, CountsNewCallersOfOneAddressSinceATime) {
+  TempDir dir;
+  UserBase users(dir.path());
+  const struct {
+    const char* name;
+    uint32_t first_call;
+    const char* address;
+  } rows[] = {{"A", 1000, "192.0.2.7"}, {"B", 2000, "192.0.2.7"}, {"C", 3000, "192.0.2.7"},
+              {"D", 3000, "192.0.2.70"}, {"E", 3000, ""}};
+  for (const auto& r : rows) {
+    host::UserRecord rec;
+    rec.SetName(r.name);
+    rec.SetLong(0x380, r.first_call);
+    bool exists = false;
+    std::string error;
+    ASSERT_TRUE(users.Create(rec, exists, error, {"", false, r.address})) << error;
+  }
+  const struct {
+    const char* address;
+    int64_t since;
+    int count;
+  } cases[] = {{"192.0.2.7", 0, 3}, {"192.0.2.7", 2000, 2}, {"192.0.2.7", 2001, 1},
+               {"192.0.2.7", 3001, 0}, {"192.0.2.70", 0, 1}, {"192.0.2.8", 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.address) + " " + std::to_string(c.since));
+    int count = -1;
+    std::string error;
+    ASSERT_TRUE(users.CountNewCallers(c.address, c.since, count, error)) << error;
+    EXPECT_EQ(count, c.count);
+  }
+}
+
 // A base SQLite must not be given: each is refused at once, naming the file.
 TEST(UserBase, RefusesABaseThatIsNoRegularFile) {
   const struct {
