@@ -166,36 +166,36 @@ fi
 
 if want 5; then
 echo "== 5. 64 runs at once on one board, each on its own node"
-many() {  # board dir; prints runs per second
-  dir=$1
-  sed -i 's/^Nodes *=.*/Nodes = 64/' "$dir/board.ini"
+many() {  # board dir [count, 64 unless given]; prints runs per second
+  dir=$1; count=${2:-64}
+  sed -i "s/^Nodes *=.*/Nodes = $count/" "$dir/board.ini"
   rm -f failed.txt
   start=$(date +%s%N)
   n=1
-  while [ $n -le 64 ]; do
-    (printf 'Caller %02d\nMain Street %d\n12345 Springfield\nOregon\nusa\n+1 555 0100\n1990\nA friend\nRetro computing\nn\n\n\n' $n $n |
-      "$NUV" run --board "$dir" --user "$(printf 'Caller %02d' $n)" --node $n --raw --fast >/dev/null ||
+  while [ $n -le "$count" ]; do
+    (printf 'Caller %03d\nMain Street %d\n12345 Springfield\nOregon\nusa\n+1 555 0100\n1990\nA friend\nRetro computing\nn\n\n\n' $n $n |
+      "$NUV" run --board "$dir" --user "$(printf 'Caller %03d' $n)" --node $n --raw --fast >/dev/null ||
       echo "node $n" >>failed.txt) &
     n=$((n + 1))
   done
   wait
   end=$(date +%s%N)
-  python3 -c 'import sys; print("%.1f" % (64 / ((int(sys.argv[2]) - int(sys.argv[1])) / 1e9)))' "$start" "$end"
+  python3 -c 'import sys; print("%.1f" % (int(sys.argv[3]) / ((int(sys.argv[2]) - int(sys.argv[1])) / 1e9)))' "$start" "$end" "$count"
 }
-check_many() {  # board dir: every report and welcome of the 64 callers there, numbers unique
-  dir=$1
+check_many() {  # board dir [count]: every report and welcome of the callers there, numbers unique
+  dir=$1; count=${2:-64}
   for area in 1 2; do
     "$NUV" msg list --board "$dir" $area | awk 'NR > 2 { print $1 }' >numbers.$area
-    [ "$(wc -l <numbers.$area)" -eq 64 ] || { echo "area $area holds $(wc -l <numbers.$area) messages, not 64"; return 1; }
-    [ "$(sort -u numbers.$area | wc -l)" -eq 64 ] || { echo "area $area: message numbers repeat"; return 1; }
+    [ "$(wc -l <numbers.$area)" -eq "$count" ] || { echo "area $area holds $(wc -l <numbers.$area) messages, not $count"; return 1; }
+    [ "$(sort -u numbers.$area | wc -l)" -eq "$count" ] || { echo "area $area: message numbers repeat"; return 1; }
   done
   [ ! -s failed.txt ] || { echo "runs failed: $(cat failed.txt)"; return 1; }
   : >reports.txt
   for m in $(cat numbers.1); do "$NUV" msg read --board "$dir" 1 "$m" >>reports.txt; done
   "$NUV" msg list --board "$dir" 2 >welcomes.txt
   n=1
-  while [ $n -le 64 ]; do
-    who=$(printf 'Caller %02d' $n)
+  while [ $n -le "$count" ]; do
+    who=$(printf 'Caller %03d' $n)
     [ "$(grep -c "information about $who\$" reports.txt)" -eq 1 ] || { echo "not one report of $who"; return 1; }
     [ "$(grep -c "  $who  " welcomes.txt)" -eq 1 ] || { echo "not one welcome for $who"; return 1; }
     n=$((n + 1))

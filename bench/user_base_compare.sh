@@ -5,7 +5,8 @@
 # 6: a base of 10 callers beside one of 1,000,000, both on disk, for a new
 #    caller's whole run, a known caller's, a --logon with a new name and
 #    `user show`; and the peak memory of a run on each.
-# 7: 64 runs at once on an empty base and on one of 100,000 callers.
+# 7: 64, 128 and 256 runs at once on an empty base and on one of 100,000
+#    callers.
 
 USERGEN=$BUILD/user_base_bench
 [ -x "$USERGEN" ] || { echo "missing $USERGEN (is Google Benchmark installed?)" >&2; exit 2; }
@@ -52,21 +53,23 @@ if command -v strace >/dev/null; then
 fi
 rm -rf "$WORK/users_1m"
 
-echo "== 7. 64 runs at once: an empty user base beside one of 100,000 callers"
+echo "== 7. 64, 128 and 256 runs at once: an empty user base beside one of 100,000 callers"
 users_board "$WORK/users_100k_made" 100000
-: >rates.empty; : >rates.100k
-for round in 1 2 3; do
-  for b in empty 100k; do
-    if [ $b = empty ]; then users_board "$WORK/users_$b" 0
-    else rm -rf "$WORK/users_$b" && cp -a "$WORK/users_100k_made" "$WORK/users_$b"; fi
-    sync
-    rate=$(many "$WORK/users_$b")
-    check_many "$WORK/users_$b" || { echo "  $b base, round $round: not every caller's messages"; rate=0.01; }
-    echo "$rate" >>rates.$b
-  done
-done
 med() { sort -n "$1" | sed -n 2p; }
-echo "  empty base: $(med rates.empty) runs per second; 100,000 callers: $(med rates.100k) (medians of 3 rounds, each checked)"
-verdict "7 64 runs at once, empty base / 100,000 callers (runs per second)" \
-  "$(div "$(med rates.empty)" "$(med rates.100k)")" 1.5
+for count in 64 128 256; do
+  : >rates.empty; : >rates.100k
+  for round in 1 2 3; do
+    for b in empty 100k; do
+      if [ $b = empty ]; then users_board "$WORK/users_$b" 0
+      else rm -rf "$WORK/users_$b" && cp -a "$WORK/users_100k_made" "$WORK/users_$b"; fi
+      sync
+      rate=$(many "$WORK/users_$b" $count)
+      check_many "$WORK/users_$b" $count || { echo "  $count runs, $b base, round $round: not every caller's messages"; rate=0.01; }
+      echo "$rate" >>rates.$b
+    done
+  done
+  echo "  $count at once: empty base $(med rates.empty) runs per second; 100,000 callers: $(med rates.100k) (medians of 3 rounds, each checked)"
+  verdict "7 $count runs at once, empty base / 100,000 callers (runs per second)" \
+    "$(div "$(med rates.empty)" "$(med rates.100k)")" 1.5
+done
 rm -rf "$WORK/users_100k_made" "$WORK/users_empty" "$WORK/users_100k"

@@ -174,6 +174,7 @@ def run_rz(line, first, recv_dir):
     finished = False  # rz sent its ZFIN
     after = b''  # from the line after "OO", for the screen
     rz_open = True
+    rz_tail = b''  # the end of rz's output so far
     while True:
         if finished and b'OO' in pending:
             at = pending.index(b'OO') + 2
@@ -195,8 +196,11 @@ def run_rz(line, first, recv_dir):
             if not got:
                 rz_open = False
                 break
-            if b'**\x18B08' in got:
+            # The header may come split over two reads of rz's output.
+            seen = rz_tail + got
+            if b'**\x18B08' in seen:
                 finished = True
+            rz_tail = seen[-6:]
             line.send(got)
         if line in ready and not after:
             got = line.recv()
