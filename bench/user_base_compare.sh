@@ -2,7 +2,7 @@
 # sections (it uses NUV, BUILD, HERE, WORK, RESULTS, SUMMARY, SBS and the
 # functions ms, div, verdict, many and check_many defined there).
 #
-# 6: a base of 10 callers beside one of 1,000,000, both on disk, for a new
+# 6 (needs the answers file of section 2): a base of 10 callers beside one of 1,000,000, both on disk, for a new
 #    caller's whole run, a known caller's, a --logon with a new name and
 #    `user show`; and the peak memory of a run on each.
 # 7: 64, 128 and 256 runs at once on an empty base and on one of 100,000
@@ -18,6 +18,7 @@ users_board() {  # dir count
   [ "$2" -eq 0 ] || "$USERGEN" --generate "$1" "$2"
 }
 
+if want 6; then
 echo "== 6. The user base: 10 callers beside 1,000,000, on disk"
 users_board "$WORK/users_10" 10
 users_board "$WORK/users_1m" 1000000
@@ -53,6 +54,9 @@ if command -v strace >/dev/null; then
 fi
 rm -rf "$WORK/users_1m"
 
+fi
+
+if want 7; then
 echo "== 7. 64, 128 and 256 runs at once: an empty user base beside one of 100,000 callers"
 users_board "$WORK/users_100k_made" 100000
 med() { sort -n "$1" | sed -n 2p; }
@@ -73,3 +77,4 @@ for count in 64 128 256; do
     "$(div "$(med rates.empty)" "$(med rates.100k)")" 1.5
 done
 rm -rf "$WORK/users_100k_made" "$WORK/users_empty" "$WORK/users_100k"
+fi

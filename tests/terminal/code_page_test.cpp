@@ -112,8 +112,12 @@ TEST(CodePage, TmuxIsFoundToShowUtf8) {
   NUVARION_NEED_PROGRAMS("tmux");
   TestBoard board;
   SetIniKey(board, "NUVARION.INI", "question1", kQuestion);
-  const TmuxPane pane("'" + NuvarionBinary() + "' run --board '" + board.dir() +
-                      "' --user Eve --node 1");
+  std::string command = "'";  // appended: g++ 12 -O3 warns falsely on "'" + …
+  command += NuvarionBinary();
+  command += "' run --board '";
+  command += board.dir();
+  command += "' --user Eve --node 1";
+  const TmuxPane pane(command);
   PassScreen(pane, "Welcome, new caller!");
   ASSERT_TRUE(pane.WaitFor(std::string(kQuestion) + " : "));
   const std::string screen = pane.Capture();

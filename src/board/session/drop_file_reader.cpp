@@ -219,7 +219,10 @@ bool ParseDorinfo(Fields& f, DoorCaller& out) {
   }
   // Hosts write a one-word name with an empty or "NLN" last name.
   std::string name(*first);
-  if (!last->empty() && *last != "NLN") name += " " + std::string(*last);
+  if (!last->empty() && *last != "NLN") {
+    name += ' ';
+    name += *last;
+  }
   if (!f.Name(l::kDorinfoFirstName, "the caller's name", name)) return false;
   out.name = out.real_name = name;
   out.ansi = *graphics != 0;

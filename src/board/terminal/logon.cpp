@@ -163,8 +163,16 @@ bool ChoosePassword(CallerIo& io, std::string& hash, std::string& reason) {
 std::string ChooseLanguage(CallerIo& io, const std::vector<std::string>& languages) {
   io.Write("\n\x07Which language do you want?\n\n\x06  1\x07  The board's own\n");
   for (size_t i = 0; i < languages.size(); ++i)
-    io.Write("\x06" + std::string(i + 2 < 10 ? "  " : " ") + std::to_string(i + 2) + "\x07  " +
-             languages[i] + "\n");
+  {
+    // Appended, not "literal" + …: g++ 12 warns falsely (-Wrestrict) at -O3.
+    std::string line(1, '\x06');
+    line += i + 2 < 10 ? "  " : " ";
+    line += std::to_string(i + 2);
+    line += "\x07  ";
+    line += languages[i];
+    line += '\n';
+    io.Write(line);
+  }
   const int count = static_cast<int>(languages.size()) + 1;
   for (int attempt = 1; attempt <= kLogonTries; ++attempt) {
     io.Write("\n\x07Your choice (1-" + std::to_string(count) + ", Enter for 1): \x06");

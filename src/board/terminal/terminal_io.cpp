@@ -388,7 +388,15 @@ void TerminalIo::WaitForKey(std::string_view prompt) {
   Echo(waiting_prompt_);
   NextKey();
   // A plain terminal cannot erase to the end of the line: blanks do.
-  Send(options_.plain ? "\r" + std::string(waiting_prompt_.size(), ' ') + "\r" : "\r\x1b[K");
+  if (options_.plain) {
+    // Appended, not "\r" + …: g++ 12 warns falsely (-Wrestrict) at -O3.
+    std::string blank(1, '\r');
+    blank.append(waiting_prompt_.size(), ' ');
+    blank += '\r';
+    Send(blank);
+  } else {
+    Send("\r\x1b[K");
+  }
   waiting_prompt_.clear();
 }
 
