@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "tests/reliability/reliability_support.h"
@@ -140,12 +142,13 @@ TEST(LockWait, MsgAndAnswersSayTheBaseIsBusy) {
   }
 }
 
-// `nuvarion run` on a pipe the test keeps, so the caller can stay on line.
+// `nuvarion run` on a connection the test keeps (a socket, as a caller's
+// line is), so the caller can stay on line or hang up.
 class BackgroundRun {
  public:
   BackgroundRun(const TestBoard& board, const std::string& typed, bool hang_up) {
     int in[2];
-    if (::pipe(in) != 0) return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, in) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(in[0], 0);
@@ -236,6 +239,31 @@ TEST(LockWait, AHangUpOrSigtermDuringTheWaitEndsTheSessionAtOnce) {
     EXPECT_FALSE(board.files().Exists("userdoes.1"));
     EXPECT_NE(log.find("board: session of Eve ended ("), std::string::npos) << log;
   }
+}
+
+// A script's input (a pipe) that has ended is no hang-up: its run waits for
+// a lock another program holds a while, and its posts reach the base. The
+// welcome is the last post, made when every line of the script is read.
+TEST(LockWait, AScriptWhoseInputEndedWaitsAndPostsIntoTheBase) {
+  TestBoard board;
+  SetLockWait(board, 20);
+  ASSERT_EQ(board.Run("Ann Caller", DemoAnswers()).exit_code, 0);  // both bases made
+  const size_t log_before = board.Log().size();
+  const size_t kept_before = FilesIn(board, "badmail").size();
+  auto holder = std::make_unique<LockHolder>(board, "msgbase/welcome.jhr", 1);
+  std::thread release([&holder] {
+    std::this_thread::sleep_for(1500ms);
+    holder.reset();
+  });
+  ProcessResult r = board.Run("Eve", DemoAnswers());
+  release.join();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::string log = board.Log().substr(log_before);
+  EXPECT_EQ(log.find("hung up"), std::string::npos) << log;
+  EXPECT_NE(log.find("board: session of Eve ended\n"), std::string::npos) << log;
+  EXPECT_EQ(FilesIn(board, "badmail").size(), kept_before) << BadMail(board);
+  const ProcessResult list = board.Nuvarion({"msg", "list", "--board", board.dir(), "2"});
+  EXPECT_NE(list.out.find("Alex Sysop            Eve"), std::string::npos) << list.out;
 }
 
 }  // namespace

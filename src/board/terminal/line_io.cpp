@@ -1,6 +1,7 @@
 #include "board/terminal/line_io.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -86,7 +87,10 @@ bool YesNoAnswer(std::string_view typed, bool default_yes, bool cp437) {
 }
 
 LineIo::LineIo(int in_fd, int out_fd, Options options)
-    : in_fd_(in_fd), out_fd_(out_fd), options_(options) {}
+    : in_fd_(in_fd), out_fd_(out_fd), options_(options) {
+  struct stat st;
+  connection_ = ::fstat(in_fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
 
 LineIo::~LineIo() = default;
 
@@ -224,7 +228,11 @@ std::string LineIo::GoneWhileWaiting() {
       }
     }
   }
-  if (eof_ && pos_ >= buffer_.size()) return "caller hung up (end of input)";
+  // On a connection the end of input is the caller hanging up. A script's
+  // pipe or file simply has nothing more to type: its run waits for the
+  // lock like any other (the wait has its deadline), so what it posts
+  // reaches the base when another node only held the lock a while.
+  if (connection_ && eof_ && pos_ >= buffer_.size()) return "caller hung up (end of input)";
   return "";
 }
 

@@ -60,6 +60,7 @@ class LineIo : public CallerIo {
   size_t pos_ = 0;
   std::string pending_output_;
   bool eof_ = false;
+  bool connection_ = false;  // standard input is a socket: a caller's line
   std::chrono::steady_clock::time_point last_input_ =
       std::chrono::steady_clock::now();
 };
