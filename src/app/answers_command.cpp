@@ -2,6 +2,7 @@
 //                   [--format csv|json|jsonl] [--incomplete]`.
 #include <climits>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "app/subcommands.h"
@@ -43,13 +44,9 @@ int AnswersCommand(int argc, char** argv) {
   }
   sysop::AnswerFormat format = sysop::AnswerFormat::kCsv;
   if (const std::string* v = args.Value("format")) {
-    if (*v == "json") {
-      format = sysop::AnswerFormat::kJson;
-    } else if (*v == "jsonl") {
-      format = sysop::AnswerFormat::kJsonLines;
-    } else if (*v != "csv") {
-      return BadValue(spec, "format", *v);
-    }
+    const std::optional<sysop::AnswerFormat> named = sysop::AnswerFormatNamed(*v);
+    if (!named) return BadValue(spec, "format", *v);
+    format = *named;
   }
   board::BoardConfig board;
   std::string error;

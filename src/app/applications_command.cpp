@@ -32,16 +32,9 @@ int ApplicationsCommand(int argc, char** argv) {
     if (!filter.since) return BadValue(spec, "since", *v);
   }
   std::optional<sysop::AnswerFormat> format;  // none: text
-  if (const std::string* v = args.Value("format")) {
-    if (*v == "csv") {
-      format = sysop::AnswerFormat::kCsv;
-    } else if (*v == "json") {
-      format = sysop::AnswerFormat::kJson;
-    } else if (*v == "jsonl") {
-      format = sysop::AnswerFormat::kJsonLines;
-    } else if (*v != "text") {
-      return BadValue(spec, "format", *v);
-    }
+  if (const std::string* v = args.Value("format"); v != nullptr && *v != "text") {
+    format = sysop::AnswerFormatNamed(*v);
+    if (!format) return BadValue(spec, "format", *v);
   }
   board::BoardConfig board;
   std::string error;

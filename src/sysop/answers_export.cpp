@@ -186,6 +186,13 @@ std::string CsvCell(const std::string& utf8) {
   return cell;
 }
 
+std::optional<AnswerFormat> AnswerFormatNamed(std::string_view name) {
+  if (name == "csv") return AnswerFormat::kCsv;
+  if (name == "json") return AnswerFormat::kJson;
+  if (name == "jsonl") return AnswerFormat::kJsonLines;
+  return std::nullopt;
+}
+
 std::string AnswerHeader(AnswerFormat format, bool with_status) {
   switch (format) {
     case AnswerFormat::kCsv:

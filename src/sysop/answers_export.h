@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "board/config/board_config.h"
@@ -29,6 +30,10 @@ enum class AnswerFormat {
   kJson,       // one array of row objects, one row a line: what json.load reads
   kJsonLines,  // one row object a line, nothing around them
 };
+
+// The format named on the command line ("csv", "json", "jsonl"); nullopt
+// for any other name.
+std::optional<AnswerFormat> AnswerFormatNamed(std::string_view name);
 
 // What comes before the rows: the CSV header line, "[" for a JSON array, ""
 // for JSON Lines. `with_status` adds the status column after the answer.
