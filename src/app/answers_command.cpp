@@ -13,7 +13,7 @@
 
 namespace nuvarion::app {
 
-const CommandSpec kAnswersSpec{
+const CommandSyntax kAnswersCommand{
     "answers",
     "--board DIR [--area N] [--since YYYY-MM-DD] [--format csv|json|jsonl] [--incomplete]",
     "Writes the new users' answers from the message base, one row per question.",
@@ -26,26 +26,26 @@ const CommandSpec kAnswersSpec{
       "also the answers kept in bad mail, each row with its status"}}};
 
 int AnswersCommand(int argc, char** argv) {
-  const CommandSpec& spec = kAnswersSpec;
+  const CommandSyntax& syntax = kAnswersCommand;
   Arguments args;
-  if (auto status = ParseArguments(spec, argc, argv, args)) return *status;
-  if (auto status = CheckOperands(spec, args, {})) return *status;
-  const std::string* board_dir = RequiredValue(spec, args, "board");
+  if (auto status = ParseArguments(syntax, argc, argv, args)) return *status;
+  if (auto status = CheckOperands(syntax, args, {})) return *status;
+  const std::string* board_dir = RequiredValue(syntax, args, "board");
   if (board_dir == nullptr) return 2;
   sysop::AnswerFilter filter;
   if (const std::string* v = args.Value("area")) {
     const auto n = NumberIn(*v, 1, INT_MAX);
-    if (!n) return BadValue(spec, "area", *v);
+    if (!n) return BadValue(syntax, "area", *v);
     filter.area = static_cast<int>(*n);
   }
   if (const std::string* v = args.Value("since")) {
     filter.since = board::ParseDate(*v);
-    if (!filter.since) return BadValue(spec, "since", *v);
+    if (!filter.since) return BadValue(syntax, "since", *v);
   }
   sysop::AnswerFormat format = sysop::AnswerFormat::kCsv;
   if (const std::string* v = args.Value("format")) {
     const std::optional<sysop::AnswerFormat> named = sysop::AnswerFormatNamed(*v);
-    if (!named) return BadValue(spec, "format", *v);
+    if (!named) return BadValue(syntax, "format", *v);
     format = *named;
   }
   board::BoardConfig board;

@@ -10,7 +10,7 @@
 
 namespace nuvarion::app {
 
-const CommandSpec kApplicationsSpec{
+const CommandSyntax kApplicationsCommand{
     "applications", "--board DIR [--since YYYY-MM-DD] [--format text|csv|json|jsonl]",
     "Lists each new caller's answers and whether they reached the sysop, bad mail included.",
     {kBoardOption,
@@ -20,21 +20,21 @@ const CommandSpec kApplicationsSpec{
       "one JSON array or JSON Lines"}}};
 
 int ApplicationsCommand(int argc, char** argv) {
-  const CommandSpec& spec = kApplicationsSpec;
+  const CommandSyntax& syntax = kApplicationsCommand;
   Arguments args;
-  if (auto status = ParseArguments(spec, argc, argv, args)) return *status;
-  if (auto status = CheckOperands(spec, args, {})) return *status;
-  const std::string* board_dir = RequiredValue(spec, args, "board");
+  if (auto status = ParseArguments(syntax, argc, argv, args)) return *status;
+  if (auto status = CheckOperands(syntax, args, {})) return *status;
+  const std::string* board_dir = RequiredValue(syntax, args, "board");
   if (board_dir == nullptr) return 2;
   sysop::AnswerFilter filter;
   if (const std::string* v = args.Value("since")) {
     filter.since = board::ParseDate(*v);
-    if (!filter.since) return BadValue(spec, "since", *v);
+    if (!filter.since) return BadValue(syntax, "since", *v);
   }
   std::optional<sysop::AnswerFormat> format;  // none: text
   if (const std::string* v = args.Value("format"); v != nullptr && *v != "text") {
     format = sysop::AnswerFormatNamed(*v);
-    if (!format) return BadValue(spec, "format", *v);
+    if (!format) return BadValue(syntax, "format", *v);
   }
   board::BoardConfig board;
   std::string error;

@@ -54,11 +54,11 @@ void ToStandardError(const std::string& note) {
 }
 
 // `user dump` and `user show`: the caller's record, found by name.
-int UserRecordCommand(const CommandSpec& spec, int argc, char** argv, bool dump) {
+int UserRecordCommand(const CommandSyntax& syntax, int argc, char** argv, bool dump) {
   Arguments args;
-  if (auto status = ParseArguments(spec, argc, argv, args)) return *status;
-  if (auto status = CheckOperands(spec, args, {"NAME"})) return *status;
-  const std::string* board_dir = RequiredValue(spec, args, "board");
+  if (auto status = ParseArguments(syntax, argc, argv, args)) return *status;
+  if (auto status = CheckOperands(syntax, args, {"NAME"})) return *status;
+  const std::string* board_dir = RequiredValue(syntax, args, "board");
   if (board_dir == nullptr) return 2;
   const std::string& typed = args.operands()[0];
   // 1024 raw bytes would only garble the sysop's terminal.
@@ -90,10 +90,10 @@ int UserRecordCommand(const CommandSpec& spec, int argc, char** argv, bool dump)
 }
 
 int UserDump(int argc, char** argv) {
-  return UserRecordCommand(kUserDumpSpec, argc, argv, true);
+  return UserRecordCommand(kUserDumpCommand, argc, argv, true);
 }
 int UserShow(int argc, char** argv) {
-  return UserRecordCommand(kUserShowSpec, argc, argv, false);
+  return UserRecordCommand(kUserShowCommand, argc, argv, false);
 }
 
 // `user import`: files of 1024-byte records into the user base, each file
@@ -101,10 +101,10 @@ int UserShow(int argc, char** argv) {
 // part-record at a file's end, a file that could not be read.
 int UserImport(int argc, char** argv) {
   Arguments args;
-  if (auto status = ParseArguments(kUserImportSpec, argc, argv, args)) return *status;
-  const std::string* board_dir = RequiredValue(kUserImportSpec, args, "board");
+  if (auto status = ParseArguments(kUserImportCommand, argc, argv, args)) return *status;
+  const std::string* board_dir = RequiredValue(kUserImportCommand, args, "board");
   if (board_dir == nullptr) return 2;
-  if (args.operands().empty()) return UsageError(kUserImportSpec, "FILE is missing");
+  if (args.operands().empty()) return UsageError(kUserImportCommand, "FILE is missing");
   board::BoardConfig config;
   std::string error;
   if (!board::LoadBoardConfig(*board_dir, config, error)) {
@@ -173,20 +173,20 @@ std::string TypedName(const std::string& typed) {
   return unmapped.empty() ? name : typed;
 }
 
-const CommandSpec kUserImportSpec{
+const CommandSyntax kUserImportCommand{
     "user import", "--board DIR [--replace] FILE...",
     "Adds the records of files of 1024-byte records (kept .usr files, an older "
     "users.dat) to the user base.",
     {kBoardOption,
      {"replace", 0, nullptr, nullptr,
       "take a file's record in place of the base's record of that name"}}};
-const CommandSpec kUserDumpSpec{"user dump", "--board DIR NAME",
+const CommandSyntax kUserDumpCommand{"user dump", "--board DIR NAME",
                                 "Writes the caller's record, 1024 bytes, to standard output.",
                                 {kBoardOption}};
-const CommandSpec kUserShowSpec{"user show", "--board DIR NAME",
+const CommandSyntax kUserShowCommand{"user show", "--board DIR NAME",
                                 "Shows the caller's record, field by field.",
                                 {kBoardOption}};
-const CommandSpec kDemoSpec{
+const CommandSyntax kDemoCommand{
     "demo", "[DIR]",
     "Lays out a demo board in DIR (or a new temporary directory) and runs the "
     "questionnaire there for \"Demo Caller\".",
@@ -194,19 +194,19 @@ const CommandSpec kDemoSpec{
 
 int UserCommand(int argc, char** argv) {
   return RunSubcommand("user", "The callers' records in the user base.",
-                       {{&kUserDumpSpec, UserDump},
-                        {&kUserShowSpec, UserShow},
-                        {&kUserImportSpec, UserImport},
-                        {&kUserListSpec, UserListCommand},
-                        {&kUserSetSpec, UserSetCommand},
-                        {&kUserDeleteSpec, UserDeleteCommand}},
+                       {{&kUserDumpCommand, UserDump},
+                        {&kUserShowCommand, UserShow},
+                        {&kUserImportCommand, UserImport},
+                        {&kUserListCommand, UserListCommand},
+                        {&kUserSetCommand, UserSetCommand},
+                        {&kUserDeleteCommand, UserDeleteCommand}},
                        argc, argv);
 }
 
 int DemoCommand(int argc, char** argv) {
   Arguments args;
-  if (auto status = ParseArguments(kDemoSpec, argc, argv, args)) return *status;
-  if (auto status = CheckOperands(kDemoSpec, args, {"DIR"}, 1)) return *status;
+  if (auto status = ParseArguments(kDemoCommand, argc, argv, args)) return *status;
+  if (auto status = CheckOperands(kDemoCommand, args, {"DIR"}, 1)) return *status;
   std::string dir;
   if (!args.operands().empty()) {
     dir = args.operands()[0];

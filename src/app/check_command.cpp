@@ -7,7 +7,7 @@
 
 namespace nuvarion::app {
 
-const CommandSpec kCheckSpec{
+const CommandSyntax kCheckCommand{
     "check", "--board DIR [--json]",
     "Checks the board's configuration and lists every problem with its file and line "
     "(exit 0: none, 1: problems, 2: the board cannot be read).",
@@ -15,9 +15,9 @@ const CommandSpec kCheckSpec{
 
 int CheckCommand(int argc, char** argv) {
   Arguments args;
-  if (auto status = ParseArguments(kCheckSpec, argc, argv, args)) return *status;
-  if (auto status = CheckOperands(kCheckSpec, args, {})) return *status;
-  const std::string* board = RequiredValue(kCheckSpec, args, "board");
+  if (auto status = ParseArguments(kCheckCommand, argc, argv, args)) return *status;
+  if (auto status = CheckOperands(kCheckCommand, args, {})) return *status;
+  const std::string* board = RequiredValue(kCheckCommand, args, "board");
   if (board == nullptr) return 2;
   const bool json = args.Has("json");
   sysop::CheckReport report;

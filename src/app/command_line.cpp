@@ -6,25 +6,25 @@
 namespace nuvarion::app {
 namespace {
 
-const OptionSpec kHelp{"help", 'h', nullptr, nullptr, "this text"};
+const OptionSyntax kHelp{"help", 'h', nullptr, nullptr, "this text"};
 
-const OptionSpec* FindLong(const CommandSpec& spec, std::string_view name) {
+const OptionSyntax* FindLong(const CommandSyntax& syntax, std::string_view name) {
   if (name == kHelp.name) return &kHelp;
-  for (const OptionSpec& o : spec.options) {
+  for (const OptionSyntax& o : syntax.options) {
     if (name == o.name) return &o;
   }
   return nullptr;
 }
 
-const OptionSpec* FindShort(const CommandSpec& spec, char name) {
+const OptionSyntax* FindShort(const CommandSyntax& syntax, char name) {
   if (name == kHelp.short_name) return &kHelp;
-  for (const OptionSpec& o : spec.options) {
+  for (const OptionSyntax& o : syntax.options) {
     if (o.short_name != 0 && name == o.short_name) return &o;
   }
   return nullptr;
 }
 
-std::string Spelled(const OptionSpec& o) { return std::string("--") + o.name; }
+std::string Spelled(const OptionSyntax& o) { return std::string("--") + o.name; }
 
 // Optimal string alignment distance: a swap of two neighbours costs one.
 size_t Distance(std::string_view a, std::string_view b) {
@@ -53,7 +53,7 @@ const std::string* Arguments::Value(std::string_view name) const {
   return nullptr;
 }
 
-std::optional<int> ParseArguments(const CommandSpec& spec, int argc, char** argv,
+std::optional<int> ParseArguments(const CommandSyntax& syntax, int argc, char** argv,
                                   Arguments& args) {
   bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
@@ -66,30 +66,30 @@ std::optional<int> ParseArguments(const CommandSpec& spec, int argc, char** argv
       options_ended = true;
       continue;
     }
-    const OptionSpec* option = nullptr;
+    const OptionSyntax* option = nullptr;
     std::optional<std::string_view> value;
     if (arg[1] == '-') {
       const size_t eq = arg.find('=');
       if (eq != std::string_view::npos) value = arg.substr(eq + 1);
-      option = FindLong(spec, arg.substr(2, eq == std::string_view::npos ? eq : eq - 2));
+      option = FindLong(syntax, arg.substr(2, eq == std::string_view::npos ? eq : eq - 2));
       if (option == nullptr)
-        return UsageError(spec, "unknown option " + Escaped(arg.substr(0, eq)));
+        return UsageError(syntax, "unknown option " + Escaped(arg.substr(0, eq)));
     } else {
-      if (arg.size() == 2) option = FindShort(spec, arg[1]);
-      if (option == nullptr) return UsageError(spec, "unknown option " + Escaped(arg));
+      if (arg.size() == 2) option = FindShort(syntax, arg[1]);
+      if (option == nullptr) return UsageError(syntax, "unknown option " + Escaped(arg));
     }
     if (option == &kHelp) {
-      const std::string usage = UsageText(spec);
+      const std::string usage = UsageText(syntax);
       std::fwrite(usage.data(), 1, usage.size(), stdout);
       return 0;
     }
     if (option->value == nullptr) {
-      if (value) return UsageError(spec, Spelled(*option) + " takes no value");
+      if (value) return UsageError(syntax, Spelled(*option) + " takes no value");
       args.given_.emplace_back(option->name, "");
       continue;
     }
     if (!value) {
-      if (i + 1 >= argc) return UsageError(spec, Spelled(*option) + " wants " + option->wants);
+      if (i + 1 >= argc) return UsageError(syntax, Spelled(*option) + " wants " + option->wants);
       value = argv[++i];
     }
     args.given_.emplace_back(option->name, std::string(*value));
@@ -97,50 +97,50 @@ std::optional<int> ParseArguments(const CommandSpec& spec, int argc, char** argv
   return std::nullopt;
 }
 
-int UsageError(const CommandSpec& spec, const std::string& what) {
-  std::fprintf(stderr, "nuvarion %s: %s (see nuvarion %s --help)\n", spec.name, what.c_str(),
-               spec.name);
+int UsageError(const CommandSyntax& syntax, const std::string& what) {
+  std::fprintf(stderr, "nuvarion %s: %s (see nuvarion %s --help)\n", syntax.name, what.c_str(),
+               syntax.name);
   return 2;
 }
 
-int BadValue(const CommandSpec& spec, std::string_view option, std::string_view value) {
-  const OptionSpec* o = FindLong(spec, option);
+int BadValue(const CommandSyntax& syntax, std::string_view option, std::string_view value) {
+  const OptionSyntax* o = FindLong(syntax, option);
   const char* wants = o != nullptr && o->wants != nullptr ? o->wants : "another value";
-  std::fprintf(stderr, "nuvarion %s: --%.*s wants %s, not %s\n", spec.name,
+  std::fprintf(stderr, "nuvarion %s: --%.*s wants %s, not %s\n", syntax.name,
                static_cast<int>(option.size()), option.data(), wants, Quoted(value).c_str());
   return 2;
 }
 
-const std::string* RequiredValue(const CommandSpec& spec, const Arguments& args,
+const std::string* RequiredValue(const CommandSyntax& syntax, const Arguments& args,
                                  std::string_view name) {
   const std::string* value = args.Value(name);
   if (value != nullptr && !value->empty()) return value;
-  const OptionSpec* o = FindLong(spec, name);
-  UsageError(spec, "--" + std::string(name) + " " + (o && o->value ? o->value : "") +
+  const OptionSyntax* o = FindLong(syntax, name);
+  UsageError(syntax, "--" + std::string(name) + " " + (o && o->value ? o->value : "") +
                        " is required");
   return nullptr;
 }
 
-std::optional<int> CheckOperands(const CommandSpec& spec, const Arguments& args,
+std::optional<int> CheckOperands(const CommandSyntax& syntax, const Arguments& args,
                                  std::initializer_list<const char*> names, size_t optional) {
   const std::vector<std::string>& got = args.operands();
   if (got.size() > names.size())
-    return UsageError(spec, "unexpected argument " + Quoted(got[names.size()]));
+    return UsageError(syntax, "unexpected argument " + Quoted(got[names.size()]));
   if (got.size() + optional < names.size())
-    return UsageError(spec, std::string(names.begin()[got.size()]) + " is missing");
+    return UsageError(syntax, std::string(names.begin()[got.size()]) + " is missing");
   return std::nullopt;
 }
 
-std::string UsageText(const CommandSpec& spec) {
-  std::string out = std::string("usage: nuvarion ") + spec.name;
-  if (*spec.synopsis != '\0') out += std::string(" ") + spec.synopsis;
-  out += std::string("\n") + spec.about + "\n\noptions:\n";
-  std::vector<const OptionSpec*> all;
-  for (const OptionSpec& o : spec.options) all.push_back(&o);
+std::string UsageText(const CommandSyntax& syntax) {
+  std::string out = std::string("usage: nuvarion ") + syntax.name;
+  if (*syntax.synopsis != '\0') out += std::string(" ") + syntax.synopsis;
+  out += std::string("\n") + syntax.about + "\n\noptions:\n";
+  std::vector<const OptionSyntax*> all;
+  for (const OptionSyntax& o : syntax.options) all.push_back(&o);
   all.push_back(&kHelp);
   std::vector<std::string> left;
   size_t width = 0;
-  for (const OptionSpec* o : all) {
+  for (const OptionSyntax* o : all) {
     std::string l = o->short_name != 0 ? std::string("  -") + o->short_name + ", " : "      ";
     l += Spelled(*o);
     if (o->value != nullptr) l += std::string(" ") + o->value;
@@ -156,12 +156,12 @@ std::string UsageText(const CommandSpec& spec) {
 int RunSubcommand(const char* group, const char* about,
                   std::initializer_list<Subcommand> subcommands, int argc, char** argv) {
   auto last_word = [](const Subcommand& s) {
-    const std::string_view name = s.spec->name;
+    const std::string_view name = s.syntax->name;
     return std::string(name.substr(name.rfind(' ') + 1));
   };
   auto takes_value = [&](std::string_view name) {
     for (const Subcommand& s : subcommands) {
-      for (const OptionSpec& o : s.spec->options) {
+      for (const OptionSyntax& o : s.syntax->options) {
         if (name == o.name && o.value != nullptr) return true;
       }
     }
@@ -187,11 +187,11 @@ int RunSubcommand(const char* group, const char* about,
       std::string usage;
       for (const Subcommand& s : subcommands) {
         usage += std::string(usage.empty() ? "usage: " : "       ") + "nuvarion " +
-                 s.spec->name + " " + s.spec->synopsis + "\n";
+                 s.syntax->name + " " + s.syntax->synopsis + "\n";
       }
       usage += std::string(about) + "\n\n";
       for (const Subcommand& s : subcommands) {
-        usage += "  " + last_word(s) + "  " + s.spec->about + "\n";
+        usage += "  " + last_word(s) + "  " + s.syntax->about + "\n";
       }
       usage += std::string("\nnuvarion ") + group + " COMMAND --help tells more.\n";
       std::fwrite(usage.data(), 1, usage.size(), stdout);

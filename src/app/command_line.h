@@ -18,7 +18,7 @@
 
 namespace nuvarion::app {
 
-struct OptionSpec {
+struct OptionSyntax {
   const char* name;       // "board" is written --board
   char short_name;        // 0: none
   const char* value;      // the value's name in the usage ("DIR"); nullptr: a flag
@@ -26,11 +26,11 @@ struct OptionSpec {
   const char* help;       // the option's line in the usage
 };
 
-struct CommandSpec {
+struct CommandSyntax {
   const char* name;       // as typed after "nuvarion": "run", "user show"
   const char* synopsis;   // what follows the name in the usage line
   const char* about;      // what the command does, one sentence
-  std::vector<OptionSpec> options;  // -h/--help is added to every command
+  std::vector<OptionSyntax> options;  // -h/--help is added to every command
 };
 
 // What the command line held, once parsed.
@@ -42,7 +42,7 @@ class Arguments {
   const std::vector<std::string>& operands() const { return operands_; }
 
  private:
-  friend std::optional<int> ParseArguments(const CommandSpec&, int, char**, Arguments&);
+  friend std::optional<int> ParseArguments(const CommandSyntax&, int, char**, Arguments&);
   std::vector<std::pair<std::string, std::string>> given_;  // name, value
   std::vector<std::string> operands_;
 };
@@ -50,35 +50,35 @@ class Arguments {
 // Parses argv[1..argc) (argv[0] is the command's own name) into `args`.
 // nullopt: go on with the command. Otherwise the status to exit with: 0
 // after the usage was printed for --help, 2 after an error line.
-std::optional<int> ParseArguments(const CommandSpec& spec, int argc, char** argv,
+std::optional<int> ParseArguments(const CommandSyntax& syntax, int argc, char** argv,
                                   Arguments& args);
 
 // "nuvarion <name>: <what> (see nuvarion <name> --help)" on standard
 // error; returns 2.
-int UsageError(const CommandSpec& spec, const std::string& what);
+int UsageError(const CommandSyntax& syntax, const std::string& what);
 
 // "nuvarion run: --node wants a number from 1 to 999 or "auto", not "x""
 // on standard error, from the option's `wants`; returns 2.
-int BadValue(const CommandSpec& spec, std::string_view option, std::string_view value);
+int BadValue(const CommandSyntax& syntax, std::string_view option, std::string_view value);
 
 // The option's value. When it was not given (or given empty), reports
 // "--board DIR is required" and returns nullptr: the command exits 2.
-const std::string* RequiredValue(const CommandSpec& spec, const Arguments& args,
+const std::string* RequiredValue(const CommandSyntax& syntax, const Arguments& args,
                                  std::string_view name);
 
 // Checks that there are as many operands as `names` (the last `optional`
 // of them may be left out). Reports the first missing or extra one and
 // returns 2; nullopt when the count is right.
-std::optional<int> CheckOperands(const CommandSpec& spec, const Arguments& args,
+std::optional<int> CheckOperands(const CommandSyntax& syntax, const Arguments& args,
                                  std::initializer_list<const char*> names,
                                  size_t optional = 0);
 
 // The command's usage text, as --help prints it.
-std::string UsageText(const CommandSpec& spec);
+std::string UsageText(const CommandSyntax& syntax);
 
 // A command with its own commands ("user dump", "msg list").
 struct Subcommand {
-  const CommandSpec* spec;             // spec->name is "<group> <name>"
+  const CommandSyntax* syntax;             // syntax->name is "<group> <name>"
   int (*run)(int argc, char** argv);   // argv[0] is the subcommand's name
 };
 

@@ -179,7 +179,7 @@ TEST(CommandLineTest, EveryCommandAnswersTheSameWay) {
 
 // The options as a command sees them, through the parser itself.
 TEST(CommandLineTest, ParsesLongOptionsValuesAndOperands) {
-  const CommandSpec spec{"t", "", "A test.",
+  const CommandSyntax syntax{"t", "", "A test.",
                          {{"board", 0, "DIR", "a directory", "the board"},
                           {"verbose", 'v', nullptr, nullptr, "more"}}};
   const struct {
@@ -203,7 +203,7 @@ TEST(CommandLineTest, ParsesLongOptionsValuesAndOperands) {
     for (const char* a : c.argv) argv.push_back(const_cast<char*>(a));
     SCOPED_TRACE(c.argv.empty() ? "" : c.argv[0]);
     Arguments args;
-    ASSERT_EQ(ParseArguments(spec, static_cast<int>(argv.size()), argv.data(), args),
+    ASSERT_EQ(ParseArguments(syntax, static_cast<int>(argv.size()), argv.data(), args),
               std::nullopt);
     const std::string* board = args.Value("board");
     ASSERT_EQ(board != nullptr, c.board != nullptr);

@@ -13,32 +13,32 @@ namespace {
 struct Command {
   const char* name;
   int (*run)(int argc, char** argv);  // argv[0] is the command's name
-  const CommandSpec* usage[6];        // its usage lines (one per subcommand)
+  const CommandSyntax* usage[6];        // its usage lines (one per subcommand)
 };
 
 constexpr Command kCommands[] = {
-    {"init", InitCommand, {&kInitSpec}},
-    {"check", CheckCommand, {&kCheckSpec}},
-    {"answers", AnswersCommand, {&kAnswersSpec}},
-    {"applications", ApplicationsCommand, {&kApplicationsSpec}},
-    {"run", RunCommand, {&kRunSpec}},
+    {"init", InitCommand, {&kInitCommand}},
+    {"check", CheckCommand, {&kCheckCommand}},
+    {"answers", AnswersCommand, {&kAnswersCommand}},
+    {"applications", ApplicationsCommand, {&kApplicationsCommand}},
+    {"run", RunCommand, {&kRunCommand}},
     {"user",
      UserCommand,
-     {&kUserDumpSpec, &kUserShowSpec, &kUserImportSpec, &kUserListSpec, &kUserSetSpec,
-      &kUserDeleteSpec}},
-    {"demo", DemoCommand, {&kDemoSpec}},
-    {"who", WhoCommand, {&kWhoSpec}},
-    {"msg", MsgCommand, {&kMsgListSpec, &kMsgReadSpec}},
-    {"door", DoorCommand, {&kDoorSpec}},
+     {&kUserDumpCommand, &kUserShowCommand, &kUserImportCommand, &kUserListCommand, &kUserSetCommand,
+      &kUserDeleteCommand}},
+    {"demo", DemoCommand, {&kDemoCommand}},
+    {"who", WhoCommand, {&kWhoCommand}},
+    {"msg", MsgCommand, {&kMsgListCommand, &kMsgReadCommand}},
+    {"door", DoorCommand, {&kDoorCommand}},
 };
 
 void Usage(std::FILE* out) {
   std::fprintf(out, "usage: nuvarion --version\n");
   for (const Command& c : kCommands) {
-    for (const CommandSpec* spec : c.usage) {
-      if (spec == nullptr) continue;
-      std::fprintf(out, "       nuvarion %s%s%s\n", spec->name, *spec->synopsis ? " " : "",
-                   spec->synopsis);
+    for (const CommandSyntax* syntax : c.usage) {
+      if (syntax == nullptr) continue;
+      std::fprintf(out, "       nuvarion %s%s%s\n", syntax->name, *syntax->synopsis ? " " : "",
+                   syntax->synopsis);
     }
   }
   std::fprintf(out, "\nnuvarion COMMAND --help tells more about each one.\n");

@@ -21,7 +21,7 @@
 
 namespace nuvarion::app {
 
-const CommandSpec kDoorSpec{
+const CommandSyntax kDoorCommand{
     "door",
     "--board DIR --dropfile FILE [--node N] [--utf8] [--fast]",
     "Runs the questionnaire as another board's door, for the caller its drop file names.",
@@ -47,33 +47,33 @@ int NodeOfDorinfoName(const std::string& path) {
 
 class Door {
  public:
-  explicit Door(const CommandSpec& spec) : spec_(spec) {}
+  explicit Door(const CommandSyntax& syntax) : syntax_(syntax) {}
 
   int Run(const Arguments& args);
 
  private:
   // One line on standard error and in the board's log; exit 2.
   int Fail(const std::string& why) {
-    std::fprintf(stderr, "nuvarion %s: %s\n", spec_.name, why.c_str());
+    std::fprintf(stderr, "nuvarion %s: %s\n", syntax_.name, why.c_str());
     if (log_) log_->Write("door: " + why);
     return 2;
   }
   int RunSession(const SessionOptions& opt, const board::DoorCaller& caller);
 
-  const CommandSpec& spec_;
+  const CommandSyntax& syntax_;
   board::BoardConfig config_;
   std::unique_ptr<board::SystemLog> log_;
 };
 
 int Door::Run(const Arguments& args) {
-  const std::string* dir = RequiredValue(spec_, args, "board");
+  const std::string* dir = RequiredValue(syntax_, args, "board");
   if (dir == nullptr) return 2;
-  const std::string* drop_file = RequiredValue(spec_, args, "dropfile");
+  const std::string* drop_file = RequiredValue(syntax_, args, "dropfile");
   if (drop_file == nullptr) return 2;
   int node = 0;
   if (const std::string* v = args.Value("node")) {
     const auto n = NumberIn(*v, 1, 999);
-    if (!n) return BadValue(spec_, "node", *v);
+    if (!n) return BadValue(syntax_, "node", *v);
     node = static_cast<int>(*n);
   }
 
@@ -184,9 +184,9 @@ int Door::RunSession(const SessionOptions& opt, const board::DoorCaller& caller)
 
 int DoorCommand(int argc, char** argv) {
   Arguments args;
-  if (auto status = ParseArguments(kDoorSpec, argc, argv, args)) return *status;
-  if (auto status = CheckOperands(kDoorSpec, args, {})) return *status;
-  return Door(kDoorSpec).Run(args);
+  if (auto status = ParseArguments(kDoorCommand, argc, argv, args)) return *status;
+  if (auto status = CheckOperands(kDoorCommand, args, {})) return *status;
+  return Door(kDoorCommand).Run(args);
 }
 
 }  // namespace nuvarion::app

@@ -7,12 +7,12 @@
 
 namespace nuvarion::app {
 
-const CommandSpec kInitSpec{"init", "DIR", "Lays out a working demo board in DIR.", {}};
+const CommandSyntax kInitCommand{"init", "DIR", "Lays out a working demo board in DIR.", {}};
 
 int InitCommand(int argc, char** argv) {
   Arguments args;
-  if (auto status = ParseArguments(kInitSpec, argc, argv, args)) return *status;
-  if (auto status = CheckOperands(kInitSpec, args, {"DIR"})) return *status;
+  if (auto status = ParseArguments(kInitCommand, argc, argv, args)) return *status;
+  if (auto status = CheckOperands(kInitCommand, args, {"DIR"})) return *status;
   const std::string& dir = args.operands()[0];
   std::string error;
   if (!LayOutDemoBoard(dir, error)) {

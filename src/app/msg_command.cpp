@@ -356,20 +356,20 @@ int ReadMessage(const board::AreaConfig& area, long number, std::FILE* out,
 namespace {
 
 // `msg list` and `msg read`: the area (and message) named by the operands.
-int MsgSubcommand(const CommandSpec& spec, int argc, char** argv, bool read) {
+int MsgSubcommand(const CommandSyntax& syntax, int argc, char** argv, bool read) {
   Arguments args;
-  if (auto status = ParseArguments(spec, argc, argv, args)) return *status;
-  if (auto status = read ? CheckOperands(spec, args, {"AREA", "NUMBER"})
-                         : CheckOperands(spec, args, {"AREA"}))
+  if (auto status = ParseArguments(syntax, argc, argv, args)) return *status;
+  if (auto status = read ? CheckOperands(syntax, args, {"AREA", "NUMBER"})
+                         : CheckOperands(syntax, args, {"AREA"}))
     return *status;
-  const std::string* board_dir = RequiredValue(spec, args, "board");
+  const std::string* board_dir = RequiredValue(syntax, args, "board");
   if (board_dir == nullptr) return 2;
   const auto area_number = NumberIn(args.operands()[0], 1, INT_MAX);
   if (!area_number)
-    return UsageError(spec, "AREA wants an area number, not " + Quoted(args.operands()[0]));
+    return UsageError(syntax, "AREA wants an area number, not " + Quoted(args.operands()[0]));
   std::optional<long> number = 0;
   if (read && !(number = NumberIn(args.operands()[1], 1, UINT32_MAX)))
-    return UsageError(spec, "NUMBER wants a message number, not " + Quoted(args.operands()[1]));
+    return UsageError(syntax, "NUMBER wants a message number, not " + Quoted(args.operands()[1]));
   board::BoardConfig config;
   std::string error;
   if (!board::LoadBoardConfig(*board_dir, config, error)) {
@@ -386,22 +386,22 @@ int MsgSubcommand(const CommandSpec& spec, int argc, char** argv, bool read) {
               : ListMessages(*area, stdout, stderr, lock_wait);
 }
 
-int MsgList(int argc, char** argv) { return MsgSubcommand(kMsgListSpec, argc, argv, false); }
-int MsgRead(int argc, char** argv) { return MsgSubcommand(kMsgReadSpec, argc, argv, true); }
+int MsgList(int argc, char** argv) { return MsgSubcommand(kMsgListCommand, argc, argv, false); }
+int MsgRead(int argc, char** argv) { return MsgSubcommand(kMsgReadCommand, argc, argv, true); }
 
 }  // namespace
 
-const CommandSpec kMsgListSpec{"msg list", "--board DIR AREA",
+const CommandSyntax kMsgListCommand{"msg list", "--board DIR AREA",
                                "Lists the messages of the area: number, date, sender, "
                                "receiver, subject.",
                                {kBoardOption}};
-const CommandSpec kMsgReadSpec{"msg read", "--board DIR AREA NUMBER",
+const CommandSyntax kMsgReadCommand{"msg read", "--board DIR AREA NUMBER",
                                "Shows one message of the area whole: header, kludges, text.",
                                {kBoardOption}};
 
 int MsgCommand(int argc, char** argv) {
   return RunSubcommand("msg", "The messages of the board's areas, as UTF-8.",
-                       {{&kMsgListSpec, MsgList}, {&kMsgReadSpec, MsgRead}}, argc, argv);
+                       {{&kMsgListCommand, MsgList}, {&kMsgReadCommand, MsgRead}}, argc, argv);
 }
 
 }  // namespace nuvarion::app

@@ -9,7 +9,7 @@
 
 namespace nuvarion::app {
 
-const CommandSpec kRunSpec{
+const CommandSyntax kRunCommand{
     "run",
     "--board DIR --user NAME [--node N|auto] [--language NAME] [--today YYYY-MM-DD] "
     "[--raw] [--fast] [--no-send] [--cp437|--utf8] [--telnet] [--logon]",
@@ -32,10 +32,10 @@ const CommandSpec kRunSpec{
     }};
 
 int RunCommand(int argc, char** argv) {
-  const CommandSpec& spec = kRunSpec;
+  const CommandSyntax& syntax = kRunCommand;
   Arguments args;
-  if (auto status = ParseArguments(spec, argc, argv, args)) return *status;
-  if (auto status = CheckOperands(spec, args, {})) return *status;
+  if (auto status = ParseArguments(syntax, argc, argv, args)) return *status;
+  if (auto status = CheckOperands(syntax, args, {})) return *status;
   SessionOptions opt;
   if (const std::string* v = args.Value("board")) opt.board_dir = *v;
   if (const std::string* v = args.Value("user")) opt.user = *v;
@@ -44,7 +44,7 @@ int RunCommand(int argc, char** argv) {
       opt.node = 0;
     } else {
       const auto n = NumberIn(*v, 1, 999);
-      if (!n) return BadValue(spec, "node", *v);
+      if (!n) return BadValue(syntax, "node", *v);
       opt.node = static_cast<int>(*n);
     }
   }
@@ -54,10 +54,10 @@ int RunCommand(int argc, char** argv) {
   }
   if (const std::string* v = args.Value("today")) {
     const auto day = board::ParseDate(*v);
-    if (!day) return BadValue(spec, "today", *v);
+    if (!day) return BadValue(syntax, "today", *v);
     // The record keeps the year's last two digits.
     const auto record = board::RecordOfDay(*day);
-    if (!record) return UsageError(spec, "--today takes the years 1980 to 2079, not " + Quoted(*v));
+    if (!record) return UsageError(syntax, "--today takes the years 1980 to 2079, not " + Quoted(*v));
     opt.today = *record;
     opt.today_given = true;
   }
@@ -66,11 +66,11 @@ int RunCommand(int argc, char** argv) {
   opt.send_files = !args.Has("no-send");
   opt.cp437 = args.Has("cp437");
   opt.utf8 = args.Has("utf8");
-  if (opt.cp437 && opt.utf8) return UsageError(spec, "--cp437 and --utf8 exclude each other");
+  if (opt.cp437 && opt.utf8) return UsageError(syntax, "--cp437 and --utf8 exclude each other");
   opt.telnet = args.Has("telnet");
   opt.logon = args.Has("logon");
-  if (opt.board_dir.empty()) return UsageError(spec, "--board DIR is required");
-  if (opt.user.empty() && !opt.logon) return UsageError(spec, "--user NAME is required");
+  if (opt.board_dir.empty()) return UsageError(syntax, "--board DIR is required");
+  if (opt.user.empty() && !opt.logon) return UsageError(syntax, "--user NAME is required");
   std::string error;
   int rc = RunSession(opt, error);
   if (rc != 0) std::fprintf(stderr, "nuvarion run: %s\n", error.c_str());

@@ -22,25 +22,25 @@ int UserDeleteCommand(int argc, char** argv);
 int DoorCommand(int argc, char** argv);
 
 // Their options and usage, one table each, beside the command.
-extern const CommandSpec kInitSpec;
-extern const CommandSpec kRunSpec;
-extern const CommandSpec kDemoSpec;
-extern const CommandSpec kUserDumpSpec;
-extern const CommandSpec kUserShowSpec;
-extern const CommandSpec kUserImportSpec;
-extern const CommandSpec kUserListSpec;
-extern const CommandSpec kUserSetSpec;
-extern const CommandSpec kUserDeleteSpec;
-extern const CommandSpec kCheckSpec;
-extern const CommandSpec kAnswersSpec;
-extern const CommandSpec kApplicationsSpec;
-extern const CommandSpec kWhoSpec;
-extern const CommandSpec kMsgListSpec;
-extern const CommandSpec kMsgReadSpec;
-extern const CommandSpec kDoorSpec;
+extern const CommandSyntax kInitCommand;
+extern const CommandSyntax kRunCommand;
+extern const CommandSyntax kDemoCommand;
+extern const CommandSyntax kUserDumpCommand;
+extern const CommandSyntax kUserShowCommand;
+extern const CommandSyntax kUserImportCommand;
+extern const CommandSyntax kUserListCommand;
+extern const CommandSyntax kUserSetCommand;
+extern const CommandSyntax kUserDeleteCommand;
+extern const CommandSyntax kCheckCommand;
+extern const CommandSyntax kAnswersCommand;
+extern const CommandSyntax kApplicationsCommand;
+extern const CommandSyntax kWhoCommand;
+extern const CommandSyntax kMsgListCommand;
+extern const CommandSyntax kMsgReadCommand;
+extern const CommandSyntax kDoorCommand;
 
 // --board DIR, the same on every command that reads a board.
-inline constexpr OptionSpec kBoardOption{"board", 0, "DIR", "a board directory",
+inline constexpr OptionSyntax kBoardOption{"board", 0, "DIR", "a board directory",
                                          "the board's directory (made by nuvarion init)"};
 
 }  // namespace nuvarion::app

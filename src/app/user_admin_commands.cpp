@@ -102,12 +102,12 @@ bool Write(const std::string& text) {
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
 }
 
-bool LoadBoard(const CommandSpec& spec, const Arguments& args, board::BoardConfig& config) {
-  const std::string* board_dir = RequiredValue(spec, args, "board");
+bool LoadBoard(const CommandSyntax& syntax, const Arguments& args, board::BoardConfig& config) {
+  const std::string* board_dir = RequiredValue(syntax, args, "board");
   if (board_dir == nullptr) return false;
   std::string error;
   if (!board::LoadBoardConfig(*board_dir, config, error)) {
-    std::fprintf(stderr, "nuvarion %s: %s\n", spec.name, error.c_str());
+    std::fprintf(stderr, "nuvarion %s: %s\n", syntax.name, error.c_str());
     return false;
   }
   return true;
@@ -132,12 +132,12 @@ std::string OnLineCheck(const board::BoardConfig& config, const UserRecord& reco
   return "";
 }
 
-int ChangeFailed(const CommandSpec& spec, board::ChangeOutcome outcome,
+int ChangeFailed(const CommandSyntax& syntax, board::ChangeOutcome outcome,
                  const std::string& typed, const std::string& reason) {
   if (outcome == board::ChangeOutcome::kNoSuchUser) {
-    std::fprintf(stderr, "nuvarion %s: no user named %s\n", spec.name, Escaped(typed).c_str());
+    std::fprintf(stderr, "nuvarion %s: no user named %s\n", syntax.name, Escaped(typed).c_str());
   } else {
-    std::fprintf(stderr, "nuvarion %s: %s\n", spec.name, board::SysopText(reason).c_str());
+    std::fprintf(stderr, "nuvarion %s: %s\n", syntax.name, board::SysopText(reason).c_str());
   }
   return 1;
 }
@@ -154,14 +154,14 @@ void ToStandardError(const std::string& note) {
 }
 
 int UserList(int argc, char** argv) {
-  const CommandSpec& spec = kUserListSpec;
+  const CommandSyntax& syntax = kUserListCommand;
   Arguments args;
-  if (auto status = ParseArguments(spec, argc, argv, args)) return *status;
-  if (auto status = CheckOperands(spec, args, {})) return *status;
+  if (auto status = ParseArguments(syntax, argc, argv, args)) return *status;
+  if (auto status = CheckOperands(syntax, args, {})) return *status;
   int64_t since = 0;
   if (const std::string* v = args.Value("since")) {
     const auto day = board::ParseDate(*v);
-    if (!day) return BadValue(spec, "since", *v);
+    if (!day) return BadValue(syntax, "since", *v);
     since = StartOfDay(*day);
   }
   ListFormat format = ListFormat::kText;
@@ -173,11 +173,11 @@ int UserList(int argc, char** argv) {
     } else if (*v == "jsonl") {
       format = ListFormat::kJsonLines;
     } else if (*v != "text") {
-      return BadValue(spec, "format", *v);
+      return BadValue(syntax, "format", *v);
     }
   }
   board::BoardConfig config;
-  if (!LoadBoard(spec, args, config)) return 2;
+  if (!LoadBoard(syntax, args, config)) return 2;
   board::UserBase users(config.dir, ToStandardError);
   bool first = true;
   bool written = true;
@@ -203,23 +203,23 @@ int UserList(int argc, char** argv) {
   // A base that could not be opened wrote nothing, not even the "[".
   if (format == ListFormat::kJson && written && (read || !first))
     written = Write(first ? "]\n" : "\n]\n");
-  if (!read) std::fprintf(stderr, "nuvarion %s: %s\n", spec.name, error.c_str());
+  if (!read) std::fprintf(stderr, "nuvarion %s: %s\n", syntax.name, error.c_str());
   if (!written || std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "nuvarion %s: cannot write the output\n", spec.name);
+    std::fprintf(stderr, "nuvarion %s: cannot write the output\n", syntax.name);
     return 1;
   }
   return read ? 0 : 1;
 }
 
 int UserSet(int argc, char** argv) {
-  const CommandSpec& spec = kUserSetSpec;
+  const CommandSyntax& syntax = kUserSetCommand;
   Arguments args;
-  if (auto status = ParseArguments(spec, argc, argv, args)) return *status;
-  if (auto status = CheckOperands(spec, args, {"NAME"})) return *status;
+  if (auto status = ParseArguments(syntax, argc, argv, args)) return *status;
+  if (auto status = CheckOperands(syntax, args, {"NAME"})) return *status;
   std::optional<int16_t> level;
   if (const std::string* v = args.Value("level")) {
     const auto n = NumberIn(*v, 0, 32767);
-    if (!n) return BadValue(spec, "level", *v);
+    if (!n) return BadValue(syntax, "level", *v);
     level = static_cast<int16_t>(*n);
   }
   std::optional<host::DateRecord> expires;
@@ -230,12 +230,12 @@ int UserSet(int argc, char** argv) {
     } else {
       const auto day = board::ParseDate(*v);
       if (day) expires = board::RecordOfDay(*day);
-      if (!expires) return BadValue(spec, "expires", *v);
+      if (!expires) return BadValue(syntax, "expires", *v);
     }
   }
-  if (!level && !expires) return UsageError(spec, "--level N or --expires DATE is required");
+  if (!level && !expires) return UsageError(syntax, "--level N or --expires DATE is required");
   board::BoardConfig config;
-  if (!LoadBoard(spec, args, config)) return 2;
+  if (!LoadBoard(syntax, args, config)) return 2;
   board::UserBase users(config.dir, ToStandardError);
   const std::string& typed = args.operands()[0];
   UserRecord before;
@@ -252,7 +252,7 @@ int UserSet(int argc, char** argv) {
         }
       },
       before, reason);
-  if (outcome != board::ChangeOutcome::kDone) return ChangeFailed(spec, outcome, typed, reason);
+  if (outcome != board::ChangeOutcome::kDone) return ChangeFailed(syntax, outcome, typed, reason);
   std::string change = before.Name() + ":";
   if (level) {
     change += " level " + std::to_string(*level) + " (was " + std::to_string(before.Level()) +
@@ -275,12 +275,12 @@ int UserSet(int argc, char** argv) {
 }
 
 int UserDelete(int argc, char** argv) {
-  const CommandSpec& spec = kUserDeleteSpec;
+  const CommandSyntax& syntax = kUserDeleteCommand;
   Arguments args;
-  if (auto status = ParseArguments(spec, argc, argv, args)) return *status;
-  if (auto status = CheckOperands(spec, args, {"NAME"})) return *status;
+  if (auto status = ParseArguments(syntax, argc, argv, args)) return *status;
+  if (auto status = CheckOperands(syntax, args, {"NAME"})) return *status;
   board::BoardConfig config;
-  if (!LoadBoard(spec, args, config)) return 2;
+  if (!LoadBoard(syntax, args, config)) return 2;
   board::UserBase users(config.dir, ToStandardError);
   const std::string& typed = args.operands()[0];
   UserRecord removed;
@@ -288,7 +288,7 @@ int UserDelete(int argc, char** argv) {
   const auto outcome = users.Remove(
       TypedName(typed), [&](const UserRecord& r) { return OnLineCheck(config, r); }, removed,
       reason);
-  if (outcome != board::ChangeOutcome::kDone) return ChangeFailed(spec, outcome, typed, reason);
+  if (outcome != board::ChangeOutcome::kDone) return ChangeFailed(syntax, outcome, typed, reason);
   const std::string first = LocalTime(removed.Long(UserRecord::kFirstCallOffset));
   Report(config, removed.Name() + " deleted from the user base (level " +
                      std::to_string(removed.Level()) + ", first call " +
@@ -298,7 +298,7 @@ int UserDelete(int argc, char** argv) {
 
 }  // namespace
 
-const CommandSpec kUserListSpec{
+const CommandSyntax kUserListCommand{
     "user list", "--board DIR [--since YYYY-MM-DD] [--format text|csv|json|jsonl]",
     "Lists the callers in the order of their first call: name, level, first call and "
     "whether they finished the questionnaire.",
@@ -307,7 +307,7 @@ const CommandSpec kUserListSpec{
       "only the callers whose first call was on that day or later"},
      {"format", 0, "text|csv|json|jsonl", "text, csv, json or jsonl",
       "a table (the default), CSV with a header line, one JSON array, or JSON Lines"}}};
-const CommandSpec kUserSetSpec{
+const CommandSyntax kUserSetCommand{
     "user set", "--board DIR [--level N] [--expires YYYY-MM-DD|none] NAME",
     "Sets the caller's security level and expiry date.",
     {kBoardOption,
@@ -315,7 +315,7 @@ const CommandSpec kUserSetSpec{
      {"expires", 0, "YYYY-MM-DD|none",
       "a date as YYYY-MM-DD from 1980-01-01 to 2079-12-31, or none",
       "the day the level expires, or none for no expiry"}}};
-const CommandSpec kUserDeleteSpec{"user delete", "--board DIR NAME",
+const CommandSyntax kUserDeleteCommand{"user delete", "--board DIR NAME",
                                   "Removes the caller from the user base.", {kBoardOption}};
 
 int UserListCommand(int argc, char** argv) { return UserList(argc, argv); }

@@ -60,15 +60,15 @@ std::string NodeActivityListing(const board::BoardConfig& config) {
   return out.empty() ? "Nobody is on line.\n" : out;
 }
 
-const CommandSpec kWhoSpec{"who", "--board DIR",
+const CommandSyntax kWhoCommand{"who", "--board DIR",
                           "Shows what the callers on the board's nodes are doing.",
                           {kBoardOption}};
 
 int WhoCommand(int argc, char** argv) {
   Arguments args;
-  if (auto status = ParseArguments(kWhoSpec, argc, argv, args)) return *status;
-  if (auto status = CheckOperands(kWhoSpec, args, {})) return *status;
-  const std::string* board_dir = RequiredValue(kWhoSpec, args, "board");
+  if (auto status = ParseArguments(kWhoCommand, argc, argv, args)) return *status;
+  if (auto status = CheckOperands(kWhoCommand, args, {})) return *status;
+  const std::string* board_dir = RequiredValue(kWhoCommand, args, "board");
   if (board_dir == nullptr) return 2;
   board::BoardConfig config;
   std::string error;

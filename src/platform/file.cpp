@@ -30,7 +30,7 @@ const char* KindOf(mode_t mode) {
   if (S_ISFIFO(mode)) return "a FIFO";
   if (S_ISSOCK(mode)) return "a socket";
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  return "a special file";
+  return "not an ordinary file";
 }
 
 enum class Accept { kRegular, kRegularOrCharDevice };

@@ -164,14 +164,14 @@ TEST(LineEditorTest, RandomEditsKeepScreenAndTextInStep) {
   // Checked by Edit after every key; a fixed seed keeps it repeatable.
   std::mt19937 rng(4711);
   const std::string alphabet = "ab 1-\xE1";
-  const char* specials[] = {"<bs>", "<del>", "<left>", "<right>", "<home>",
+  const char* editing_keys[] = {"<bs>", "<del>", "<left>", "<right>", "<home>",
                             "<end>"};
   for (int mode = kModeAny; mode <= kModePhone; ++mode) {
     for (int round = 0; round < 50; ++round) {
       std::string script;
       for (int i = 0; i < 40; ++i) {
         if (rng() % 3 == 0) {
-          script += specials[rng() % 6];
+          script += editing_keys[rng() % 6];
         } else {
           script += alphabet[rng() % alphabet.size()];
         }

@@ -52,7 +52,7 @@ std::string WelcomeText(const TestBoard& board) {
 
 // The demo welcome text shows both limits; a LIMITS.PRO that cannot be read
 // shows "--" for each, as a missing one does.
-TEST(SpecialFiles, LimitsProThatIsAFifoOrEndlessIsOneThatCannotBeRead) {
+TEST(FifosAndDevices, LimitsProThatIsAFifoOrEndlessIsOneThatCannotBeRead) {
   const struct {
     const char* name;
     Fault fault;
@@ -78,7 +78,7 @@ TEST(SpecialFiles, LimitsProThatIsAFifoOrEndlessIsOneThatCannotBeRead) {
 
 // A FIFO in place of a base's header or text file: the post fails as a post
 // to a base that cannot be used does, and the report waits in bad mail.
-TEST(SpecialFiles, AFifoInPlaceOfABaseFileFailsThePostAndKeepsTheReport) {
+TEST(FifosAndDevices, AFifoInPlaceOfABaseFileFailsThePostAndKeepsTheReport) {
   const struct {
     const char* file;
     bool fresh;  // the base is made afresh, the FIFO the file it lacks
@@ -121,7 +121,7 @@ TEST(SpecialFiles, AFifoInPlaceOfABaseFileFailsThePostAndKeepsTheReport) {
 
 // A FIFO in place of a file the run writes: refused as a file that cannot
 // be opened, never waited on for a reader.
-TEST(SpecialFiles, AFifoInPlaceOfAFileTheRunWritesIsOneThatCannotBeOpened) {
+TEST(FifosAndDevices, AFifoInPlaceOfAFileTheRunWritesIsOneThatCannotBeOpened) {
   const struct {
     const char* file;
     const char* log_says;  // '@' stands for the board directory
