@@ -49,11 +49,7 @@ int AnswersCommand(int argc, char** argv) {
     format = *named;
   }
   board::BoardConfig board;
-  std::string error;
-  if (!board::LoadBoardConfig(*board_dir, board, error)) {
-    std::fprintf(stderr, "nuvarion answers: cannot read the board: %s\n", error.c_str());
-    return 2;
-  }
+  if (!LoadBoardFor("answers", *board_dir, board)) return 2;
   if (filter.area != 0 && board.FindArea(filter.area) == nullptr) {
     std::fprintf(stderr, "nuvarion answers: the board has no message area %d\n",
                  filter.area);

@@ -37,11 +37,7 @@ int ApplicationsCommand(int argc, char** argv) {
     if (!format) return BadValue(syntax, "format", *v);
   }
   board::BoardConfig board;
-  std::string error;
-  if (!board::LoadBoardConfig(*board_dir, board, error)) {
-    std::fprintf(stderr, "nuvarion applications: cannot read the board: %s\n", error.c_str());
-    return 2;
-  }
+  if (!LoadBoardFor("applications", *board_dir, board)) return 2;
 
   std::string out = format ? sysop::AnswerHeader(*format, true) : "";
   sysop::AnswerWriter writer(format.value_or(sysop::AnswerFormat::kCsv), true, true);

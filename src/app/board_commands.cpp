@@ -69,11 +69,8 @@ int UserRecordCommand(const CommandSyntax& syntax, int argc, char** argv, bool d
     return 2;
   }
   board::BoardConfig config;
+  if (!LoadBoardFor("user", *board_dir, config)) return 2;
   std::string error;
-  if (!board::LoadBoardConfig(*board_dir, config, error)) {
-    std::fprintf(stderr, "nuvarion user: %s\n", error.c_str());
-    return 2;
-  }
   board::UserBase users(config.dir, ToStandardError);
   UserRecord user;
   if (!users.Find(TypedName(typed), user, error)) {
@@ -106,11 +103,8 @@ int UserImport(int argc, char** argv) {
   if (board_dir == nullptr) return 2;
   if (args.operands().empty()) return UsageError(kUserImportCommand, "FILE is missing");
   board::BoardConfig config;
+  if (!LoadBoardFor("user import", *board_dir, config)) return 2;
   std::string error;
-  if (!board::LoadBoardConfig(*board_dir, config, error)) {
-    std::fprintf(stderr, "nuvarion user import: %s\n", error.c_str());
-    return 2;
-  }
   board::UserBase users(config.dir, ToStandardError);
   if (!users.Open(error)) {
     std::fprintf(stderr, "nuvarion user import: %s\n", error.c_str());

@@ -81,4 +81,11 @@ int Main(int argc, char** argv) {
   return 2;
 }
 
+bool LoadBoardFor(const char* command, const std::string& dir, board::BoardConfig& config) {
+  std::string error;
+  if (board::LoadBoardConfig(dir, config, error)) return true;
+  std::fprintf(stderr, "nuvarion %s: %s\n", command, error.c_str());
+  return false;
+}
+
 }  // namespace nuvarion::app

@@ -371,11 +371,7 @@ int MsgSubcommand(const CommandSyntax& syntax, int argc, char** argv, bool read)
   if (read && !(number = NumberIn(args.operands()[1], 1, UINT32_MAX)))
     return UsageError(syntax, "NUMBER wants a message number, not " + Quoted(args.operands()[1]));
   board::BoardConfig config;
-  std::string error;
-  if (!board::LoadBoardConfig(*board_dir, config, error)) {
-    std::fprintf(stderr, "nuvarion msg: %s\n", error.c_str());
-    return 2;
-  }
+  if (!LoadBoardFor("msg", *board_dir, config)) return 2;
   const board::AreaConfig* area = config.FindArea(static_cast<int>(*area_number));
   if (area == nullptr) {
     std::fprintf(stderr, "nuvarion msg: the board has no area %ld\n", *area_number);

@@ -3,7 +3,10 @@
 // board that cannot be read.
 #pragma once
 
+#include <string>
+
 #include "app/command_line.h"
+#include "board/config/board_config.h"
 
 namespace nuvarion::app {
 
@@ -42,5 +45,9 @@ extern const CommandSyntax kDoorCommand;
 // --board DIR, the same on every command that reads a board.
 inline constexpr OptionSyntax kBoardOption{"board", 0, "DIR", "a board directory",
                                          "the board's directory (made by nuvarion init)"};
+
+// Reads the board.ini of DIR for `command` ("msg", "user import"); false
+// after one line on standard error, "nuvarion COMMAND: reason".
+bool LoadBoardFor(const char* command, const std::string& dir, board::BoardConfig& config);
 
 }  // namespace nuvarion::app

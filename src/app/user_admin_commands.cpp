@@ -105,12 +105,7 @@ bool Write(const std::string& text) {
 bool LoadBoard(const CommandSyntax& syntax, const Arguments& args, board::BoardConfig& config) {
   const std::string* board_dir = RequiredValue(syntax, args, "board");
   if (board_dir == nullptr) return false;
-  std::string error;
-  if (!board::LoadBoardConfig(*board_dir, config, error)) {
-    std::fprintf(stderr, "nuvarion %s: %s\n", syntax.name, error.c_str());
-    return false;
-  }
-  return true;
+  return LoadBoardFor(syntax.name, *board_dir, config);
 }
 
 // A session keeps the caller's record while the call lasts and saves it at

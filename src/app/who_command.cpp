@@ -71,11 +71,7 @@ int WhoCommand(int argc, char** argv) {
   const std::string* board_dir = RequiredValue(kWhoCommand, args, "board");
   if (board_dir == nullptr) return 2;
   board::BoardConfig config;
-  std::string error;
-  if (!board::LoadBoardConfig(*board_dir, config, error)) {
-    std::fprintf(stderr, "nuvarion who: %s\n", error.c_str());
-    return 2;
-  }
+  if (!LoadBoardFor("who", *board_dir, config)) return 2;
   std::fputs(NodeActivityListing(config).c_str(), stdout);
   return 0;
 }
