@@ -1,6 +1,5 @@
 #include "sysop/bad_mail_answers.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,18 +9,18 @@
 
 #include "board/common/calendar.h"
 #include "board/common/cp437.h"
+#include "board/messages/bad_mail.h"
+#include "platform/dos_path.h"
 #include "platform/file.h"
 
 namespace nuvarion::sysop {
 namespace {
 
 constexpr std::string_view kReportSubject = "New User";
-constexpr std::string_view kReportHeading = "The answers of ";
-constexpr std::string_view kTranscriptHeading = "The answers, as the board saw them, of ";
-constexpr std::string_view kHeadingEnd = ", not delivered to the sysop";
+const std::string kReportHeading = std::string(board::kKeptReport) + " of ";
+const std::string kTranscriptHeading = std::string(board::kKeptTranscript) + " of ";
+constexpr std::string_view kHeadingEnd = board::kKeptHeadingEnd;
 constexpr std::string_view kOnNode = " on node ";
-// Who a session found left behind by one that died (session_end.h).
-constexpr std::string_view kEarlierCaller = "an earlier caller";
 constexpr std::string_view kExtension = ".msg";
 
 // The next CR LF line of `text` (a lone LF ends one too), taken off it.
@@ -54,17 +53,17 @@ BadMailContent ParsePost(std::string_view text, Application& out) {
   std::string_view subject, reason;
   bool has_subject = false;
   for (std::string_view line = NextLine(text); !line.empty(); line = NextLine(text)) {
-    if (line.starts_with("Area: ")) {
+    if (line.starts_with(board::kKeptPostArea)) {
       out.area = 0;
-      for (char c : line.substr(6)) {
+      for (char c : line.substr(sizeof board::kKeptPostArea - 1)) {
         if (c < '0' || c > '9' || out.area > 99999) break;
         out.area = out.area * 10 + (c - '0');
       }
-    } else if (line.starts_with("Subject: ")) {
-      subject = line.substr(9);
+    } else if (line.starts_with(board::kKeptPostSubject)) {
+      subject = line.substr(sizeof board::kKeptPostSubject - 1);
       has_subject = true;
-    } else if (line.starts_with("Not posted: ")) {
-      reason = line.substr(12);
+    } else if (line.starts_with(board::kKeptPostReason)) {
+      reason = line.substr(sizeof board::kKeptPostReason - 1);
     }
   }
   if (!has_subject || subject != kReportSubject) return BadMailContent::kOther;
@@ -83,7 +82,7 @@ BadMailContent ParseKeptReport(std::string caller, std::string_view body, Applic
     case ReportEnd::kNotReport: return BadMailContent::kNotInLayout;
     case ReportEnd::kWhole: out.status = kNeverPosted; break;
     case ReportEnd::kCutShort:
-      out.status = caller == kEarlierCaller ? kSessionDied : kLeftEarly;
+      out.status = caller == board::kEarlierCaller ? kSessionDied : kLeftEarly;
       break;
   }
   // The report names the caller even where the heading cannot.
@@ -134,7 +133,7 @@ BadMailContent ParseBadMail(std::string_view bytes, Application& out) {
   bytes = bytes.substr(0, bytes.find('\x1A'));
   std::string_view rest = bytes;
   const std::string_view first = NextLine(rest);
-  if (first.starts_with("Area: ")) return ParsePost(bytes, out);
+  if (first.starts_with(board::kKeptPostArea)) return ParsePost(bytes, out);
   std::string caller;
   if (HeadingCaller(first, kTranscriptHeading, caller) || HeadingCaller(first, kReportHeading, caller)) {
     // An empty line divides the heading from what was kept.
@@ -150,20 +149,11 @@ bool ReadBadMailApplications(const board::BoardConfig& board, const AnswerFilter
   const std::string& dir = board.bad_dir;
   const std::string shown =
       dir.starts_with(board.dir) ? dir.substr(board.dir.size()) : dir;
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) {
-    if (errno == ENOENT) return true;  // nothing was ever kept
-    notes.push_back(shown + ": cannot be read: " + std::strerror(errno));
-    return false;
-  }
+  // The board's one directory search: ordinary files only, so a FIFO or a
+  // folder someone named *.msg is passed over, never read.
   std::vector<std::string> names;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string_view name = e->d_name;
-    if (name.starts_with('.') || !name.ends_with(kExtension)) continue;
-    names.emplace_back(name);
-  }
-  ::closedir(d);
-  std::sort(names.begin(), names.end());
+  for (const std::string& path : platform::FindFiles(dir + "*" + std::string(kExtension)))
+    names.push_back(path.substr(path.rfind('/') + 1));
 
   const std::string since = filter.since ? board::FormatDate(*filter.since) : "";
   bool ok = true;

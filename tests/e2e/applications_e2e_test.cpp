@@ -151,9 +151,10 @@ TEST_F(ApplicationsTest, AnswersTakesTheBadMailOnlyWhenAskedTo) {
                            "before the end\"}\n"), std::string::npos) << jsonl.out;
 }
 
-// Records kept as .usr and files the sysop put there are passed over; a
-// ".msg" that cannot be read is named, and the rest is still listed.
-TEST_F(ApplicationsTest, WhatIsNotAnApplicationIsPassedOverAndAnUnreadableFileNamed) {
+// Records kept as .usr, files the sysop put there, and a FIFO or a folder
+// named *.msg are passed over (never read: a FIFO would not end); the
+// applications are all listed.
+TEST_F(ApplicationsTest, WhatIsNotAnApplicationIsPassedOver) {
   board_.files().Write("badmail/20260101-000000-1-1.usr", std::string(1024, 'x'));
   board_.files().Write("badmail/notes.txt", "The answers of Ann on node 1\r\n");
   board_.files().Write("badmail/sysop.msg", "Area: 2\r\nSubject: Welcome\r\n\r\nHi\r\n");
@@ -162,12 +163,8 @@ TEST_F(ApplicationsTest, WhatIsNotAnApplicationIsPassedOverAndAnUnreadableFileNa
   for (const char* format : {"text", "csv"}) {
     SCOPED_TRACE(format);
     ProcessResult r = Applications({"--format", format});
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err,
-              "nuvarion applications: " + board_.dir() +
-                  "badmail/fifo.msg cannot be read: it is a FIFO\n"
-                  "nuvarion applications: " + board_.dir() +
-                  "badmail/folder.msg cannot be read: it is a folder\n");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
     for (const char* caller : {"Bob Post", "Ann Caller", "Eve Early"})
       EXPECT_NE(r.out.find(caller), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Welcome"), std::string::npos);

@@ -238,12 +238,12 @@ long MessageAreas::Post(const Draft& d) {
 
   // Only a post that failed holds its body in memory, read afresh.
   const std::string body = ReadBody(msgtmp);
-  std::string header = "Area: " + std::to_string(d.area) + "\n" +
+  std::string header = kKeptPostArea + std::to_string(d.area) + "\n" +
                        "From: " + std::string(d.from) + "\n" +
                        "To: " + std::string(d.to) + "\n" +
-                       "Subject: " + std::string(d.subject) + "\n";
+                       kKeptPostSubject + std::string(d.subject) + "\n";
   if (d.netmail) header += "Netmail to: " + FormatNetAddress(d.dest) + "\n";
-  header += "Not posted: " + reason + "\n";
+  header += kKeptPostReason + reason + "\n";
   std::string kept, error;
   if (KeepBadMail(config_.bad_dir, BadMailText(header, body), kept, error)) {
     ++kept_;

@@ -20,7 +20,7 @@ bool IsPlainFile(const std::string& path) {
 
 std::string Heading(const SessionEnd& end, const char* what) {
   return std::string(what) + " of " + end.caller + " on node " +
-         std::to_string(end.node) + ", not delivered to the sysop\r\n\r\n";
+         std::to_string(end.node) + kKeptHeadingEnd + "\r\n\r\n";
 }
 
 // True when the answers left in the work folder are in the bad-mail folder
@@ -37,7 +37,7 @@ bool KeepLeftReport(const BoardConfig& config, const SessionEnd& end,
     return false;
   }
   std::string path, error;
-  if (!KeepBadMail(config.bad_dir, Heading(end, "The answers") + bytes, path,
+  if (!KeepBadMail(config.bad_dir, Heading(end, kKeptReport) + bytes, path,
                    error)) {
     log("board: the answers of " + end.caller + " stay in " + report +
         " and cannot be kept in the bad-mail folder (" + error +
@@ -67,7 +67,7 @@ void SettleSession(const BoardConfig& config, const SessionEnd& end,
   if (kept || end.transcript.empty() || end.report_delivered) return;
   std::string path, error;
   if (KeepBadMail(config.bad_dir,
-                  Heading(end, "The answers, as the board saw them,") +
+                  Heading(end, kKeptTranscript) +
                       end.transcript,
                   path, error)) {
     log("board: the answers of " + end.caller +
@@ -84,7 +84,7 @@ void SettleLeftovers(const BoardConfig& config, int node,
   SessionEnd dead;
   dead.node = node;
   dead.work_dir = work_dir;
-  dead.caller = "an earlier caller";
+  dead.caller = kEarlierCaller;
   bool kept = false;
   KeepLeftReport(config, dead, kept, log);
   const std::string note = config.dir + "userdoes." + std::to_string(node);
