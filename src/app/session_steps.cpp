@@ -1,7 +1,9 @@
 #include "app/session_steps.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,7 +123,21 @@ void TellCallerTurnedAway(const SessionOptions& opt, const std::string& line) {
     io->Write("\x01" + line + "\x07\n");
     io->Flush();
   } catch (const board::CallerGone&) {
-    // Gone already: nobody to tell.
+    return;  // gone already: nobody to tell
+  }
+  // On a socket the line is closed gracefully: a close with the client's
+  // telnet answers still unread would reset the connection, and the
+  // client could lose the line before showing it.
+  const int fd = opt.line_fd >= 0 ? opt.line_fd : STDOUT_FILENO;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode) || ::shutdown(fd, SHUT_WR) != 0) return;
+  const int in = opt.line_fd >= 0 ? opt.line_fd : STDIN_FILENO;
+  char drain[512];
+  for (int waited = 0; waited < 20; ++waited) {  // a second at most
+    pollfd p{in, POLLIN, 0};
+    if (::poll(&p, 1, 50) < 0) return;
+    if ((p.revents & POLLIN) && ::read(in, drain, sizeof drain) <= 0) return;
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return;
   }
 }
 
