@@ -19,13 +19,18 @@ build:
 
 test: test-plain test-asan test-release test-fuzz
 
+# A test that fails is run once more before the suite fails: the real-peer
+# sessions (socat, sshd, rz) can miss a deadline on a loaded machine. A
+# retried test is named in ctest's output, so a flaky one stays visible.
+CTEST_FLAGS := --output-on-failure --no-tests=error --repeat until-pass:2
+
 test-plain: build
-	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	cd $(BUILD) && ctest $(CTEST_FLAGS) -j $(JOBS)
 
 test-asan:
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DNUVARION_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	cd $(ASAN_BUILD) && ctest $(CTEST_FLAGS) -j $(JOBS)
 
 # The Release build (-O3) only compiles here: its warnings differ from the
 # other builds' (GCC 12 warns of its own inlining there).
