@@ -21,14 +21,18 @@ namespace {
 namespace jam = nuvarion::board::jam;
 
 constexpr const char* kQuestions[13] = {
-    "Your real name", "Street and number", "Postcode and city", "State",
-    "Country", "Telephone number", "Year of birth", "How did you find us",
-    "Your interests", "Do you run a board yourself", "Company",
-    "Business telephone", "Fax number"};
+    "Your real name",    "Street and number",
+    "Postcode and city", "State",
+    "Country",           "Telephone number",
+    "Year of birth",     "How did you find us",
+    "Your interests",    "Do you run a board yourself",
+    "Company",           "Business telephone",
+    "Fax number"};
 
 std::string ReportText(long n) {
   char line[160];
-  std::snprintf(line, sizeof line, " \r > NewUser information about Caller %07ld\r\r", n);
+  std::snprintf(line, sizeof line,
+                " \r > NewUser information about Caller %07ld\r\r", n);
   std::string text = line;
   for (int q = 0; q < 13; ++q) {
     char answer[48];
@@ -36,7 +40,9 @@ std::string ReportText(long n) {
     std::snprintf(line, sizeof line, "%-48s : %-25s\r", kQuestions[q], answer);
     text += line;
   }
-  return text + "\r > Written by Nuvarion 2.20\xE1" "1\r";
+  return text +
+         "\r > Written by Nuvarion 2.20\xE1"
+         "1\r";
 }
 
 jam::Message Report(long n, long count) {
@@ -48,15 +54,19 @@ jam::Message Report(long n, long count) {
   jam::Message m;
   m.header.attribute = jam::attribute::kLocal | jam::attribute::kTypeLocal |
                        jam::attribute::kPrivate;
-  m.header.date_written = kFirst + static_cast<uint32_t>(n * 365 * 86400 / (count + 1));
-  m.subfields = {{jam::subfield::kOAddress, "2:280/1"},
-                 {jam::subfield::kSenderName, "Nuvarion 2.20\xE1" "1"},
-                 {jam::subfield::kReceiverName, "Alex Sysop"},
-                 {jam::subfield::kSubject, "New User"},
-                 {jam::subfield::kMsgId, msgid},
-                 {jam::subfield::kFtsKludge, "CHRS: CP437 2"},
-                 {jam::subfield::kFtsKludge, std::string("NUVARION-ABOUT: ") + caller},
-                 {jam::subfield::kTzUtcInfo, "+0000"}};
+  m.header.date_written =
+      kFirst + static_cast<uint32_t>(n * 365 * 86400 / (count + 1));
+  m.subfields = {
+      {jam::subfield::kOAddress, "2:280/1"},
+      {jam::subfield::kSenderName,
+       "Nuvarion 2.20\xE1"
+       "1"},
+      {jam::subfield::kReceiverName, "Alex Sysop"},
+      {jam::subfield::kSubject, "New User"},
+      {jam::subfield::kMsgId, msgid},
+      {jam::subfield::kFtsKludge, "CHRS: CP437 2"},
+      {jam::subfield::kFtsKludge, std::string("NUVARION-ABOUT: ") + caller},
+      {jam::subfield::kTzUtcInfo, "+0000"}};
   m.text = ReportText(n);
   return m;
 }
@@ -102,7 +112,8 @@ int Reports(const std::string& base, long count) {
     rec.to_crc = jam::JamCrc(*m.Find(jam::subfield::kReceiverName));
     rec.header_offset = static_cast<uint32_t>(jhr_end);
     const auto index = jam::EncodeIndexRecord(rec);
-    if (jhr_end + head.size() > jam::kNone || jdt_end + m.text.size() > jam::kNone) {
+    if (jhr_end + head.size() > jam::kNone ||
+        jdt_end + m.text.size() > jam::kNone) {
       std::fprintf(stderr, "%s: full at report %ld\n", base.c_str(), n);
       return 1;
     }
@@ -117,7 +128,8 @@ int Reports(const std::string& base, long count) {
   const auto updated = jam::EncodeFixedHeader(fixed);
   std::fseek(jhr, 0, SEEK_SET);
   std::fwrite(updated.data(), 1, updated.size(), jhr);
-  const bool ok = std::fclose(jhr) == 0 && std::fclose(jdt) == 0 && std::fclose(jdx) == 0;
+  const bool ok =
+      std::fclose(jhr) == 0 && std::fclose(jdt) == 0 && std::fclose(jdx) == 0;
   if (!ok) std::perror(base.c_str());
   return ok ? 0 : 1;
 }
@@ -129,9 +141,13 @@ int Post(const std::string& dir, int area, const std::string& work) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  nuvarion::board::MessageAreas areas(
-      config, [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
-  return areas.PostMessage("Nuvarion 2.20\xE1" "1", "Ann Caller", "Welcome", area, 0, work) > 0
+  nuvarion::board::MessageAreas areas(config, [](const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+  });
+  return areas.PostMessage(
+             "Nuvarion 2.20\xE1"
+             "1",
+             "Ann Caller", "Welcome", area, 0, work) > 0
              ? 0
              : 1;
 }
@@ -140,8 +156,10 @@ int Post(const std::string& dir, int area, const std::string& work) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "reports" && argc == 4) return Reports(argv[2], std::atol(argv[3]));
-  if (mode == "post" && argc == 5) return Post(argv[2], std::atoi(argv[3]), argv[4]);
+  if (mode == "reports" && argc == 4)
+    return Reports(argv[2], std::atol(argv[3]));
+  if (mode == "post" && argc == 5)
+    return Post(argv[2], std::atoi(argv[3]), argv[4]);
   std::fprintf(stderr,
                "usage: jam_base_bench reports BASE COUNT\n"
                "       jam_base_bench post BOARD AREA WORKDIR\n");

@@ -7,7 +7,6 @@
 // base for reasons of its own): the empty base starts with no message and
 // holds only the few thousand the run adds, the large one 100,000 and those.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -38,7 +37,8 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 std::string Body() {
   std::string body;
   for (int i = 0; i < 12; ++i) {
-    body += "Question " + std::to_string(i) + ": an answer of ordinary length\r\n";
+    body +=
+        "Question " + std::to_string(i) + ": an answer of ordinary length\r\n";
   }
   return body;
 }
@@ -46,7 +46,9 @@ std::string Body() {
 jam::Message Sample() {
   jam::Message m;
   m.header.attribute = jam::attribute::kLocal | jam::attribute::kTypeLocal;
-  m.subfields = {{jam::subfield::kSenderName, "Nuvarion 2.20\xE1" "1"},
+  m.subfields = {{jam::subfield::kSenderName,
+                  "Nuvarion 2.20\xE1"
+                  "1"},
                  {jam::subfield::kReceiverName, "Sysop"},
                  {jam::subfield::kSubject, "New User"},
                  {jam::subfield::kMsgId, "2:280/1 00000001"}};
@@ -79,7 +81,8 @@ struct Board {
     const jam::Message m = Sample();
     uint32_t n = 0;
     for (int i = 0; i < kLargeBase; ++i) {
-      if (!jam::AppendMessage(dir + "msgbase/large", m, n, error, {false, jam::kAppendLockWait, nullptr}))
+      if (!jam::AppendMessage(dir + "msgbase/large", m, n, error,
+                              {false, jam::kAppendLockWait, nullptr}))
         std::abort();
     }
     // A second pair for the second benchmark, so neither sees the other's
@@ -110,8 +113,9 @@ void BM_PostMessage(benchmark::State& state) {
   const int area = static_cast<int>(state.range(0));
   const std::string work = board.dir + "node1/";
   for (auto _ : state) {
-    if (board.areas->PostMessage("Nuvarion 2.20\xE1" "1", "Sysop", "New User",
-                                 area, 1, work) < 0)
+    if (board.areas->PostMessage("Nuvarion 2.20\xE1"
+                                 "1",
+                                 "Sysop", "New User", area, 1, work) < 0)
       state.SkipWithError("post failed");
   }
   state.SetLabel(Label(area));
@@ -127,7 +131,8 @@ void BM_AppendUnflushed(benchmark::State& state) {
   uint32_t n = 0;
   std::string error;
   for (auto _ : state) {
-    if (!jam::AppendMessage(base, m, n, error, {false, jam::kAppendLockWait, nullptr}))
+    if (!jam::AppendMessage(base, m, n, error,
+                            {false, jam::kAppendLockWait, nullptr}))
       state.SkipWithError("append failed");
   }
   state.SetLabel(Label(area));

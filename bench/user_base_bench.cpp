@@ -38,9 +38,12 @@ UserRecord Caller(long n) {
   r.SetText(UserRecord::kCityOffset, UserRecord::kCityWidth, "Springfield");
   r.SetText(UserRecord::kStateOffset, UserRecord::kStateWidth, "Oregon");
   r.SetText(UserRecord::kCountryOffset, UserRecord::kCountryWidth, "USA");
-  r.SetText(UserRecord::kVoicePhoneOffset, UserRecord::kPhoneWidth, "+1 555 0100");
-  r.SetLong(UserRecord::kFirstCallOffset, 1700000000u + static_cast<uint32_t>(n));
-  r.SetLong(UserRecord::kLastCallOffset, 1700000000u + static_cast<uint32_t>(n));
+  r.SetText(UserRecord::kVoicePhoneOffset, UserRecord::kPhoneWidth,
+            "+1 555 0100");
+  r.SetLong(UserRecord::kFirstCallOffset,
+            1700000000u + static_cast<uint32_t>(n));
+  r.SetLong(UserRecord::kLastCallOffset,
+            1700000000u + static_cast<uint32_t>(n));
   r.SetLong(UserRecord::kCallsOffset, 1);
   return r;
 }
@@ -62,27 +65,32 @@ int Generate(const std::string& dir, long count) {
   }
   const auto start = std::chrono::steady_clock::now();
   sqlite3* db = nullptr;
-  if (!Check(sqlite3_open((dir + "users.db").c_str(), &db), db, "open")) return 1;
+  if (!Check(sqlite3_open((dir + "users.db").c_str(), &db), db, "open"))
+    return 1;
   sqlite3_stmt* insert = nullptr;
-  bool ok = Check(sqlite3_exec(db, "PRAGMA synchronous = OFF; BEGIN", nullptr, nullptr, nullptr),
+  bool ok = Check(sqlite3_exec(db, "PRAGMA synchronous = OFF; BEGIN", nullptr,
+                               nullptr, nullptr),
                   db, "begin") &&
-            Check(sqlite3_prepare_v2(db,
-                                     "INSERT INTO users (folded_name, record, first_call, "
-                                     "last_call) VALUES (?1, ?2, ?3, ?3)",
-                                     -1, &insert, nullptr),
+            Check(sqlite3_prepare_v2(
+                      db,
+                      "INSERT INTO users (folded_name, record, first_call, "
+                      "last_call) VALUES (?1, ?2, ?3, ?3)",
+                      -1, &insert, nullptr),
                   db, "prepare");
   for (long n = 1; ok && n <= count; ++n) {
     const UserRecord r = Caller(n);
     const std::string folded = nuvarion::board::FoldName(r.Name());
-    sqlite3_bind_text(insert, 1, folded.data(), static_cast<int>(folded.size()), SQLITE_STATIC);
-    sqlite3_bind_blob(insert, 2, r.data(), static_cast<int>(r.size()), SQLITE_STATIC);
+    sqlite3_bind_text(insert, 1, folded.data(), static_cast<int>(folded.size()),
+                      SQLITE_STATIC);
+    sqlite3_bind_blob(insert, 2, r.data(), static_cast<int>(r.size()),
+                      SQLITE_STATIC);
     sqlite3_bind_int64(insert, 3, r.Long(UserRecord::kFirstCallOffset));
     ok = Check(sqlite3_step(insert), db, "insert");
     sqlite3_reset(insert);
   }
   sqlite3_finalize(insert);
-  ok = ok && Check(sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr,
-                                nullptr),
+  ok = ok && Check(sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE)",
+                                nullptr, nullptr, nullptr),
                    db, "commit");
   sqlite3_close(db);
   if (!ok) return 1;
@@ -93,8 +101,11 @@ int Generate(const std::string& dir, long count) {
     return 1;
   }
   ::close(fd);
-  std::printf("  %ld callers in %s, made in %.1f s\n", count, (dir + "users.db").c_str(),
-              std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  std::printf(
+      "  %ld callers in %s, made in %.1f s\n", count,
+      (dir + "users.db").c_str(),
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+          .count());
   return 0;
 }
 

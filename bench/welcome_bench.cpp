@@ -33,9 +33,12 @@ class ComposerHost : public host::HostServices {
   }
   int ReadIni(std::string_view, std::string_view key, std::string& value,
               int) override {
-    if (key == "WelcomeMsgFile") value = template_path_;
-    else if (key == "WelcomeMsgArea") value.assign(1, '2');
-    else return 0;
+    if (key == "WelcomeMsgFile")
+      value = template_path_;
+    else if (key == "WelcomeMsgArea")
+      value.assign(1, '2');
+    else
+      return 0;
     return 1;
   }
   void InputField(std::string&, int, int) override {}
@@ -95,7 +98,8 @@ struct Scratch {
   }
   ~Scratch() {
     const std::string cmd = "rm -rf '" + dir + "'";
-    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "cannot remove %s\n", dir.c_str());
+    if (std::system(cmd.c_str()) != 0)
+      std::fprintf(stderr, "cannot remove %s\n", dir.c_str());
   }
   // LIMITS.PRO of `records` records; only the last is for level 20.
   void Limits(int records) const {
@@ -134,7 +138,8 @@ struct Scratch {
 void BM_Compose(benchmark::State& state) {
   Scratch s;
   s.Limits(16);
-  s.Template(static_cast<size_t>(state.range(0)), static_cast<size_t>(state.range(1)));
+  s.Template(static_cast<size_t>(state.range(0)),
+             static_cast<size_t>(state.range(1)));
   for (auto _ : state) Compose(s.dir + "WELCOME.TXT", s.dir, 20);
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
@@ -150,14 +155,15 @@ BENCHMARK(BM_Compose)
 void BM_LimitsLookup(benchmark::State& state) {
   Scratch s;
   s.Limits(static_cast<int>(state.range(0)));
-  {
-    std::ofstream(s.dir + "WELCOME.TXT", std::ios::binary) << "~T";
-  }
+  { std::ofstream(s.dir + "WELCOME.TXT", std::ios::binary) << "~T"; }
   for (auto _ : state) Compose(s.dir + "WELCOME.TXT", s.dir, 20);
   state.SetBytesProcessed(state.iterations() * state.range(0) * 28);
 }
-BENCHMARK(BM_LimitsLookup)->ArgName("records")->Arg(16)->Arg(10000)->Unit(
-    benchmark::kMicrosecond);
+BENCHMARK(BM_LimitsLookup)
+    ->ArgName("records")
+    ->Arg(16)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace nuvarion

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "board/terminal/line_io.h"
 #include "board/terminal/keys.h"
 #include "board/terminal/line_editor.h"
+#include "board/terminal/line_io.h"
 #include "board/terminal/telnet.h"
 
 namespace {
@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int max_length = data[0] % 30;
   const int mode = (data[0] / 30) % 5;
   const bool cp437 = (data[1] & 1) != 0;
-  const std::string_view line(reinterpret_cast<const char*>(data + 2), size - 2);
+  const std::string_view line(reinterpret_cast<const char*>(data + 2),
+                              size - 2);
 
   TelnetDecoder telnet;
   std::string greeting = telnet.Greeting();

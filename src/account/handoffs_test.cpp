@@ -18,7 +18,9 @@ constexpr char kIni[] = "/boards/demo/NUVARION";
 TEST(SetModuleTitle, IsNameSpaceVersion) {
   Module m;
   SetModuleTitle(m);
-  EXPECT_EQ(m.ModuleTitle, "Nuvarion 2.20\xE1" "1");
+  EXPECT_EQ(m.ModuleTitle,
+            "Nuvarion 2.20\xE1"
+            "1");
   EXPECT_EQ(m.ModuleTitle.size(), 15u);
 }
 
@@ -69,8 +71,10 @@ TEST(RunDialChek, RunsTheModuleOnlyWhenItsFileExists) {
   };
   const Case cases[] = {
       {"absent", [](const TempDir&) {}, false},
-      {"as named", [](const TempDir& d) { d.Write("pex/DIALCHEK.PEX", "x"); }, true},
-      {"lower case on disk", [](const TempDir& d) { d.Write("pex/dialchek.pex", "x"); }, true},
+      {"as named", [](const TempDir& d) { d.Write("pex/DIALCHEK.PEX", "x"); },
+       true},
+      {"lower case on disk",
+       [](const TempDir& d) { d.Write("pex/dialchek.pex", "x"); }, true},
       {"a directory of that name",
        [](const TempDir& d) { d.Write("pex/DIALCHEK.PEX/inside", ""); }, false},
   };
@@ -85,7 +89,9 @@ TEST(RunDialChek, RunsTheModuleOnlyWhenItsFileExists) {
       RunDialChek();
     }
     std::vector<Call> expected;
-    if (c.runs) expected.push_back({"MenuFunction", {"60", board.path() + "pex\\DIALCHEK.PEX"}});
+    if (c.runs)
+      expected.push_back(
+          {"MenuFunction", {"60", board.path() + "pex\\DIALCHEK.PEX"}});
     EXPECT_EQ(host.calls, expected);
   }
 }

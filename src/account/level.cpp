@@ -17,7 +17,8 @@ bool IsLeapYear(int year) {
 }
 
 int DaysInMonth(int month, int full_year) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30,
+                                  31, 31, 30, 31, 30, 31};
   return month == 2 && IsLeapYear(full_year) ? 29 : kDays[month - 1];
 }
 

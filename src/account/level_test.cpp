@@ -49,14 +49,14 @@ class UpgradeLevelTest : public ::testing::Test {
 };
 
 TEST_F(UpgradeLevelTest, KeysComeOnlyFromNuvarionIniNeverFromTheActiveFile) {
-  host.ini[kLanguage] = {{"TOLEVEL", "99"}, {"EXPLEVEL", "98"}, {"EXPDATE", "3"}};
+  host.ini[kLanguage] = {
+      {"TOLEVEL", "99"}, {"EXPLEVEL", "98"}, {"EXPDATE", "3"}};
   Upgrade();
   EXPECT_EQ(host.user, before);
   EXPECT_EQ(host.Count("LevelChanged"), 0);
-  std::vector<testing::Call> expected = {
-      {"ReadIni", {kBase, "TOLEVEL", "5"}},
-      {"ReadIni", {kBase, "EXPLEVEL", "5"}},
-      {"ReadIni", {kBase, "EXPDATE", "2"}}};
+  std::vector<testing::Call> expected = {{"ReadIni", {kBase, "TOLEVEL", "5"}},
+                                         {"ReadIni", {kBase, "EXPLEVEL", "5"}},
+                                         {"ReadIni", {kBase, "EXPDATE", "2"}}};
   EXPECT_EQ(host.calls, expected);
 }
 
@@ -95,8 +95,10 @@ TEST_F(UpgradeLevelTest, EachKeyActsAlone) {
 }
 
 TEST_F(UpgradeLevelTest, ExpirationMonthsFromTheIniUseEveryDigitAndSign) {
-  for (auto [value, date] : {std::pair{"99", "15.9.134"}, {"-9", "15.9.125"},
-                             {"12", "15.6.127"}, {"1x", "15.7.126"}}) {
+  for (auto [value, date] : {std::pair{"99", "15.9.134"},
+                             {"-9", "15.9.125"},
+                             {"12", "15.6.127"},
+                             {"1x", "15.7.126"}}) {
     SCOPED_TRACE(value);
     host.ini[kBase] = {{"EXPDATE", value}};
     Upgrade();
@@ -115,11 +117,11 @@ TEST(AddMonths, CarriesYearsAndKeepsTheDayInsideTheMonth) {
       {{15, 6, 126}, 0, {15, 6, 126}},
       {{15, 7, 126}, 6, {15, 1, 127}},
       {{10, 12, 126}, 12, {10, 12, 127}},
-      {{31, 1, 26}, 1, {28, 2, 26}},       // 2026: no leap year
-      {{31, 1, 24}, 1, {29, 2, 24}},       // 2024
-      {{31, 1, 0}, 1, {29, 2, 0}},         // 2000
-      {{31, 1, 97}, 1, {28, 2, 97}},       // 1997
-      {{31, 1, 96}, 1, {29, 2, 96}},       // 1996
+      {{31, 1, 26}, 1, {28, 2, 26}},  // 2026: no leap year
+      {{31, 1, 24}, 1, {29, 2, 24}},  // 2024
+      {{31, 1, 0}, 1, {29, 2, 0}},    // 2000
+      {{31, 1, 97}, 1, {28, 2, 97}},  // 1997
+      {{31, 1, 96}, 1, {29, 2, 96}},  // 1996
       {{31, 3, 126}, 1, {30, 4, 126}},
       {{31, 8, 126}, 6, {28, 2, 127}},
       {{1, 1, 126}, 25, {1, 2, 128}},
@@ -132,8 +134,9 @@ TEST(AddMonths, CarriesYearsAndKeepsTheDayInsideTheMonth) {
       {{15, 6, 2}, -120, {1, 1, 0}},
   };
   for (const MonthsCase& c : cases) {
-    SCOPED_TRACE(std::to_string(c.today.day) + "." + std::to_string(c.today.month) +
-                 "." + std::to_string(c.today.year) + " + " + std::to_string(c.months));
+    SCOPED_TRACE(
+        std::to_string(c.today.day) + "." + std::to_string(c.today.month) +
+        "." + std::to_string(c.today.year) + " + " + std::to_string(c.months));
     const DateRecord got = AddMonths(c.today, c.months);
     EXPECT_EQ(got.day, c.until.day);
     EXPECT_EQ(got.month, c.until.month);

@@ -10,7 +10,9 @@ namespace {
 using testing::ScriptedHost;
 using testing::TempDir;
 
-constexpr char kNote[] = "Using Nuvarion 2.20\xE1" "1 ";
+constexpr char kNote[] =
+    "Using Nuvarion 2.20\xE1"
+    "1 ";
 
 class NodeActivityTest : public ::testing::Test {
  protected:
@@ -41,7 +43,8 @@ TEST_F(NodeActivityTest, NoteIsExactlyTheTwentyTwoBytesOnABoardOfSeveralNodes) {
   Off(2, 12);                             // nothing left to remove
 }
 
-TEST_F(NodeActivityTest, SingleNodeBoardWritesNothingButStillRemovesAStaleNote) {
+TEST_F(NodeActivityTest,
+       SingleNodeBoardWritesNothingButStillRemovesAStaleNote) {
   for (int nodes : {1, 0}) {
     On(nodes, 1);
     EXPECT_FALSE(sys.Exists("userdoes.1"));

@@ -14,10 +14,12 @@ struct OfferRow {
   const char* default_prompt;
 };
 
-inline constexpr OfferRow kRulesOffer = {
-    keys::kRulesFile, keys::kRulesAsk, "\x07" "Download BBS-rules : \x06"};
-inline constexpr OfferRow kInfoOffer = {
-    keys::kInfoFile, keys::kInfoAsk, "\x07" "Download BBS-InfoFile : \x06"};
+inline constexpr OfferRow kRulesOffer = {keys::kRulesFile, keys::kRulesAsk,
+                                         "\x07"
+                                         "Download BBS-rules : \x06"};
+inline constexpr OfferRow kInfoOffer = {keys::kInfoFile, keys::kInfoAsk,
+                                        "\x07"
+                                        "Download BBS-InfoFile : \x06"};
 
 // Offers the file the row's key names (a path or a wildcard pattern) when
 // an ordinary file matches it, under a fresh header, and on yes has the host

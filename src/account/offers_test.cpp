@@ -1,8 +1,7 @@
 #include "account/offers.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tests/support/scripted_host.h"
 
@@ -62,18 +61,17 @@ TEST_F(OffersTest, NothingConfiguredLeavesNoTrace) {
 }
 
 TEST_F(OffersTest, BothFilesOfferedWithDefaultPromptsAndSentOnYes) {
-  host.ini[kIni] = {{"RULESFILE", Path("RULES.TXT")}, {"INFOFILE", Path("INFO.TXT")}};
+  host.ini[kIni] = {{"RULESFILE", Path("RULES.TXT")},
+                    {"INFOFILE", Path("INFO.TXT")}};
   host.yes_no = {1, 1};
   Offer();
-  EXPECT_EQ(Trace(), (std::vector<std::string>{
-                         "Header",
-                         "Print \\x0A\\x0A\\x07Download BBS-rules : \\x06 ",
-                         "AskYesNo 1",
-                         "MenuFunction 32 /F=" + Path("RULES.TXT") + " /T /I",
-                         "Header",
-                         "Print \\x0A\\x0A\\x07Download BBS-InfoFile : \\x06 ",
-                         "AskYesNo 1",
-                         "MenuFunction 32 /F=" + Path("INFO.TXT") + " /T /I"}));
+  EXPECT_EQ(
+      Trace(),
+      (std::vector<std::string>{
+          "Header", "Print \\x0A\\x0A\\x07Download BBS-rules : \\x06 ",
+          "AskYesNo 1", "MenuFunction 32 /F=" + Path("RULES.TXT") + " /T /I",
+          "Header", "Print \\x0A\\x0A\\x07Download BBS-InfoFile : \\x06 ",
+          "AskYesNo 1", "MenuFunction 32 /F=" + Path("INFO.TXT") + " /T /I"}));
   EXPECT_EQ(host.Only({"ReadIni"})[1].args,
             (std::vector<std::string>{kIni, "RULESASK", "46"}));
 }
@@ -86,9 +84,10 @@ TEST_F(OffersTest, MissingRulesFileIsLoggedAndOnlyTheInfoQuestionFollows) {
                     {"INFOASK", ask}};
   host.yes_no = {0};
   Offer();
-  EXPECT_EQ(Trace(), (std::vector<std::string>{
-                         "Log NUVARION: File " + Path("NORULES.TXT") + " not found",
-                         "Header", "Print \\x0A\\x0A" + ask + " ", "AskYesNo 1"}));
+  EXPECT_EQ(Trace(),
+            (std::vector<std::string>{
+                "Log NUVARION: File " + Path("NORULES.TXT") + " not found",
+                "Header", "Print \\x0A\\x0A" + ask + " ", "AskYesNo 1"}));
 }
 
 TEST_F(OffersTest, NoToTheRulesStillAsksForTheInfoFile) {
@@ -97,21 +96,24 @@ TEST_F(OffersTest, NoToTheRulesStillAsksForTheInfoFile) {
                     {"INFOFILE", Path("INFO.TXT")}};
   host.yes_no = {0, 1};
   Offer();
-  EXPECT_EQ(Trace(), (std::vector<std::string>{
-                         "Header", "Print \\x0A\\x0ARules? ", "AskYesNo 1",
-                         "Header", "Print \\x0A\\x0A\\x07Download BBS-InfoFile : \\x06 ",
-                         "AskYesNo 1",
-                         "MenuFunction 32 /F=" + Path("INFO.TXT") + " /T /I"}));
+  EXPECT_EQ(
+      Trace(),
+      (std::vector<std::string>{
+          "Header", "Print \\x0A\\x0ARules? ", "AskYesNo 1", "Header",
+          "Print \\x0A\\x0A\\x07Download BBS-InfoFile : \\x06 ", "AskYesNo 1",
+          "MenuFunction 32 /F=" + Path("INFO.TXT") + " /T /I"}));
 }
 
 TEST_F(OffersTest, HiddenFilesAndDirectoriesAreNotFound) {
   files.Write(".RULES", "hidden");
   ::mkdir(Path("INFODIR").c_str(), 0755);
-  host.ini[kIni] = {{"RULESFILE", Path(".RULES")}, {"INFOFILE", Path("INFODIR")}};
+  host.ini[kIni] = {{"RULESFILE", Path(".RULES")},
+                    {"INFOFILE", Path("INFODIR")}};
   Offer();
-  EXPECT_EQ(Trace(), (std::vector<std::string>{
-                         "Log NUVARION: File " + Path(".RULES") + " not found",
-                         "Log NUVARION: File " + Path("INFODIR") + " not found"}));
+  EXPECT_EQ(Trace(),
+            (std::vector<std::string>{
+                "Log NUVARION: File " + Path(".RULES") + " not found",
+                "Log NUVARION: File " + Path("INFODIR") + " not found"}));
 }
 
 }  // namespace

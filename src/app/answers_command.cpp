@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/subcommands.h"
-#include "board/config/board_config.h"
 #include "board/common/calendar.h"
+#include "board/config/board_config.h"
 #include "sysop/answers_export.h"
 #include "sysop/applications.h"
 
@@ -15,11 +15,14 @@ namespace nuvarion::app {
 
 const CommandSyntax kAnswersCommand{
     "answers",
-    "--board DIR [--area N] [--since YYYY-MM-DD] [--format csv|json|jsonl] [--incomplete]",
-    "Writes the new users' answers from the message base, one row per question.",
+    "--board DIR [--area N] [--since YYYY-MM-DD] [--format csv|json|jsonl] "
+    "[--incomplete]",
+    "Writes the new users' answers from the message base, one row per "
+    "question.",
     {kBoardOption,
      {"area", 0, "N", "an area number", "only the reports in area N"},
-     {"since", 0, "YYYY-MM-DD", board::kDateWanted, "only the reports from that day on"},
+     {"since", 0, "YYYY-MM-DD", board::kDateWanted,
+      "only the reports from that day on"},
      {"format", 0, "csv|json|jsonl", "csv, json or jsonl",
       "CSV with a header line (the default), one JSON array, or JSON Lines"},
      {"incomplete", 0, nullptr, nullptr,
@@ -44,7 +47,8 @@ int AnswersCommand(int argc, char** argv) {
   }
   sysop::AnswerFormat format = sysop::AnswerFormat::kCsv;
   if (const std::string* v = args.Value("format")) {
-    const std::optional<sysop::AnswerFormat> named = sysop::AnswerFormatNamed(*v);
+    const std::optional<sysop::AnswerFormat> named =
+        sysop::AnswerFormatNamed(*v);
     if (!named) return BadValue(syntax, "format", *v);
     format = *named;
   }

@@ -13,26 +13,33 @@ namespace {
 // questions, the gate, the four follow-up questions (when the gate is
 // answered yes), then no to both download offers.
 constexpr char kAnn[] =
-    "Ann Caller\nMain Street 1\n12345 Springfield\nOregon\nusa\n+1 555 1234\n1970\n"
+    "Ann Caller\nMain Street 1\n12345 Springfield\nOregon\nusa\n+1 555 "
+    "1234\n1970\n"
     "A friend, \"Bob\"\nRetro, BBSes\ny\nAcme\n555 1\n555 2\n=1+2\nn\nn\n";
 // A German caller answers the questions of NUVDEU.INI, typing UTF-8.
 constexpr char kJuergen[] =
-    "J\xC3\xBCrgen\nHauptstra\xC3\x9F" "e 5\n10115 Berlin\nDeutschland\n030 1234\nn\nn\n";
+    "J\xC3\xBCrgen\nHauptstra\xC3\x9F"
+    "e 5\n10115 Berlin\nDeutschland\n030 1234\nn\nn\n";
 
 class AnswersCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(board_.Run("Ann Caller", kAnn).exit_code, 0);
-    ASSERT_EQ(board_.Run("Juergen", kJuergen, {"--language", "Deutsch"}).exit_code, 0);
+    ASSERT_EQ(
+        board_.Run("Juergen", kJuergen, {"--language", "Deutsch"}).exit_code,
+        0);
   }
   // The output with every date of the runs taken out, so it can be compared
   // whole; every row must have had one.
   static std::string WithoutDates(const std::string& out) {
     static const std::regex kDate("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d");
-    const size_t rows = static_cast<size_t>(std::count(out.begin(), out.end(), '\n'));
-    const auto dates = std::distance(std::sregex_iterator(out.begin(), out.end(), kDate),
-                                     std::sregex_iterator());
-    EXPECT_EQ(static_cast<size_t>(dates) + (out.rfind("caller,", 0) == 0), rows) << out;
+    const size_t rows =
+        static_cast<size_t>(std::count(out.begin(), out.end(), '\n'));
+    const auto dates =
+        std::distance(std::sregex_iterator(out.begin(), out.end(), kDate),
+                      std::sregex_iterator());
+    EXPECT_EQ(static_cast<size_t>(dates) + (out.rfind("caller,", 0) == 0), rows)
+        << out;
     return std::regex_replace(out, kDate, "");
   }
   TestBoard board_;
@@ -51,14 +58,16 @@ TEST_F(AnswersCommandTest, CsvHoldsEveryAnswerOfEveryRun) {
             "Ann Caller,,Country,USA\r\n"
             "Ann Caller,,Voice telephone number,+1 555 1234\r\n"
             "Ann Caller,,Year of birth,1970\r\n"
-            "Ann Caller,,Where did you hear of this board?,\"A friend, \"\"Bob\"\"\"\r\n"
+            "Ann Caller,,Where did you hear of this board?,\"A friend, "
+            "\"\"Bob\"\"\"\r\n"
             "Ann Caller,,What do you like to talk about?,\"Retro, BBSes\"\r\n"
             "Ann Caller,,Company name,Acme\r\n"
             "Ann Caller,,Data telephone number,555 1\r\n"
             "Ann Caller,,Fax number,555 2\r\n"
             "Ann Caller,,Anything else the sysop should know?,'=1+2\r\n"
             "Juergen,,Ihr wirklicher Name,J\xC3\xBCrgen\r\n"
-            "Juergen,,Strasse und Hausnummer,Hauptstra\xC3\x9F" "e 5\r\n"
+            "Juergen,,Strasse und Hausnummer,Hauptstra\xC3\x9F"
+            "e 5\r\n"
             "Juergen,,Postleitzahl und Ort,10115 Berlin\r\n"
             "Juergen,,Land,DEUTSCHLAND\r\n"
             "Juergen,,Telefonnummer,030 1234\r\n")
@@ -66,21 +75,25 @@ TEST_F(AnswersCommandTest, CsvHoldsEveryAnswerOfEveryRun) {
 }
 
 TEST_F(AnswersCommandTest, JsonLinesFilteredByAreaAndDay) {
-  ProcessResult r = board_.Nuvarion(
-      {"answers", "--board", board_.dir(), "--format", "jsonl", "--area", "1",
-       "--since", "2000-01-01"});
+  ProcessResult r =
+      board_.Nuvarion({"answers", "--board", board_.dir(), "--format", "jsonl",
+                       "--area", "1", "--since", "2000-01-01"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::string first = r.out.substr(0, r.out.find('\n') + 1);
   EXPECT_EQ(WithoutDates(first),
-            "{\"caller\":\"Ann Caller\",\"date\":\"\",\"question\":\"Your real name\","
+            "{\"caller\":\"Ann Caller\",\"date\":\"\",\"question\":\"Your real "
+            "name\","
             "\"answer\":\"Ann Caller\"}\n");
   EXPECT_NE(r.out.find("\"answer\":\"=1+2\"}\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\"answer\":\"Hauptstra\xC3\x9F" "e 5\"}\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\"answer\":\"Hauptstra\xC3\x9F"
+                       "e 5\"}\n"),
+            std::string::npos);
 
   // Area 2 holds the welcome messages; tomorrow has no reports yet.
   r = board_.Nuvarion({"answers", "--board", board_.dir(), "--area", "2"});
   EXPECT_EQ(r.out, "caller,date,question,answer\r\n");
-  r = board_.Nuvarion({"answers", "--board", board_.dir(), "--since", "2100-01-01"});
+  r = board_.Nuvarion(
+      {"answers", "--board", board_.dir(), "--since", "2100-01-01"});
   EXPECT_EQ(r.out, "caller,date,question,answer\r\n");
 }
 
@@ -100,19 +113,20 @@ print(len(rows), sorted(rows[0]), rows[7]["answer"], rows[-1]["caller"], rows[-1
 TEST_F(AnswersCommandTest, JsonIsOneArrayAndJsonlOneObjectALine) {
   const ProcessResult array =
       board_.Nuvarion({"answers", "--board", board_.dir(), "--format", "json"});
-  const ProcessResult lines =
-      board_.Nuvarion({"answers", "--board", board_.dir(), "--format", "jsonl"});
+  const ProcessResult lines = board_.Nuvarion(
+      {"answers", "--board", board_.dir(), "--format", "jsonl"});
   ASSERT_EQ(array.exit_code, 0) << array.err;
   ASSERT_EQ(lines.exit_code, 0) << lines.err;
   board_.files().Write("rows.json", array.out);
   board_.files().Write("rows.jsonl", lines.out);
-  const ProcessResult read = RunProcess(
-      {"/usr/bin/env", "python3", "-c", kReadBoth, board_.dir() + "rows.json",
-       board_.dir() + "rows.jsonl"},
-      "");
+  const ProcessResult read =
+      RunProcess({"/usr/bin/env", "python3", "-c", kReadBoth,
+                  board_.dir() + "rows.json", board_.dir() + "rows.jsonl"},
+                 "");
   EXPECT_EQ(read.exit_code, 0) << read.err;
   EXPECT_EQ(read.out,
-            "18 ['answer', 'caller', 'date', 'question'] A friend, \"Bob\" Juergen 030 1234\n")
+            "18 ['answer', 'caller', 'date', 'question'] A friend, \"Bob\" "
+            "Juergen 030 1234\n")
       << read.err;
 
   // No report at all is still an array: an empty one.
@@ -127,8 +141,11 @@ TEST_F(AnswersCommandTest, JsonIsOneArrayAndJsonlOneObjectALine) {
 
 TEST_F(AnswersCommandTest, BadArgumentsGiveExitTwo) {
   for (const std::vector<std::string>& extra :
-       {std::vector<std::string>{"--area", "9"}, {"--area", "x"},
-        {"--since", "2026-02-30"}, {"--format", "xml"}, {"--area"}}) {
+       {std::vector<std::string>{"--area", "9"},
+        {"--area", "x"},
+        {"--since", "2026-02-30"},
+        {"--format", "xml"},
+        {"--area"}}) {
     SCOPED_TRACE(extra[0] + (extra.size() > 1 ? " " + extra[1] : ""));
     std::vector<std::string> args = {"answers", "--board", board_.dir()};
     args.insert(args.end(), extra.begin(), extra.end());

@@ -11,12 +11,16 @@
 namespace nuvarion::app {
 
 const CommandSyntax kApplicationsCommand{
-    "applications", "--board DIR [--since YYYY-MM-DD] [--format text|csv|json|jsonl]",
-    "Lists each new caller's answers and whether they reached the sysop, bad mail included.",
+    "applications",
+    "--board DIR [--since YYYY-MM-DD] [--format text|csv|json|jsonl]",
+    "Lists each new caller's answers and whether they reached the sysop, bad "
+    "mail included.",
     {kBoardOption,
-     {"since", 0, "YYYY-MM-DD", board::kDateWanted, "only the applications from that day on"},
+     {"since", 0, "YYYY-MM-DD", board::kDateWanted,
+      "only the applications from that day on"},
      {"format", 0, "text|csv|json|jsonl", "text, csv, json or jsonl",
-      "one block per caller (the default), or one row per answer with its status as CSV, "
+      "one block per caller (the default), or one row per answer with its "
+      "status as CSV, "
       "one JSON array or JSON Lines"}}};
 
 int ApplicationsCommand(int argc, char** argv) {
@@ -32,7 +36,8 @@ int ApplicationsCommand(int argc, char** argv) {
     if (!filter.since) return BadValue(syntax, "since", *v);
   }
   std::optional<sysop::AnswerFormat> format;  // none: text
-  if (const std::string* v = args.Value("format"); v != nullptr && *v != "text") {
+  if (const std::string* v = args.Value("format");
+      v != nullptr && *v != "text") {
     format = sysop::AnswerFormatNamed(*v);
     if (!format) return BadValue(syntax, "format", *v);
   }
@@ -40,7 +45,8 @@ int ApplicationsCommand(int argc, char** argv) {
   if (!LoadBoardFor("applications", *board_dir, board)) return 2;
 
   std::string out = format ? sysop::AnswerHeader(*format, true) : "";
-  sysop::AnswerWriter writer(format.value_or(sysop::AnswerFormat::kCsv), true, true);
+  sysop::AnswerWriter writer(format.value_or(sysop::AnswerFormat::kCsv), true,
+                             true);
   size_t count = 0;
   std::vector<std::string> notes;
   const bool ok = sysop::ListApplications(

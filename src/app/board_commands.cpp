@@ -42,7 +42,8 @@ void ShowUser(const UserRecord& u) {
   text("Voice phone", UserRecord::kVoicePhoneOffset, UserRecord::kPhoneWidth);
   text("Data phone", UserRecord::kDataPhoneOffset, UserRecord::kPhoneWidth);
   text("Fax", UserRecord::kFaxPhoneOffset, UserRecord::kPhoneWidth);
-  std::printf("%-16s %u\n", "Date format", u.Byte(UserRecord::kDateFormatOffset));
+  std::printf("%-16s %u\n", "Date format",
+              u.Byte(UserRecord::kDateFormatOffset));
   std::printf("%-16s %s\n", "Expires", ExpiryText(u).c_str());
   std::printf("%-16s %d\n", "Expiry level", u.ExpLevel());
   std::printf("%-16s %u\n", "Calls", u.Long(UserRecord::kCallsOffset));
@@ -54,7 +55,8 @@ void ToStandardError(const std::string& note) {
 }
 
 // `user dump` and `user show`: the caller's record, found by name.
-int UserRecordCommand(const CommandSyntax& syntax, int argc, char** argv, bool dump) {
+int UserRecordCommand(const CommandSyntax& syntax, int argc, char** argv,
+                      bool dump) {
   Arguments args;
   if (auto status = ParseArguments(syntax, argc, argv, args)) return *status;
   if (auto status = CheckOperands(syntax, args, {"NAME"})) return *status;
@@ -64,7 +66,8 @@ int UserRecordCommand(const CommandSyntax& syntax, int argc, char** argv, bool d
   // 1024 raw bytes would only garble the sysop's terminal.
   if (dump && ::isatty(STDOUT_FILENO)) {
     std::fprintf(stderr,
-                 "nuvarion user dump: standard output is a terminal; redirect it to a file "
+                 "nuvarion user dump: standard output is a terminal; redirect "
+                 "it to a file "
                  "or a pipe (nuvarion user show prints the record readably)\n");
     return 2;
   }
@@ -75,7 +78,8 @@ int UserRecordCommand(const CommandSyntax& syntax, int argc, char** argv, bool d
   UserRecord user;
   if (!users.Find(TypedName(typed), user, error)) {
     std::fprintf(stderr, "nuvarion user: %s\n",
-                 error.empty() ? ("no user named " + Escaped(typed)).c_str() : error.c_str());
+                 error.empty() ? ("no user named " + Escaped(typed)).c_str()
+                               : error.c_str());
     return 1;
   }
   if (dump) {
@@ -98,10 +102,13 @@ int UserShow(int argc, char** argv) {
 // part-record at a file's end, a file that could not be read.
 int UserImport(int argc, char** argv) {
   Arguments args;
-  if (auto status = ParseArguments(kUserImportCommand, argc, argv, args)) return *status;
-  const std::string* board_dir = RequiredValue(kUserImportCommand, args, "board");
+  if (auto status = ParseArguments(kUserImportCommand, argc, argv, args))
+    return *status;
+  const std::string* board_dir =
+      RequiredValue(kUserImportCommand, args, "board");
   if (board_dir == nullptr) return 2;
-  if (args.operands().empty()) return UsageError(kUserImportCommand, "FILE is missing");
+  if (args.operands().empty())
+    return UsageError(kUserImportCommand, "FILE is missing");
   board::BoardConfig config;
   if (!LoadBoardFor("user import", *board_dir, config)) return 2;
   std::string error;
@@ -120,23 +127,27 @@ int UserImport(int argc, char** argv) {
       status = 1;
       continue;
     }
-    std::printf("%s: %zu imported", Escaped(file).c_str(), report.added + report.replaced);
-    if (report.replaced > 0) std::printf(" (%zu replacing a record)", report.replaced);
+    std::printf("%s: %zu imported", Escaped(file).c_str(),
+                report.added + report.replaced);
+    if (report.replaced > 0)
+      std::printf(" (%zu replacing a record)", report.replaced);
     if (report.same > 0) std::printf(", %zu there already", report.same);
     std::printf("\n");
     for (const std::string& refused : report.refused) {
       std::fprintf(stderr, "nuvarion user import: %s: %s; not imported%s\n",
-                   Escaped(file).c_str(), Escaped(board::Cp437ToUtf8(refused)).c_str(),
+                   Escaped(file).c_str(),
+                   Escaped(board::Cp437ToUtf8(refused)).c_str(),
                    refused.find("already") != std::string::npos
                        ? " (--replace takes the file's record)"
                        : "");
       status = 1;
     }
     if (report.fragment > 0) {
-      std::fprintf(stderr,
-                   "nuvarion user import: %s ends in a part-record of %zu bytes "
-                   "(not a whole 1024); not imported\n",
-                   Escaped(file).c_str(), report.fragment);
+      std::fprintf(
+          stderr,
+          "nuvarion user import: %s ends in a part-record of %zu bytes "
+          "(not a whole 1024); not imported\n",
+          Escaped(file).c_str(), report.fragment);
       status = 1;
     }
   }
@@ -150,11 +161,14 @@ std::string ExpiryText(const UserRecord& u) {
   expires.day = u.Byte(UserRecord::kExpDayOffset);
   expires.month = u.Byte(UserRecord::kExpMonthOffset);
   expires.year = u.Byte(UserRecord::kExpYearOffset);
-  if (expires.day == 0 && expires.month == 0 && expires.year == 0) return "no expiry";
-  if (const auto day = board::DayOfRecord(expires); day.ok()) return board::FormatDate(day);
+  if (expires.day == 0 && expires.month == 0 && expires.year == 0)
+    return "no expiry";
+  if (const auto day = board::DayOfRecord(expires); day.ok())
+    return board::FormatDate(day);
   // A date no calendar has: show the bytes, so the sysop sees what is stored.
   return "not a date (day " + std::to_string(expires.day) + ", month " +
-         std::to_string(expires.month) + ", year byte " + std::to_string(expires.year) + ")";
+         std::to_string(expires.month) + ", year byte " +
+         std::to_string(expires.year) + ")";
 }
 
 std::string TypedName(const std::string& typed) {
@@ -168,20 +182,26 @@ std::string TypedName(const std::string& typed) {
 }
 
 const CommandSyntax kUserImportCommand{
-    "user import", "--board DIR [--replace] FILE...",
+    "user import",
+    "--board DIR [--replace] FILE...",
     "Adds the records of files of 1024-byte records (kept .usr files, an older "
     "users.dat) to the user base.",
     {kBoardOption,
      {"replace", 0, nullptr, nullptr,
       "take a file's record in place of the base's record of that name"}}};
-const CommandSyntax kUserDumpCommand{"user dump", "--board DIR NAME",
-                                "Writes the caller's record, 1024 bytes, to standard output.",
-                                {kBoardOption}};
-const CommandSyntax kUserShowCommand{"user show", "--board DIR NAME",
-                                "Shows the caller's record, field by field.",
-                                {kBoardOption}};
+const CommandSyntax kUserDumpCommand{
+    "user dump",
+    "--board DIR NAME",
+    "Writes the caller's record, 1024 bytes, to standard output.",
+    {kBoardOption}};
+const CommandSyntax kUserShowCommand{
+    "user show",
+    "--board DIR NAME",
+    "Shows the caller's record, field by field.",
+    {kBoardOption}};
 const CommandSyntax kDemoCommand{
-    "demo", "[DIR]",
+    "demo",
+    "[DIR]",
     "Lays out a demo board in DIR (or a new temporary directory) and runs the "
     "questionnaire there for \"Demo Caller\".",
     {}};
@@ -199,8 +219,10 @@ int UserCommand(int argc, char** argv) {
 
 int DemoCommand(int argc, char** argv) {
   Arguments args;
-  if (auto status = ParseArguments(kDemoCommand, argc, argv, args)) return *status;
-  if (auto status = CheckOperands(kDemoCommand, args, {"DIR"}, 1)) return *status;
+  if (auto status = ParseArguments(kDemoCommand, argc, argv, args))
+    return *status;
+  if (auto status = CheckOperands(kDemoCommand, args, {"DIR"}, 1))
+    return *status;
   std::string dir;
   if (!args.operands().empty()) {
     dir = args.operands()[0];
@@ -231,7 +253,8 @@ int DemoCommand(int argc, char** argv) {
   // Name this very program in the hints, wherever it was started from.
   char self[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  const std::string prog = n > 0 ? std::string(self, static_cast<size_t>(n)) : "nuvarion";
+  const std::string prog =
+      n > 0 ? std::string(self, static_cast<size_t>(n)) : "nuvarion";
   const char* p = prog.c_str();
   const char* d = dir.c_str();
   std::printf(

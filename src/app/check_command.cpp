@@ -8,14 +8,18 @@
 namespace nuvarion::app {
 
 const CommandSyntax kCheckCommand{
-    "check", "--board DIR [--json]",
-    "Checks the board's configuration and lists every problem with its file and line "
+    "check",
+    "--board DIR [--json]",
+    "Checks the board's configuration and lists every problem with its file "
+    "and line "
     "(exit 0: none, 1: problems, 2: the board cannot be read).",
-    {kBoardOption, {"json", 0, nullptr, nullptr, "the problems as one JSON object"}}};
+    {kBoardOption,
+     {"json", 0, nullptr, nullptr, "the problems as one JSON object"}}};
 
 int CheckCommand(int argc, char** argv) {
   Arguments args;
-  if (auto status = ParseArguments(kCheckCommand, argc, argv, args)) return *status;
+  if (auto status = ParseArguments(kCheckCommand, argc, argv, args))
+    return *status;
   if (auto status = CheckOperands(kCheckCommand, args, {})) return *status;
   const std::string* board = RequiredValue(kCheckCommand, args, "board");
   if (board == nullptr) return 2;
@@ -27,8 +31,9 @@ int CheckCommand(int argc, char** argv) {
                  error.c_str());
     return 2;
   }
-  const std::string out = json ? sysop::FormatJson(report.problems, report.files)
-                               : sysop::FormatText(report.problems, report.files);
+  const std::string out =
+      json ? sysop::FormatJson(report.problems, report.files)
+           : sysop::FormatText(report.problems, report.files);
   std::fwrite(out.data(), 1, out.size(), stdout);
   return report.problems.empty() ? 0 : 1;
 }

@@ -17,7 +17,8 @@ TEST(CheckCommandTest, DemoBoardIsClean) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out,
             "{\"files\":[\"board.ini\",\"NUVARION.INI\",\"NUVDEU.INI\","
-            "\"text/WELCOME.TXT\",\"text/WILLKOMM.TXT\"],\"errors\":0,\"warnings\":0,\"problems\":[]}\n");
+            "\"text/WELCOME.TXT\",\"text/"
+            "WILLKOMM.TXT\"],\"errors\":0,\"warnings\":0,\"problems\":[]}\n");
 }
 
 TEST(CheckCommandTest, ProblemsGiveExitOne) {
@@ -28,17 +29,20 @@ TEST(CheckCommandTest, ProblemsGiveExitOne) {
                  "Question1=Your name\n");
   ProcessResult r = board.Nuvarion({"check", "--board", board.dir()});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out,
-            "error    NUVARION.INI: MSGAREA is not set, so every run ends before "
-            "the first question.\n"
-            "warning  NUVARION.INI line 3: \"Question1\" is not read: keys must be "
-            "written exactly, letter case included. Write question1.\n"
-            "1 error, 1 warning in board.ini and NUVARION.INI.\n");
+  EXPECT_EQ(
+      r.out,
+      "error    NUVARION.INI: MSGAREA is not set, so every run ends before "
+      "the first question.\n"
+      "warning  NUVARION.INI line 3: \"Question1\" is not read: keys must be "
+      "written exactly, letter case included. Write question1.\n"
+      "1 error, 1 warning in board.ini and NUVARION.INI.\n");
   r = board.Nuvarion({"check", "--json", "--board", board.dir()});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.out.find("{\"severity\":\"warning\",\"file\":\"NUVARION.INI\",\"line\":3,"
-                       "\"key\":\"Question1\","),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find(
+          "{\"severity\":\"warning\",\"file\":\"NUVARION.INI\",\"line\":3,"
+          "\"key\":\"Question1\","),
+      std::string::npos)
       << r.out;
 }
 
@@ -51,18 +55,20 @@ TEST(CheckCommandTest, JsonIsOneObjectThatJsonLoadReads) {
   ProcessResult r = board.Nuvarion({"check", "--board", board.dir(), "--json"});
   EXPECT_EQ(r.exit_code, 1) << r.err;
   board.files().Write("check.json", r.out);
-  const ProcessResult read = RunProcess(
-      {"/usr/bin/env", "python3", "-c",
-       "import json, sys\n"
-       "report = json.load(open(sys.argv[1], encoding='utf-8'))\n"
-       "p = report['problems'][0]\n"
-       "print(report['errors'], report['warnings'], report['files'][0], p['severity'],\n"
-       "      p['file'], p['line'], p['key'], p['text'][:34])\n",
-       board.dir() + "check.json"},
-      "");
+  const ProcessResult read =
+      RunProcess({"/usr/bin/env", "python3", "-c",
+                  "import json, sys\n"
+                  "report = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                  "p = report['problems'][0]\n"
+                  "print(report['errors'], report['warnings'], "
+                  "report['files'][0], p['severity'],\n"
+                  "      p['file'], p['line'], p['key'], p['text'][:34])\n",
+                  board.dir() + "check.json"},
+                 "");
   EXPECT_EQ(read.exit_code, 0) << read.err;
   EXPECT_EQ(read.out,
-            "1 0 board.ini error board.ini 3 SysopNmae \"SysopNmae\" is not a key the board\n")
+            "1 0 board.ini error board.ini 3 SysopNmae \"SysopNmae\" is not a "
+            "key the board\n")
       << r.out;
 }
 

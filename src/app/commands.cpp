@@ -13,7 +13,7 @@ namespace {
 struct Command {
   const char* name;
   int (*run)(int argc, char** argv);  // argv[0] is the command's name
-  const CommandSyntax* usage[6];        // its usage lines (one per subcommand)
+  const CommandSyntax* usage[6];      // its usage lines (one per subcommand)
 };
 
 constexpr Command kCommands[] = {
@@ -24,8 +24,8 @@ constexpr Command kCommands[] = {
     {"run", RunCommand, {&kRunCommand}},
     {"user",
      UserCommand,
-     {&kUserDumpCommand, &kUserShowCommand, &kUserImportCommand, &kUserListCommand, &kUserSetCommand,
-      &kUserDeleteCommand}},
+     {&kUserDumpCommand, &kUserShowCommand, &kUserImportCommand,
+      &kUserListCommand, &kUserSetCommand, &kUserDeleteCommand}},
     {"demo", DemoCommand, {&kDemoCommand}},
     {"who", WhoCommand, {&kWhoCommand}},
     {"msg", MsgCommand, {&kMsgListCommand, &kMsgReadCommand}},
@@ -37,8 +37,8 @@ void Usage(std::FILE* out) {
   for (const Command& c : kCommands) {
     for (const CommandSyntax* syntax : c.usage) {
       if (syntax == nullptr) continue;
-      std::fprintf(out, "       nuvarion %s%s%s\n", syntax->name, *syntax->synopsis ? " " : "",
-                   syntax->synopsis);
+      std::fprintf(out, "       nuvarion %s%s%s\n", syntax->name,
+                   *syntax->synopsis ? " " : "", syntax->synopsis);
     }
   }
   std::fprintf(out, "\nnuvarion COMMAND --help tells more about each one.\n");
@@ -53,7 +53,9 @@ int Main(int argc, char** argv) {
   }
   const std::string cmd = argv[1];
   if (cmd == "--version") {
-    std::printf("nuvarion 2.20\xC3\x9F" "1\n");
+    std::printf(
+        "nuvarion 2.20\xC3\x9F"
+        "1\n");
     return 0;
   }
   if (cmd == "--help" || cmd == "-h" || cmd == "help") {
@@ -81,7 +83,8 @@ int Main(int argc, char** argv) {
   return 2;
 }
 
-bool LoadBoardFor(const char* command, const std::string& dir, board::BoardConfig& config) {
+bool LoadBoardFor(const char* command, const std::string& dir,
+                  board::BoardConfig& config) {
   std::string error;
   if (board::LoadBoardConfig(dir, config, error)) return true;
   std::fprintf(stderr, "nuvarion %s: %s\n", command, error.c_str());

@@ -11,14 +11,15 @@
 #include <vector>
 
 #include "board/config/board_config.h"
-#include "platform/line_ends.h"
 #include "platform/file.h"
+#include "platform/line_ends.h"
 
 namespace nuvarion::app {
 namespace {
 
 // The board's own settings.
-constexpr char kBoardIni[] = R"(; board.ini: the settings of the board itself (not of the questionnaire).
+constexpr char kBoardIni[] =
+    R"(; board.ini: the settings of the board itself (not of the questionnaire).
 [Board]
 SysopName = Alex Sysop
 ; Number of nodes (lines) of this board. With 2 or more, the questionnaire
@@ -176,7 +177,8 @@ WelcomeMsgFile=..\text\WELCOME.TXT
 WelcomeMsgArea=2
 )";
 
-constexpr char kGermanIni[] = R"(; NUVDEU.INI: the questionnaire for callers whose language is Deutsch.
+constexpr char kGermanIni[] =
+    R"(; NUVDEU.INI: the questionnaire for callers whose language is Deutsch.
 ANSI1=NUVSTART
 ANSI2=NUVEND
 MSGAREA=1
@@ -240,22 +242,27 @@ Viel Spaß, und grüßen Sie die ~~ in Ihren Dateinamen.
 ~S
 )";
 
-constexpr char kRules[] = "Rules of the board\r\n\r\n1. Be kind.\r\n2. No illegal files.\r\n";
-constexpr char kInfo[] = "About this board\r\n\r\nA demo board of Nuvarion.\r\n";
+constexpr char kRules[] =
+    "Rules of the board\r\n\r\n1. Be kind.\r\n2. No illegal files.\r\n";
+constexpr char kInfo[] =
+    "About this board\r\n\r\nA demo board of Nuvarion.\r\n";
 
 // Screens are code page 437 with ANSI colour; a Ctrl-Z and a record after it
 // (as ANSI editors leave) must never show.
 std::string StartScreen() {
   std::string s = "\x1b[0;1;36m\xC9";
   s.append(40, '\xCD');
-  s += "\xBB\r\n\xBA\x1b[1;33m   Welcome, new caller!                 \x1b[1;36m\xBA\r\n\xC8";
+  s += "\xBB\r\n\xBA\x1b[1;33m   Welcome, new caller!                 "
+       "\x1b[1;36m\xBA\r\n\xC8";
   s.append(40, '\xCD');
-  s += "\xBC\x1b[0m\r\n\x1A" "SAUCE00 demo screen record";
+  s += "\xBC\x1b[0m\r\n\x1A"
+       "SAUCE00 demo screen record";
   return s;
 }
 
 std::string EndScreen() {
-  return "\x1b[0;1;32m  Thank you. Enjoy the board!\x1b[0m\r\n\x1A" "SAUCE00";
+  return "\x1b[0;1;32m  Thank you. Enjoy the board!\x1b[0m\r\n\x1A"
+         "SAUCE00";
 }
 
 // DIALCHEK: a companion module that looks at the caller's line. The demo's
@@ -268,7 +275,10 @@ echo "Kalmir: nothing to ask today ($*)."
 )";
 
 std::string LimitsPro() {
-  struct Row { uint16_t level; int16_t t, k; };
+  struct Row {
+    uint16_t level;
+    int16_t t, k;
+  };
   const Row rows[] = {{10, 30, 500}, {20, 60, 2000}, {100, 240, 32000}};
   std::string out;
   for (const Row& r : rows) {
@@ -296,7 +306,9 @@ std::string AkaPro() {
 }
 
 // INI and template files are DOS text files: CR LF line ends.
-std::string Dos(const std::string& text) { return platform::CrLfLineEnds(text); }
+std::string Dos(const std::string& text) {
+  return platform::CrLfLineEnds(text);
+}
 
 bool MakeDir(const std::string& path, std::string& error) {
   if (::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST) return true;
@@ -307,8 +319,10 @@ bool MakeDir(const std::string& path, std::string& error) {
 bool WriteFile(const std::string& path, const std::string& bytes,
                std::string& error, bool executable = false) {
   platform::FileError failed;
-  platform::File out = platform::OpenForWriting(path, O_CREAT | O_TRUNC, failed, 0666);
-  if (!out.is_open() || !platform::WriteAll(out, bytes, failed) || !out.Close(failed)) {
+  platform::File out =
+      platform::OpenForWriting(path, O_CREAT | O_TRUNC, failed, 0666);
+  if (!out.is_open() || !platform::WriteAll(out, bytes, failed) ||
+      !out.Close(failed)) {
     error = failed.text;
     return false;
   }

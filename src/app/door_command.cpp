@@ -24,13 +24,17 @@ namespace nuvarion::app {
 const CommandSyntax kDoorCommand{
     "door",
     "--board DIR --dropfile FILE [--node N] [--utf8] [--fast]",
-    "Runs the questionnaire as another board's door, for the caller its drop file names.",
+    "Runs the questionnaire as another board's door, for the caller its drop "
+    "file names.",
     {
-        {"board", 'b', "DIR", "a board directory", "the board's directory (made by nuvarion init)"},
+        {"board", 'b', "DIR", "a board directory",
+         "the board's directory (made by nuvarion init)"},
         {"dropfile", 'd', "FILE", "a drop file",
          "DOOR32.SYS, DOOR.SYS or DORINFO1.DEF, whatever its name"},
-        {"node", 'n', "N", "a number from 1 to 999", "the node, instead of the drop file's"},
-        {"utf8", 0, nullptr, nullptr, "the caller's terminal speaks UTF-8, not code page 437"},
+        {"node", 'n', "N", "a number from 1 to 999",
+         "the node, instead of the drop file's"},
+        {"utf8", 0, nullptr, nullptr,
+         "the caller's terminal speaks UTF-8, not code page 437"},
         {"fast", 0, nullptr, nullptr, "pauses and delays return at once"},
     }};
 
@@ -40,7 +44,9 @@ namespace {
 int NodeOfDorinfoName(const std::string& path) {
   std::string base = path.substr(path.rfind('/') + 1);
   for (char& c : base) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  if (base.size() < 12 || base.rfind("DORINFO", 0) != 0 || !base.ends_with(".DEF")) return 0;
+  if (base.size() < 12 || base.rfind("DORINFO", 0) != 0 ||
+      !base.ends_with(".DEF"))
+    return 0;
   const auto n = NumberIn(base.substr(7, base.size() - 11), 1, 999);
   return n ? static_cast<int>(*n) : 0;
 }
@@ -80,7 +86,8 @@ int Door::Run(const Arguments& args) {
   // The board first, for its log: nothing of it is taken yet.
   char real[PATH_MAX];
   if (::realpath(dir->c_str(), real) == nullptr)
-    return Fail("cannot open board directory " + *dir + ": " + std::strerror(errno));
+    return Fail("cannot open board directory " + *dir + ": " +
+                std::strerror(errno));
   std::string error;
   const std::string board_dir = std::string(real) + "/";
   if (!board::AcceptBoardDir(board_dir, error) ||
@@ -95,14 +102,18 @@ int Door::Run(const Arguments& args) {
   if (node == 0) node = 1;
   log_ = std::make_unique<board::SystemLog>(config_.log_path, node);
   if (node > config_.nodes) {
-    return Fail("node " + std::to_string(node) + " is outside this board's nodes 1 to " +
-                std::to_string(config_.nodes) + " (Nodes in " + board_dir + "board.ini)");
+    return Fail("node " + std::to_string(node) +
+                " is outside this board's nodes 1 to " +
+                std::to_string(config_.nodes) + " (Nodes in " + board_dir +
+                "board.ini)");
   }
   if (caller.telnet_socket) {
     struct stat st {};
     if (::fstat(caller.socket_fd, &st) != 0) {
-      return Fail("DOOR32.SYS line 2 (socket handle): " + std::to_string(caller.socket_fd) +
-                  " is no open descriptor of this process: " + std::strerror(errno));
+      return Fail(
+          "DOOR32.SYS line 2 (socket handle): " +
+          std::to_string(caller.socket_fd) +
+          " is no open descriptor of this process: " + std::strerror(errno));
     }
     if (!S_ISSOCK(st.st_mode)) {
       return Fail("DOOR32.SYS line 2 (socket handle): descriptor " +
@@ -130,30 +141,36 @@ int Door::Run(const Arguments& args) {
   return RunSession(opt, caller);
 }
 
-int Door::RunSession(const SessionOptions& opt, const board::DoorCaller& caller) {
+int Door::RunSession(const SessionOptions& opt,
+                     const board::DoorCaller& caller) {
   std::string error;
   OpenedBoard board;
   if (!OpenBoard(opt, board, error)) {
-    TellCallerTurnedAway(opt, board.nodes_busy
-                                  ? "Every line of this board is busy. Please call again later."
-                                  : "This board cannot take your call just now. "
-                                    "Please call again later.");
+    TellCallerTurnedAway(
+        opt, board.nodes_busy
+                 ? "Every line of this board is busy. Please call again later."
+                 : "This board cannot take your call just now. "
+                   "Please call again later.");
     return Fail(error);
   }
   board::SystemLog& log = *log_;
   board::SettleLeftovers(board.config, board.node, board.work_dir,
                          [&log](const std::string& line) { log.Write(line); });
-  board::UserBase users(board.dir, [&log](const std::string& note) { log.Write(note); });
-  if (!users.Open(error, std::chrono::seconds(board.config.lock_wait_seconds))) return Fail(error);
-  log.Write(std::string("door: ") + board::DropFileKindName(caller.kind) + " caller " +
-            caller.name +
+  board::UserBase users(board.dir,
+                        [&log](const std::string& note) { log.Write(note); });
+  if (!users.Open(error, std::chrono::seconds(board.config.lock_wait_seconds)))
+    return Fail(error);
+  log.Write(std::string("door: ") + board::DropFileKindName(caller.kind) +
+            " caller " + caller.name +
             (caller.real_name != caller.name && !caller.real_name.empty()
                  ? " (real name " + caller.real_name + ")"
                  : "") +
-            ", level " + std::to_string(caller.level) + ", " + std::to_string(caller.minutes_left) +
-            " minutes, " + (caller.ansi ? "ANSI" : "plain") + " terminal" +
-            (caller.telnet_socket ? ", telnet socket " + std::to_string(caller.socket_fd)
-                                  : ", standard I/O"));
+            ", level " + std::to_string(caller.level) + ", " +
+            std::to_string(caller.minutes_left) + " minutes, " +
+            (caller.ansi ? "ANSI" : "plain") + " terminal" +
+            (caller.telnet_socket
+                 ? ", telnet socket " + std::to_string(caller.socket_fd)
+                 : ", standard I/O"));
 
   const std::unique_ptr<board::CallerIo> io = OpenCallerLine(opt, board.config);
   host::UserRecord user;
@@ -166,13 +183,14 @@ int Door::RunSession(const SessionOptions& opt, const board::DoorCaller& caller)
       return Fail(error);
   }
   ModuleRun run;
-  if (!RunModuleForCaller(opt, board, *io, users, log, user, run, error)) return Fail(error);
+  if (!RunModuleForCaller(opt, board, *io, users, log, user, run, error))
+    return Fail(error);
   SettleAndSave(board, run, user, users, log);
   if (run.gone_reason.empty()) {
     // Back to the host board with the level this board keeps for the caller.
     try {
-      io->Write("\x07Your security level on this board is now " + std::to_string(user.Level()) +
-                ".\n");
+      io->Write("\x07Your security level on this board is now " +
+                std::to_string(user.Level()) + ".\n");
       io->Flush();
     } catch (const board::CallerGone&) {
     }
@@ -184,7 +202,8 @@ int Door::RunSession(const SessionOptions& opt, const board::DoorCaller& caller)
 
 int DoorCommand(int argc, char** argv) {
   Arguments args;
-  if (auto status = ParseArguments(kDoorCommand, argc, argv, args)) return *status;
+  if (auto status = ParseArguments(kDoorCommand, argc, argv, args))
+    return *status;
   if (auto status = CheckOperands(kDoorCommand, args, {})) return *status;
   return Door(kDoorCommand).Run(args);
 }

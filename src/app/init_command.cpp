@@ -7,11 +7,13 @@
 
 namespace nuvarion::app {
 
-const CommandSyntax kInitCommand{"init", "DIR", "Lays out a working demo board in DIR.", {}};
+const CommandSyntax kInitCommand{
+    "init", "DIR", "Lays out a working demo board in DIR.", {}};
 
 int InitCommand(int argc, char** argv) {
   Arguments args;
-  if (auto status = ParseArguments(kInitCommand, argc, argv, args)) return *status;
+  if (auto status = ParseArguments(kInitCommand, argc, argv, args))
+    return *status;
   if (auto status = CheckOperands(kInitCommand, args, {"DIR"})) return *status;
   const std::string& dir = args.operands()[0];
   std::string error;

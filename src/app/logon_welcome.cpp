@@ -22,12 +22,15 @@ constexpr size_t kShownMax = 4000;
 bool ActiveIni(const board::BoardConfig& config, const std::string& work_dir,
                const host::UserRecord& user, board::IniFile& ini) {
   board::IniFile base;
-  if (!board::IniFile::Load(platform::ResolveExisting(config.dir + "NUVARION.INI"), base))
+  if (!board::IniFile::Load(
+          platform::ResolveExisting(config.dir + "NUVARION.INI"), base))
     return false;
   const std::string language = user.Language();
-  if (const std::string* file = language.empty() ? nullptr : base.Find(language)) {
+  if (const std::string* file =
+          language.empty() ? nullptr : base.Find(language)) {
     const std::string path = platform::ToPosix(*file);
-    const std::string full = (path.empty() || path[0] != '/' ? work_dir : "") + path + ".INI";
+    const std::string full =
+        (path.empty() || path[0] != '/' ? work_dir : "") + path + ".INI";
     if (board::IniFile::Load(platform::ResolveExisting(full), ini)) return true;
   }
   ini = std::move(base);
@@ -59,23 +62,29 @@ std::string Shown(const board::jam::Message& m) {
 
 }  // namespace
 
-std::string LastWelcome(const board::BoardConfig& config, const std::string& work_dir,
+std::string LastWelcome(const board::BoardConfig& config,
+                        const std::string& work_dir,
                         const host::UserRecord& user) {
   board::IniFile ini;
   if (!ActiveIni(config, work_dir, user, ini)) return "";
   const std::string* area_text = ini.Find(keys::kWelcomeMsgArea.name);
   if (area_text == nullptr) return "";
-  const board::AreaConfig* area = config.FindArea(platform::DecimalValue(*area_text));
+  const board::AreaConfig* area =
+      config.FindArea(platform::DecimalValue(*area_text));
   struct stat st;
-  if (area == nullptr || ::stat((area->base + ".jhr").c_str(), &st) != 0) return "";
+  if (area == nullptr || ::stat((area->base + ".jhr").c_str(), &st) != 0)
+    return "";
   board::jam::BaseReader reader;
   std::string error;
-  if (!reader.Open(area->base, error,
-                   platform::LockWait{std::chrono::seconds(config.lock_wait_seconds), nullptr}))
+  if (!reader.Open(
+          area->base, error,
+          platform::LockWait{std::chrono::seconds(config.lock_wait_seconds),
+                             nullptr}))
     return "";
   for (size_t i = reader.size(); i-- > 0;) {
     board::jam::Message m;
-    if (reader.Read(i, m, error) != board::jam::BaseReader::Slot::kMessage) continue;
+    if (reader.Read(i, m, error) != board::jam::BaseReader::Slot::kMessage)
+      continue;
     const std::string* to = m.Find(board::jam::subfield::kReceiverName);
     if (to != nullptr && board::SameName(*to, user.Name())) return Shown(m);
   }

@@ -13,7 +13,8 @@ namespace nuvarion::app {
 // The text in code page 437 with '\n' line ends and no control bytes, at
 // most a few thousand characters; "" when there is none or it cannot be read.
 // `work_dir` is the node's folder, which language file paths are relative to.
-std::string LastWelcome(const board::BoardConfig& config, const std::string& work_dir,
+std::string LastWelcome(const board::BoardConfig& config,
+                        const std::string& work_dir,
                         const host::UserRecord& user);
 
 }  // namespace nuvarion::app

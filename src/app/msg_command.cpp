@@ -11,10 +11,10 @@
 
 #include "app/subcommands.h"
 #include "board/common/calendar.h"
+#include "board/common/utf8.h"
 #include "board/messages/jam/jam_base.h"
 #include "board/messages/message_areas.h"
 #include "board/messages/message_text.h"
-#include "board/common/utf8.h"
 
 namespace nuvarion::app {
 namespace {
@@ -46,12 +46,18 @@ bool BaseExists(const board::AreaConfig& area) {
 
 const char* KludgeName(uint16_t id) {
   switch (id) {
-    case jam::subfield::kMsgId: return "MSGID: ";
-    case jam::subfield::kReplyId: return "REPLY: ";
-    case jam::subfield::kPid: return "PID: ";
-    case jam::subfield::kTzUtcInfo: return "TZUTC: ";
-    case jam::subfield::kFtsKludge: return "";
-    default: return nullptr;
+    case jam::subfield::kMsgId:
+      return "MSGID: ";
+    case jam::subfield::kReplyId:
+      return "REPLY: ";
+    case jam::subfield::kPid:
+      return "PID: ";
+    case jam::subfield::kTzUtcInfo:
+      return "TZUTC: ";
+    case jam::subfield::kFtsKludge:
+      return "";
+    default:
+      return nullptr;
   }
 }
 
@@ -89,7 +95,8 @@ bool PlainAscii(std::string_view s) {
     std::memcpy(&x, s.data() + i, 8);
     const uint64_t del = x ^ (0x7F * kOnes);
     // A byte of 0x80 or more, below 0x20, or 0x7F (DEL).
-    if ((x | ((x - 0x20 * kOnes) & ~x) | ((del - kOnes) & ~del)) & kHigh) return false;
+    if ((x | ((x - 0x20 * kOnes) & ~x) | ((del - kOnes) & ~del)) & kHigh)
+      return false;
   }
   for (; i < s.size(); ++i) {
     if (static_cast<unsigned char>(s[i] - 0x20) > 0x5E) return false;
@@ -103,7 +110,8 @@ bool PlainAscii(std::string_view s) {
 class ColumnText {
  public:
   explicit ColumnText(size_t width) : width_(width) {}
-  void Append(std::string& out, std::optional<std::string_view> raw, board::Charset cs) {
+  void Append(std::string& out, std::optional<std::string_view> raw,
+              board::Charset cs) {
     const std::string_view s = raw.value_or(std::string_view());
     if (!decoded_ || s != raw_ || cs != charset_) {
       raw_.assign(s.data(), s.size());
@@ -158,7 +166,8 @@ class StampText {
 class CharsetOf {
  public:
   board::Charset Of(const std::vector<jam::SubfieldView>& fields) {
-    const jam::SubfieldView* first = jam::FindSubfield(fields, jam::subfield::kFtsKludge);
+    const jam::SubfieldView* first =
+        jam::FindSubfield(fields, jam::subfield::kFtsKludge);
     if (first == nullptr) return board::Charset::kCp437;
     if (known_ && first->data == kludge_) return charset_;
     const board::Charset cs = board::MessageCharset(fields);
@@ -184,8 +193,8 @@ constexpr size_t kReportOpening = 512;
 
 }  // namespace
 
-int ListMessages(const board::AreaConfig& area, std::FILE* out,
-                 std::FILE* err, std::chrono::milliseconds lock_wait) {
+int ListMessages(const board::AreaConfig& area, std::FILE* out, std::FILE* err,
+                 std::chrono::milliseconds lock_wait) {
   std::fprintf(out, "Area %d: %s (%s)\n", area.number, area.name.c_str(),
                board::AreaKindName(area.kind));
   if (!BaseExists(area)) {
@@ -228,8 +237,10 @@ int ListMessages(const board::AreaConfig& area, std::FILE* out,
     }
     if (!reader.TextIsWhole(header)) {
       lines.Flush();
-      std::fprintf(err, "nuvarion msg: message %lu: its text lies outside the text file\n",
-                   static_cast<unsigned long>(reader.NumberAt(i)));
+      std::fprintf(
+          err,
+          "nuvarion msg: message %lu: its text lies outside the text file\n",
+          static_cast<unsigned long>(reader.NumberAt(i)));
       status = 1;
     }
     const board::Charset cs = charsets.Of(fields);
@@ -239,7 +250,8 @@ int ListMessages(const board::AreaConfig& area, std::FILE* out,
     };
     std::string& line = lines.buffer();
     char number[16];
-    const auto [end, ec] = std::to_chars(number, number + sizeof number, reader.NumberAt(i));
+    const auto [end, ec] =
+        std::to_chars(number, number + sizeof number, reader.NumberAt(i));
     const size_t digits = static_cast<size_t>(end - number);
     if (digits < 6) line.append(6 - digits, ' ');
     line.append(number, digits);
@@ -250,7 +262,8 @@ int ListMessages(const board::AreaConfig& area, std::FILE* out,
     line += "  ";
     to.Append(line, find(jam::subfield::kReceiverName), cs);
     line += "  ";
-    const std::optional<std::string_view> subject = find(jam::subfield::kSubject);
+    const std::optional<std::string_view> subject =
+        find(jam::subfield::kSubject);
     subjects.Append(line, subject, cs);
     if (subject == kReportSubject) {
       std::optional<std::string_view> about = board::AboutKludge(fields);
@@ -316,12 +329,14 @@ int ReadMessage(const board::AreaConfig& area, long number, std::FILE* out,
   };
   std::fprintf(out, "Area %d: %s (%s), message %ld\n", area.number,
                area.name.c_str(), board::AreaKindName(area.kind), number);
-  std::fprintf(out, "From:    %s\n",
-               with_address(jam::subfield::kSenderName,
-                            jam::subfield::kOAddress).c_str());
-  std::fprintf(out, "To:      %s\n",
-               with_address(jam::subfield::kReceiverName,
-                            jam::subfield::kDAddress).c_str());
+  std::fprintf(
+      out, "From:    %s\n",
+      with_address(jam::subfield::kSenderName, jam::subfield::kOAddress)
+          .c_str());
+  std::fprintf(
+      out, "To:      %s\n",
+      with_address(jam::subfield::kReceiverName, jam::subfield::kDAddress)
+          .c_str());
   std::fprintf(out, "Subject: %s\n",
                Field(m, jam::subfield::kSubject, cs).c_str());
   std::fprintf(out, "Date:    %s\n",
@@ -335,12 +350,14 @@ int ReadMessage(const board::AreaConfig& area, long number, std::FILE* out,
                 {jam::attribute::kSent, "sent"},
                 {jam::attribute::kRead, "read"}};
   for (const auto& f : kFlags) {
-    if (m.header.attribute & f.bit) flags += std::string(flags.empty() ? "" : " ") + f.name;
+    if (m.header.attribute & f.bit)
+      flags += std::string(flags.empty() ? "" : " ") + f.name;
   }
   if (!flags.empty()) std::fprintf(out, "Flags:   %s\n", flags.c_str());
   for (const jam::Subfield& s : m.subfields) {
     if (const char* name = KludgeName(s.id)) {
-      std::fprintf(out, "@%s%s\n", name, board::FieldToUtf8(s.data, cs).c_str());
+      std::fprintf(out, "@%s%s\n", name,
+                   board::FieldToUtf8(s.data, cs).c_str());
     }
   }
   std::string text = board::TextToUtf8(m.text, cs);
@@ -356,7 +373,8 @@ int ReadMessage(const board::AreaConfig& area, long number, std::FILE* out,
 namespace {
 
 // `msg list` and `msg read`: the area (and message) named by the operands.
-int MsgSubcommand(const CommandSyntax& syntax, int argc, char** argv, bool read) {
+int MsgSubcommand(const CommandSyntax& syntax, int argc, char** argv,
+                  bool read) {
   Arguments args;
   if (auto status = ParseArguments(syntax, argc, argv, args)) return *status;
   if (auto status = read ? CheckOperands(syntax, args, {"AREA", "NUMBER"})
@@ -366,15 +384,19 @@ int MsgSubcommand(const CommandSyntax& syntax, int argc, char** argv, bool read)
   if (board_dir == nullptr) return 2;
   const auto area_number = NumberIn(args.operands()[0], 1, INT_MAX);
   if (!area_number)
-    return UsageError(syntax, "AREA wants an area number, not " + Quoted(args.operands()[0]));
+    return UsageError(
+        syntax, "AREA wants an area number, not " + Quoted(args.operands()[0]));
   std::optional<long> number = 0;
   if (read && !(number = NumberIn(args.operands()[1], 1, UINT32_MAX)))
-    return UsageError(syntax, "NUMBER wants a message number, not " + Quoted(args.operands()[1]));
+    return UsageError(syntax, "NUMBER wants a message number, not " +
+                                  Quoted(args.operands()[1]));
   board::BoardConfig config;
   if (!LoadBoardFor("msg", *board_dir, config)) return 2;
-  const board::AreaConfig* area = config.FindArea(static_cast<int>(*area_number));
+  const board::AreaConfig* area =
+      config.FindArea(static_cast<int>(*area_number));
   if (area == nullptr) {
-    std::fprintf(stderr, "nuvarion msg: the board has no area %ld\n", *area_number);
+    std::fprintf(stderr, "nuvarion msg: the board has no area %ld\n",
+                 *area_number);
     return 2;
   }
   const std::chrono::seconds lock_wait(config.lock_wait_seconds);
@@ -382,22 +404,31 @@ int MsgSubcommand(const CommandSyntax& syntax, int argc, char** argv, bool read)
               : ListMessages(*area, stdout, stderr, lock_wait);
 }
 
-int MsgList(int argc, char** argv) { return MsgSubcommand(kMsgListCommand, argc, argv, false); }
-int MsgRead(int argc, char** argv) { return MsgSubcommand(kMsgReadCommand, argc, argv, true); }
+int MsgList(int argc, char** argv) {
+  return MsgSubcommand(kMsgListCommand, argc, argv, false);
+}
+int MsgRead(int argc, char** argv) {
+  return MsgSubcommand(kMsgReadCommand, argc, argv, true);
+}
 
 }  // namespace
 
-const CommandSyntax kMsgListCommand{"msg list", "--board DIR AREA",
-                               "Lists the messages of the area: number, date, sender, "
-                               "receiver, subject.",
-                               {kBoardOption}};
-const CommandSyntax kMsgReadCommand{"msg read", "--board DIR AREA NUMBER",
-                               "Shows one message of the area whole: header, kludges, text.",
-                               {kBoardOption}};
+const CommandSyntax kMsgListCommand{
+    "msg list",
+    "--board DIR AREA",
+    "Lists the messages of the area: number, date, sender, "
+    "receiver, subject.",
+    {kBoardOption}};
+const CommandSyntax kMsgReadCommand{
+    "msg read",
+    "--board DIR AREA NUMBER",
+    "Shows one message of the area whole: header, kludges, text.",
+    {kBoardOption}};
 
 int MsgCommand(int argc, char** argv) {
-  return RunSubcommand("msg", "The messages of the board's areas, as UTF-8.",
-                       {{&kMsgListCommand, MsgList}, {&kMsgReadCommand, MsgRead}}, argc, argv);
+  return RunSubcommand(
+      "msg", "The messages of the board's areas, as UTF-8.",
+      {{&kMsgListCommand, MsgList}, {&kMsgReadCommand, MsgRead}}, argc, argv);
 }
 
 }  // namespace nuvarion::app

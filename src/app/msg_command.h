@@ -12,9 +12,9 @@ namespace nuvarion::app {
 
 // One line per message of the area: number, date, sender, receiver,
 // subject. Results as for subcommands (0, 1 reported failure).
-int ListMessages(const board::AreaConfig& area, std::FILE* out,
-                 std::FILE* err,
-                 std::chrono::milliseconds lock_wait = std::chrono::seconds(30));
+int ListMessages(
+    const board::AreaConfig& area, std::FILE* out, std::FILE* err,
+    std::chrono::milliseconds lock_wait = std::chrono::seconds(30));
 
 // The message with that number: its header lines, kludges as "@" lines,
 // then the text.

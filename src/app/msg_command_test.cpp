@@ -1,9 +1,8 @@
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
-
-#include <gtest/gtest.h>
 
 #include "board/messages/jam/jam_base.h"
 #include "board/messages/message_areas.h"
@@ -22,10 +21,14 @@ class MsgCommandTest : public ::testing::Test {
   }
 
   void Post(const std::string& from, const std::string& subject, int area) {
-    board_.files().Write("node1/MSGTMP", "Nuvarion 2.20\xE1" "1\r\n\xC4\xC4 done\r\n");
-    board::MessageAreas areas(config_, [](const std::string& l) { ADD_FAILURE() << l; });
+    board_.files().Write("node1/MSGTMP",
+                         "Nuvarion 2.20\xE1"
+                         "1\r\n\xC4\xC4 done\r\n");
+    board::MessageAreas areas(config_,
+                              [](const std::string& l) { ADD_FAILURE() << l; });
     ASSERT_GT(areas.PostMessage(from, "Sysop", subject, area, 1,
-                                board_.dir() + "node1/"), 0);
+                                board_.dir() + "node1/"),
+              0);
   }
 
   jam::Message Stored(int area, size_t index) {
@@ -43,8 +46,9 @@ class MsgCommandTest : public ::testing::Test {
     std::tm tm{};
     ::gmtime_r(&t, &tm);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d", tm.tm_year + 1900,
-                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d",
+                  tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                  tm.tm_min);
     std::string s = buf;
     if (seconds) {
       std::snprintf(buf, sizeof buf, ":%02d", tm.tm_sec);
@@ -58,34 +62,48 @@ class MsgCommandTest : public ::testing::Test {
 };
 
 TEST_F(MsgCommandTest, ListsAndReadsInUtf8) {
-  Post("Nuvarion 2.20\xE1" "1", "New User", 1);
+  Post(
+      "Nuvarion 2.20\xE1"
+      "1",
+      "New User", 1);
   Post("A caller with a rather long name", "Second", 1);
-  ProcessResult list = board_.Nuvarion({"msg", "list", "--board", board_.dir(), "1"});
+  ProcessResult list =
+      board_.Nuvarion({"msg", "list", "--board", board_.dir(), "1"});
   ASSERT_EQ(list.exit_code, 0) << list.err;
   const jam::Message first = Stored(1, 0);
   const jam::Message second = Stored(1, 1);
   EXPECT_EQ(list.out,
             "Area 1: Sysop reports (local)\n"
-            "     #  Date              From                  To                    Subject\n"
-            "     1  " + Date(first.header.date_written, false) +
-            "  Nuvarion 2.20ß1       Sysop                 New User\n"
-            "     2  " + Date(second.header.date_written, false) +
-            "  A caller with a rath  Sysop                 Second\n");
+            "     #  Date              From                  To                "
+            "    Subject\n"
+            "     1  " +
+                Date(first.header.date_written, false) +
+                "  Nuvarion 2.20ß1       Sysop                 New User\n"
+                "     2  " +
+                Date(second.header.date_written, false) +
+                "  A caller with a rath  Sysop                 Second\n");
 
-  ProcessResult read = board_.Nuvarion({"msg", "read", "--board", board_.dir(), "1", "1"});
+  ProcessResult read =
+      board_.Nuvarion({"msg", "read", "--board", board_.dir(), "1", "1"});
   ASSERT_EQ(read.exit_code, 0) << read.err;
   EXPECT_EQ(read.out,
             "Area 1: Sysop reports (local), message 1\n"
             "From:    Nuvarion 2.20ß1 (2:280/1)\n"
             "To:      Sysop\n"
             "Subject: New User\n"
-            "Date:    " + Date(first.header.date_written, true) + "\n"
-            "Flags:   private local\n"
-            "@MSGID: " + *first.Find(jam::subfield::kMsgId) + "\n"
-            "@CHRS: CP437 2\n"
-            "@TZUTC: " + *first.Find(jam::subfield::kTzUtcInfo) + "\n"
-            "\n"
-            "Nuvarion 2.20ß1\n── done\n");
+            "Date:    " +
+                Date(first.header.date_written, true) +
+                "\n"
+                "Flags:   private local\n"
+                "@MSGID: " +
+                *first.Find(jam::subfield::kMsgId) +
+                "\n"
+                "@CHRS: CP437 2\n"
+                "@TZUTC: " +
+                *first.Find(jam::subfield::kTzUtcInfo) +
+                "\n"
+                "\n"
+                "Nuvarion 2.20ß1\n── done\n");
 }
 
 // Messages from the network can hold anything: the sysop's terminal sees
@@ -93,18 +111,27 @@ TEST_F(MsgCommandTest, ListsAndReadsInUtf8) {
 TEST_F(MsgCommandTest, ForeignTextCannotDriveTheTerminal) {
   jam::Message m;
   m.subfields = {{jam::subfield::kSenderName, "Eve\x1B[2J"},
-                 {jam::subfield::kSubject, "Gr\xC3\xBC\xC3\x9F" "e\r\n"},
+                 {jam::subfield::kSubject,
+                  "Gr\xC3\xBC\xC3\x9F"
+                  "e\r\n"},
                  {jam::subfield::kFtsKludge, "CHRS: UTF-8 4"}};
-  m.text = "Line\r\x1B]0;owned\x07\rbad \xC2\x9B" "31m \xFF\r";
+  m.text =
+      "Line\r\x1B]0;owned\x07\rbad \xC2\x9B"
+      "31m \xFF\r";
   uint32_t n = 0;
   std::string error;
-  ASSERT_TRUE(jam::AppendMessage(config_.FindArea(4)->base, m, n, error)) << error;
-  ProcessResult read = board_.Nuvarion({"msg", "read", "--board", board_.dir(), "4", "1"});
+  ASSERT_TRUE(jam::AppendMessage(config_.FindArea(4)->base, m, n, error))
+      << error;
+  ProcessResult read =
+      board_.Nuvarion({"msg", "read", "--board", board_.dir(), "4", "1"});
   ASSERT_EQ(read.exit_code, 0) << read.err;
-  EXPECT_NE(read.out.find("From:    Eve\\x1b[2J\n"), std::string::npos) << read.out;
-  EXPECT_NE(read.out.find("Subject: Grüße\\x0d\\x0a\n"), std::string::npos) << read.out;
-  EXPECT_NE(read.out.find("\nLine\n\\x1b]0;owned\\x07\nbad \\x9b31m \xEF\xBF\xBD\n"),
-            std::string::npos)
+  EXPECT_NE(read.out.find("From:    Eve\\x1b[2J\n"), std::string::npos)
+      << read.out;
+  EXPECT_NE(read.out.find("Subject: Grüße\\x0d\\x0a\n"), std::string::npos)
+      << read.out;
+  EXPECT_NE(
+      read.out.find("\nLine\n\\x1b]0;owned\\x07\nbad \\x9b31m \xEF\xBF\xBD\n"),
+      std::string::npos)
       << Visible(read.out);
 }
 
@@ -113,9 +140,13 @@ TEST_F(MsgCommandTest, ForeignTextCannotDriveTheTerminal) {
 // before it did.
 TEST_F(MsgCommandTest, ListShowsWhoseReportItIs) {
   board_.files().Write("node1/MSGTMP",
-                       " \r\n > NewUser information about Ann Caller\r\n\r\n > Written by x\r\n");
-  board::MessageAreas areas(config_, [](const std::string& l) { ADD_FAILURE() << l; });
-  ASSERT_EQ(areas.PostMessage("Nuvarion", "Sysop", "New User", 1, 1, board_.dir() + "node1/"), 1);
+                       " \r\n > NewUser information about Ann Caller\r\n\r\n > "
+                       "Written by x\r\n");
+  board::MessageAreas areas(config_,
+                            [](const std::string& l) { ADD_FAILURE() << l; });
+  ASSERT_EQ(areas.PostMessage("Nuvarion", "Sysop", "New User", 1, 1,
+                              board_.dir() + "node1/"),
+            1);
   jam::Message old;
   old.subfields = {{jam::subfield::kSenderName, "Nuvarion"},
                    {jam::subfield::kReceiverName, "Sysop"},
@@ -123,12 +154,16 @@ TEST_F(MsgCommandTest, ListShowsWhoseReportItIs) {
   old.text = " \r > NewUser information about J\x81rgen\r\r > Written by x\r";
   uint32_t n = 0;
   std::string error;
-  ASSERT_TRUE(jam::AppendMessage(config_.FindArea(1)->base, old, n, error)) << error;
-  ProcessResult list = board_.Nuvarion({"msg", "list", "--board", board_.dir(), "1"});
+  ASSERT_TRUE(jam::AppendMessage(config_.FindArea(1)->base, old, n, error))
+      << error;
+  ProcessResult list =
+      board_.Nuvarion({"msg", "list", "--board", board_.dir(), "1"});
   ASSERT_EQ(list.exit_code, 0) << list.err;
-  EXPECT_NE(list.out.find("  Sysop                 New User (Ann Caller)\n"), std::string::npos)
+  EXPECT_NE(list.out.find("  Sysop                 New User (Ann Caller)\n"),
+            std::string::npos)
       << list.out;
-  EXPECT_NE(list.out.find("  Sysop                 New User (J\xC3\xBCrgen)\n"), std::string::npos)
+  EXPECT_NE(list.out.find("  Sysop                 New User (J\xC3\xBCrgen)\n"),
+            std::string::npos)
       << list.out;
 }
 
@@ -138,7 +173,8 @@ TEST_F(MsgCommandTest, BaseCutShortIsReportedAndWhatIsWholeShown) {
   for (const char* ext : {".jdx", ".jdt"}) {
     SCOPED_TRACE(ext);
     const std::string base = config_.FindArea(4)->base;
-    for (const char* e : {".jhr", ".jdt", ".jdx", ".jlr"}) ::unlink((base + e).c_str());
+    for (const char* e : {".jhr", ".jdt", ".jdx", ".jlr"})
+      ::unlink((base + e).c_str());
     Post("First", "One", 4);
     Post("Second", "Two", 4);
     Post("Third", "Three", 4);
@@ -146,20 +182,27 @@ TEST_F(MsgCommandTest, BaseCutShortIsReportedAndWhatIsWholeShown) {
     // text (each is 24 bytes).
     const off_t size = std::string(ext) == ".jdx" ? 8 : 2 * 24 + 10;
     ASSERT_EQ(::truncate((base + ext).c_str(), size), 0);
-    const std::string damage = "nuvarion msg: " + base + ext + " is cut short: ";
+    const std::string damage =
+        "nuvarion msg: " + base + ext + " is cut short: ";
 
-    ProcessResult list = board_.Nuvarion({"msg", "list", "--board", board_.dir(), "4"});
+    ProcessResult list =
+        board_.Nuvarion({"msg", "list", "--board", board_.dir(), "4"});
     EXPECT_EQ(list.exit_code, 1);
     EXPECT_EQ(list.err.rfind(damage, 0), 0u) << list.err;
-    for (const char* who : {"     1  ", "     2  ", "     3  ", "First", "Second", "Third"})
-      EXPECT_NE(list.out.find(who), std::string::npos) << who << "\n" << list.out;
+    for (const char* who :
+         {"     1  ", "     2  ", "     3  ", "First", "Second", "Third"})
+      EXPECT_NE(list.out.find(who), std::string::npos) << who << "\n"
+                                                       << list.out;
 
-    ProcessResult read = board_.Nuvarion({"msg", "read", "--board", board_.dir(), "4", "3"});
+    ProcessResult read =
+        board_.Nuvarion({"msg", "read", "--board", board_.dir(), "4", "3"});
     EXPECT_EQ(read.exit_code, 1);
     EXPECT_EQ(read.err.rfind(damage, 0), 0u) << read.err;
     EXPECT_NE(read.out.find("From:    Third"), std::string::npos) << read.out;
     if (std::string(ext) == ".jdx") {
-      EXPECT_NE(read.out.find("\nNuvarion 2.20ß1\n── done\n"), std::string::npos) << read.out;
+      EXPECT_NE(read.out.find("\nNuvarion 2.20ß1\n── done\n"),
+                std::string::npos)
+          << read.out;
     } else {  // as far as it is there, and said where it ends
       EXPECT_NE(read.out.find("\nNuvarion 2"), std::string::npos) << read.out;
       EXPECT_EQ(read.out.find("done"), std::string::npos) << read.out;
@@ -177,20 +220,32 @@ TEST_F(MsgCommandTest, Errors) {
     int exit_code;
     std::string err;  // the start of standard error
   } cases[] = {
-      {{"msg"}, 2, "nuvarion msg: missing command: list or read (see nuvarion msg --help)\n"},
-      {{"msg", "list", "1"}, 2,
-       "nuvarion msg list: --board DIR is required (see nuvarion msg list --help)\n"},
-      {{"msg", "read", "--board", board_.dir(), "1"}, 2,
+      {{"msg"},
+       2,
+       "nuvarion msg: missing command: list or read (see nuvarion msg "
+       "--help)\n"},
+      {{"msg", "list", "1"},
+       2,
+       "nuvarion msg list: --board DIR is required (see nuvarion msg list "
+       "--help)\n"},
+      {{"msg", "read", "--board", board_.dir(), "1"},
+       2,
        "nuvarion msg read: NUMBER is missing (see nuvarion msg read --help)\n"},
-      {{"msg", "list", "--board", board_.dir(), "x"}, 2,
-       "nuvarion msg list: AREA wants an area number, not \"x\" (see nuvarion msg list --help)\n"},
-      {{"msg", "list", "--board", board_.dir() + "nope", "1"}, 2,
+      {{"msg", "list", "--board", board_.dir(), "x"},
+       2,
+       "nuvarion msg list: AREA wants an area number, not \"x\" (see nuvarion "
+       "msg list --help)\n"},
+      {{"msg", "list", "--board", board_.dir() + "nope", "1"},
+       2,
        "nuvarion msg: cannot read " + board_.dir() + "nope/board.ini\n"},
-      {{"msg", "list", "--board", board_.dir(), "9"}, 2,
+      {{"msg", "list", "--board", board_.dir(), "9"},
+       2,
        "nuvarion msg: the board has no area 9\n"},
-      {{"msg", "read", "--board", board_.dir(), "1", "2"}, 1,
+      {{"msg", "read", "--board", board_.dir(), "1", "2"},
+       1,
        "nuvarion msg: area 1 has no message 2\n"},
-      {{"msg", "read", "--board", board_.dir(), "2", "1"}, 1,
+      {{"msg", "read", "--board", board_.dir(), "2", "1"},
+       1,
        "nuvarion msg: area 2 has no message 1\n"},
   };
   for (const auto& c : cases) {
@@ -198,7 +253,8 @@ TEST_F(MsgCommandTest, Errors) {
     EXPECT_EQ(r.exit_code, c.exit_code) << c.args.back() << r.err;
     EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
   }
-  ProcessResult empty = board_.Nuvarion({"msg", "list", "--board", board_.dir(), "2"});
+  ProcessResult empty =
+      board_.Nuvarion({"msg", "list", "--board", board_.dir(), "2"});
   EXPECT_EQ(empty.exit_code, 0);
   EXPECT_EQ(empty.out, "Area 2: Welcome (local)\nNo messages yet.\n");
 }

@@ -11,24 +11,30 @@ namespace nuvarion::app {
 
 const CommandSyntax kRunCommand{
     "run",
-    "--board DIR --user NAME [--node N|auto] [--language NAME] [--today YYYY-MM-DD] "
+    "--board DIR --user NAME [--node N|auto] [--language NAME] [--today "
+    "YYYY-MM-DD] "
     "[--raw] [--fast] [--no-send] [--cp437|--utf8] [--telnet] [--logon]",
     "Runs the questionnaire once for that caller on this terminal.",
     {
         kBoardOption,
-        {"user", 0, "NAME", "a caller's name", "the caller (made a new user if unknown)"},
+        {"user", 0, "NAME", "a caller's name",
+         "the caller (made a new user if unknown)"},
         {"node", 0, "N|auto", "a number from 1 to 999 or \"auto\"",
          "the node to run on; auto: the lowest free one (default 1)"},
         {"language", 0, "NAME", "a language name", "a new caller's language"},
-        {"today", 0, "YYYY-MM-DD", board::kDateWanted, "the date the run takes as today"},
-        {"raw", 0, nullptr, nullptr, "only the questionnaire's own bytes on standard output"},
+        {"today", 0, "YYYY-MM-DD", board::kDateWanted,
+         "the date the run takes as today"},
+        {"raw", 0, nullptr, nullptr,
+         "only the questionnaire's own bytes on standard output"},
         {"fast", 0, nullptr, nullptr, "pauses and delays return at once"},
-        {"no-send", 0, nullptr, nullptr, "downloads are offered and logged, not sent"},
+        {"no-send", 0, nullptr, nullptr,
+         "downloads are offered and logged, not sent"},
         {"cp437", 0, nullptr, nullptr,
          "the terminal shows code page 437 (sent untranslated); not detected"},
         {"utf8", 0, nullptr, nullptr, "the terminal shows UTF-8; not detected"},
         {"telnet", 0, nullptr, nullptr, "the caller is on a telnet connection"},
-        {"logon", 0, nullptr, nullptr, "ask the caller's name and password first"},
+        {"logon", 0, nullptr, nullptr,
+         "ask the caller's name and password first"},
     }};
 
 int RunCommand(int argc, char** argv) {
@@ -57,7 +63,9 @@ int RunCommand(int argc, char** argv) {
     if (!day) return BadValue(syntax, "today", *v);
     // The record keeps the year's last two digits.
     const auto record = board::RecordOfDay(*day);
-    if (!record) return UsageError(syntax, "--today takes the years 1980 to 2079, not " + Quoted(*v));
+    if (!record)
+      return UsageError(
+          syntax, "--today takes the years 1980 to 2079, not " + Quoted(*v));
     opt.today = *record;
     opt.today_given = true;
   }
@@ -66,11 +74,14 @@ int RunCommand(int argc, char** argv) {
   opt.send_files = !args.Has("no-send");
   opt.cp437 = args.Has("cp437");
   opt.utf8 = args.Has("utf8");
-  if (opt.cp437 && opt.utf8) return UsageError(syntax, "--cp437 and --utf8 exclude each other");
+  if (opt.cp437 && opt.utf8)
+    return UsageError(syntax, "--cp437 and --utf8 exclude each other");
   opt.telnet = args.Has("telnet");
   opt.logon = args.Has("logon");
-  if (opt.board_dir.empty()) return UsageError(syntax, "--board DIR is required");
-  if (opt.user.empty() && !opt.logon) return UsageError(syntax, "--user NAME is required");
+  if (opt.board_dir.empty())
+    return UsageError(syntax, "--board DIR is required");
+  if (opt.user.empty() && !opt.logon)
+    return UsageError(syntax, "--user NAME is required");
   std::string error;
   int rc = RunSession(opt, error);
   if (rc != 0) std::fprintf(stderr, "nuvarion run: %s\n", error.c_str());

@@ -12,17 +12,17 @@
 #include <cstring>
 #include <ctime>
 
+#include "app/logon_languages.h"
+#include "app/logon_welcome.h"
 #include "board/common/cp437.h"
 #include "board/common/year_bytes.h"
 #include "board/config/config_fit.h"
 #include "board/session/answer_transcript.h"
 #include "board/session/board_host.h"
 #include "board/session/session_end.h"
-#include "app/logon_languages.h"
-#include "app/logon_welcome.h"
 #include "board/terminal/logon.h"
-#include "board/users/name_patterns.h"
 #include "board/terminal/open_caller_io.h"
+#include "board/users/name_patterns.h"
 #include "host/host.h"
 #include "run/run_module.h"
 
@@ -59,7 +59,8 @@ class WorkingDirectory {
 
 }  // namespace
 
-bool OpenBoard(const SessionOptions& opt, OpenedBoard& board, std::string& error) {
+bool OpenBoard(const SessionOptions& opt, OpenedBoard& board,
+               std::string& error) {
   char real[PATH_MAX];
   if (::realpath(opt.board_dir.c_str(), real) == nullptr) {
     error = "cannot open board directory " + opt.board_dir + ": " +
@@ -75,7 +76,8 @@ bool OpenBoard(const SessionOptions& opt, OpenedBoard& board, std::string& error
     return false;
   }
 
-  if (!board.node_lock.Acquire(board.dir, board.config.nodes, opt.node, error)) {
+  if (!board.node_lock.Acquire(board.dir, board.config.nodes, opt.node,
+                               error)) {
     board.nodes_busy = true;
     for (int n = opt.node > 0 ? opt.node : 1;
          n <= (opt.node > 0 ? opt.node : board.config.nodes); ++n) {
@@ -93,8 +95,8 @@ bool OpenBoard(const SessionOptions& opt, OpenedBoard& board, std::string& error
   return true;
 }
 
-std::unique_ptr<board::CallerIo> OpenCallerLine(const SessionOptions& opt,
-                                                const board::BoardConfig& config) {
+std::unique_ptr<board::CallerIo> OpenCallerLine(
+    const SessionOptions& opt, const board::BoardConfig& config) {
   ::signal(SIGPIPE, SIG_IGN);
   board::CallerLine line;
   line.in_fd = opt.line_fd >= 0 ? opt.line_fd : STDIN_FILENO;
@@ -130,7 +132,9 @@ void TellCallerTurnedAway(const SessionOptions& opt, const std::string& line) {
   // client could lose the line before showing it.
   const int fd = opt.line_fd >= 0 ? opt.line_fd : STDOUT_FILENO;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode) || ::shutdown(fd, SHUT_WR) != 0) return;
+  if (::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode) ||
+      ::shutdown(fd, SHUT_WR) != 0)
+    return;
   const int in = opt.line_fd >= 0 ? opt.line_fd : STDIN_FILENO;
   char drain[512];
   for (int waited = 0; waited < 20; ++waited) {  // a second at most
@@ -148,8 +152,9 @@ namespace {
 // password hash and the language chosen) or returning (then `user` holds the
 // record read at logon); kLetGo after logging why.
 CallerOutcome LogOnCaller(const SessionOptions& opt, const OpenedBoard& board,
-                          board::CallerIo& io, board::UserBase& users, board::SystemLog& log,
-                          std::string& name, std::string& language, bool& is_new,
+                          board::CallerIo& io, board::UserBase& users,
+                          board::SystemLog& log, std::string& name,
+                          std::string& language, bool& is_new,
                           board::CallerAccount& account, host::UserRecord& user,
                           std::string& error) {
   board::NamePatterns denied;
@@ -206,10 +211,10 @@ CallerOutcome LogOnCaller(const SessionOptions& opt, const OpenedBoard& board,
 
 }  // namespace
 
-CallerOutcome FindOrMakeCaller(const SessionOptions& opt, const OpenedBoard& board,
-                               board::CallerIo& io, board::UserBase& users,
-                               board::SystemLog& log, host::UserRecord& user,
-                               std::string& error) {
+CallerOutcome FindOrMakeCaller(const SessionOptions& opt,
+                               const OpenedBoard& board, board::CallerIo& io,
+                               board::UserBase& users, board::SystemLog& log,
+                               host::UserRecord& user, std::string& error) {
   // Names arrive as UTF-8 from the command line; records hold code page 437.
   std::string user_name;
   if (!board::Utf8ToCp437(opt.user, user_name)) {
@@ -232,14 +237,16 @@ CallerOutcome FindOrMakeCaller(const SessionOptions& opt, const OpenedBoard& boa
       return CallerOutcome::kFailed;
     }
     bool is_new = false;
-    const CallerOutcome outcome = LogOnCaller(opt, board, io, users, log, user_name, language,
-                                              is_new, account, user, error);
+    const CallerOutcome outcome =
+        LogOnCaller(opt, board, io, users, log, user_name, language, is_new,
+                    account, user, error);
     if (outcome != CallerOutcome::kReady) return outcome;
     found = !is_new;
   } else if (user_name.size() >= host::UserRecord::kNameWidth) {
     // Cut to the record's field, the name would find no record next time.
     error = "the name '" + opt.user + "' is longer than the " +
-            std::to_string(host::UserRecord::kNameWidth - 1) + " characters a record holds";
+            std::to_string(host::UserRecord::kNameWidth - 1) +
+            " characters a record holds";
     return CallerOutcome::kFailed;
   } else {
     found = users.Find(user_name, user, error);
@@ -263,7 +270,9 @@ CallerOutcome FindOrMakeCaller(const SessionOptions& opt, const OpenedBoard& boa
       if (!exists) return CallerOutcome::kFailed;
       if (opt.logon) {
         try {
-          io.Write("\x01That name was just taken on another line. Please call again.\x07\n");
+          io.Write(
+              "\x01That name was just taken on another line. Please call "
+              "again.\x07\n");
           io.Flush();
         } catch (const board::CallerGone&) {
         }
@@ -278,10 +287,13 @@ CallerOutcome FindOrMakeCaller(const SessionOptions& opt, const OpenedBoard& boa
       }
     } else {
       log.Write("board: new caller " + user_name +
-                (account.remote_address.empty() ? "" : " from " + account.remote_address));
+                (account.remote_address.empty()
+                     ? ""
+                     : " from " + account.remote_address));
     }
-  } else if (std::string why; !account.remote_address.empty() &&
-                               !users.SetRemoteAddress(user_name, account.remote_address, why)) {
+  } else if (std::string why;
+             !account.remote_address.empty() &&
+             !users.SetRemoteAddress(user_name, account.remote_address, why)) {
     // The address is for the sysop's eyes; the session does not need it.
     log.Write("board: cannot store the address of " + user_name + ": " + why);
   }
@@ -295,8 +307,8 @@ CallerOutcome FindOrMakeCaller(const SessionOptions& opt, const OpenedBoard& boa
 
 bool RunModuleForCaller(const SessionOptions& opt, const OpenedBoard& board,
                         board::CallerIo& io, board::UserBase& users,
-                        board::SystemLog& log, host::UserRecord& user, ModuleRun& run,
-                        std::string& error) {
+                        board::SystemLog& log, host::UserRecord& user,
+                        ModuleRun& run, std::string& error) {
   const board::BoardConfig& config = board.config;
   host::ConfigRecord host_config;
   host_config.SetSysopName(config.sysop_name);
@@ -310,8 +322,8 @@ bool RunModuleForCaller(const SessionOptions& opt, const OpenedBoard& board,
   host_options.send_files = opt.send_files;
   host_options.node = board.node;
   board::TranscriptIo transcript(io);
-  board::BoardHost services(config, transcript, log, users, user, board.work_dir,
-                            host_options);
+  board::BoardHost services(config, transcript, log, users, user,
+                            board.work_dir, host_options);
   host::HostRecords records;
   records.user = &user;
   records.config = &host_config;

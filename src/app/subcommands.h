@@ -43,11 +43,13 @@ extern const CommandSyntax kMsgReadCommand;
 extern const CommandSyntax kDoorCommand;
 
 // --board DIR, the same on every command that reads a board.
-inline constexpr OptionSyntax kBoardOption{"board", 0, "DIR", "a board directory",
-                                         "the board's directory (made by nuvarion init)"};
+inline constexpr OptionSyntax kBoardOption{
+    "board", 0, "DIR", "a board directory",
+    "the board's directory (made by nuvarion init)"};
 
 // Reads the board.ini of DIR for `command` ("msg", "user import"); false
 // after one line on standard error, "nuvarion COMMAND: reason".
-bool LoadBoardFor(const char* command, const std::string& dir, board::BoardConfig& config);
+bool LoadBoardFor(const char* command, const std::string& dir,
+                  board::BoardConfig& config);
 
 }  // namespace nuvarion::app

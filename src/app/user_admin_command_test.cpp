@@ -1,5 +1,6 @@
 // `nuvarion user list`, `user set` and `user delete` as the sysop runs them:
 // the real binary on a board made by `nuvarion init`.
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -7,8 +8,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "board/nodes/node_lock.h"
 #include "tests/support/board_fixture.h"
@@ -19,12 +18,14 @@ namespace {
 // The record layout's own numbers: name at 4, level at 0x60, the expiry's
 // day, month and year byte at 868 to 870, the first call at 0x380, the
 // two-digit-year mark at 908.
-std::string Record(const std::string& name, uint16_t level, uint32_t first_call) {
+std::string Record(const std::string& name, uint16_t level,
+                   uint32_t first_call) {
   std::string bytes(1024, '\0');
   bytes.replace(4, name.size(), name);
   bytes[0x60] = static_cast<char>(level & 0xFF);
   bytes[0x61] = static_cast<char>(level >> 8);
-  for (int i = 0; i < 4; ++i) bytes[0x380 + i] = static_cast<char>(first_call >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    bytes[0x380 + i] = static_cast<char>(first_call >> (8 * i));
   bytes[908] = 1;
   return bytes;
 }
@@ -49,14 +50,17 @@ class ScopedTz {
 class UserAdmin : public ::testing::Test {
  protected:
   void SetUp() override {
-    board_.files().Write("callers.dat", Record("Bob Caller", 30, 1773578096) +
-                                            Record("Ann Caller", 20, 1767225600) +
-                                            Record("Cy Caller", 32767, 0) +
-                                            Record("J\x81rgen \x1b[2J", 5, 1767225599));
+    board_.files().Write("callers.dat",
+                         Record("Bob Caller", 30, 1773578096) +
+                             Record("Ann Caller", 20, 1767225600) +
+                             Record("Cy Caller", 32767, 0) +
+                             Record("J\x81rgen \x1b[2J", 5, 1767225599));
     ProcessResult r = User({"import", "--board", d(), d() + "callers.dat"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    Sql("UPDATE users SET questionnaire_finished = 1 WHERE folded_name = 'ann caller';"
-        "UPDATE users SET questionnaire_finished = 0 WHERE folded_name = 'bob caller';");
+    Sql("UPDATE users SET questionnaire_finished = 1 WHERE folded_name = 'ann "
+        "caller';"
+        "UPDATE users SET questionnaire_finished = 0 WHERE folded_name = 'bob "
+        "caller';");
   }
 
   const std::string& d() const { return board_.dir(); }
@@ -68,7 +72,8 @@ class UserAdmin : public ::testing::Test {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((d() + "users.db").c_str(), &db), SQLITE_OK);
     char* message = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message),
+              SQLITE_OK)
         << (message ? message : "");
     sqlite3_free(message);
     sqlite3_close(db);
@@ -79,17 +84,22 @@ class UserAdmin : public ::testing::Test {
 };
 
 // A table line: the name column is 35 characters wide.
-std::string Line(const std::string& name, size_t shown, const std::string& rest) {
+std::string Line(const std::string& name, size_t shown,
+                 const std::string& rest) {
   return name + std::string(35 - shown, ' ') + rest + "\n";
 }
 
 TEST_F(UserAdmin, ListsInTheOrderOfTheFirstCallInEveryFormat) {
-  const std::string header = Line("Name", 4, "  Level  First call           Finished");
-  const std::string cy = Line("Cy Caller", 9, "  32767  unknown              no");
+  const std::string header =
+      Line("Name", 4, "  Level  First call           Finished");
+  const std::string cy =
+      Line("Cy Caller", 9, "  32767  unknown              no");
   const std::string jurgen =
       Line("J\xC3\xBCrgen \\x1b[2J", 14, "      5  2025-12-31 23:59:59  no");
-  const std::string ann = Line("Ann Caller", 10, "     20  2026-01-01 00:00:00  yes");
-  const std::string bob = Line("Bob Caller", 10, "     30  2026-03-15 12:34:56  no");
+  const std::string ann =
+      Line("Ann Caller", 10, "     20  2026-01-01 00:00:00  yes");
+  const std::string bob =
+      Line("Bob Caller", 10, "     30  2026-03-15 12:34:56  no");
   const struct {
     std::vector<std::string> args;
     int exit_code;
@@ -97,9 +107,15 @@ TEST_F(UserAdmin, ListsInTheOrderOfTheFirstCallInEveryFormat) {
     std::string err;
   } cases[] = {
       {{"list", "--board", d()}, 0, header + cy + jurgen + ann + bob, ""},
-      {{"list", "--board", d(), "--format", "text"}, 0, header + cy + jurgen + ann + bob, ""},
+      {{"list", "--board", d(), "--format", "text"},
+       0,
+       header + cy + jurgen + ann + bob,
+       ""},
       // From the first second of the day: Jurgen's call a second before is out.
-      {{"list", "--board", d(), "--since", "2026-01-01"}, 0, header + ann + bob, ""},
+      {{"list", "--board", d(), "--since", "2026-01-01"},
+       0,
+       header + ann + bob,
+       ""},
       {{"list", "--board", d(), "--since=2026-01-02"}, 0, header + bob, ""},
       {{"list", "--board", d(), "--since", "2026-03-16"},
        0,
@@ -118,29 +134,41 @@ TEST_F(UserAdmin, ListsInTheOrderOfTheFirstCallInEveryFormat) {
        ""},
       {{"list", "--board", d(), "--format", "jsonl", "--since", "2026-01-01"},
        0,
-       "{\"name\":\"Ann Caller\",\"level\":20,\"first_call\":\"2026-01-01 00:00:00\","
+       "{\"name\":\"Ann Caller\",\"level\":20,\"first_call\":\"2026-01-01 "
+       "00:00:00\","
        "\"finished\":true}\n"
-       "{\"name\":\"Bob Caller\",\"level\":30,\"first_call\":\"2026-03-15 12:34:56\","
+       "{\"name\":\"Bob Caller\",\"level\":30,\"first_call\":\"2026-03-15 "
+       "12:34:56\","
        "\"finished\":false}\n",
        ""},
-      {{"list", "--board", d(), "--format", "jsonl", "--since", "2027-01-01"}, 0, "", ""},
-      {{"list", "--board", d(), "--format", "json", "--since", "2027-01-01"}, 0, "[]\n", ""},
+      {{"list", "--board", d(), "--format", "jsonl", "--since", "2027-01-01"},
+       0,
+       "",
+       ""},
+      {{"list", "--board", d(), "--format", "json", "--since", "2027-01-01"},
+       0,
+       "[]\n",
+       ""},
       {{"list", "--board", d(), "--format", "xml"},
        2,
        "",
-       "nuvarion user list: --format wants text, csv, json or jsonl, not \"xml\"\n"},
+       "nuvarion user list: --format wants text, csv, json or jsonl, not "
+       "\"xml\"\n"},
       {{"list", "--board", d(), "--since", "2026-1-1"},
        2,
        "",
-       "nuvarion user list: --since wants a real date as YYYY-MM-DD, not \"2026-1-1\"\n"},
+       "nuvarion user list: --since wants a real date as YYYY-MM-DD, not "
+       "\"2026-1-1\"\n"},
       {{"list", "--board", d(), "Ann"},
        2,
        "",
-       "nuvarion user list: unexpected argument \"Ann\" (see nuvarion user list --help)\n"},
+       "nuvarion user list: unexpected argument \"Ann\" (see nuvarion user "
+       "list --help)\n"},
       {{"list"},
        2,
        "",
-       "nuvarion user list: --board DIR is required (see nuvarion user list --help)\n"},
+       "nuvarion user list: --board DIR is required (see nuvarion user list "
+       "--help)\n"},
       {{"lsit", "--board", d()},
        2,
        "",
@@ -165,7 +193,8 @@ std::string ReadByPython(const std::string& script, const std::string& input) {
 
 TEST_F(UserAdmin, JsonIsOneArrayThatJsonLoadReadsAndJsonLinesOneObjectALine) {
   const std::string each =
-      "for r in rows: print(ascii(r['name']), r['level'], r['first_call'], r['finished'])\n";
+      "for r in rows: print(ascii(r['name']), r['level'], r['first_call'], "
+      "r['finished'])\n";
   const std::string expected =
       "'Cy Caller' 32767 None False\n"
       "'J\\xfcrgen \\x1b[2J' 5 2025-12-31 23:59:59 False\n"
@@ -173,34 +202,43 @@ TEST_F(UserAdmin, JsonIsOneArrayThatJsonLoadReadsAndJsonLinesOneObjectALine) {
       "'Bob Caller' 30 2026-03-15 12:34:56 False\n";
   const ProcessResult json = User({"list", "--board", d(), "--format", "json"});
   ASSERT_EQ(json.exit_code, 0) << json.err;
-  EXPECT_EQ(ReadByPython("import json, sys\nrows = json.load(sys.stdin)\n" + each, json.out),
-            expected);
-  const ProcessResult lines = User({"list", "--board", d(), "--format", "jsonl"});
+  EXPECT_EQ(
+      ReadByPython("import json, sys\nrows = json.load(sys.stdin)\n" + each,
+                   json.out),
+      expected);
+  const ProcessResult lines =
+      User({"list", "--board", d(), "--format", "jsonl"});
   ASSERT_EQ(lines.exit_code, 0) << lines.err;
-  EXPECT_EQ(ReadByPython("import json, sys\nrows = [json.loads(l) for l in sys.stdin]\n" + each,
-                         lines.out),
-            expected);
+  EXPECT_EQ(
+      ReadByPython(
+          "import json, sys\nrows = [json.loads(l) for l in sys.stdin]\n" +
+              each,
+          lines.out),
+      expected);
 }
 
 TEST_F(UserAdmin, AListThatCannotBeReadOrWrittenSaysSo) {
   ProcessResult r = RunProcess(
-      {"/bin/sh", "-c", NuvarionBinary() + " user list --board " + d() + " >/dev/full"}, "");
+      {"/bin/sh", "-c",
+       NuvarionBinary() + " user list --board " + d() + " >/dev/full"},
+      "");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "nuvarion user list: cannot write the output\n");
   // No base to read: nothing on standard output, not even half a JSON array.
   TestBoard other;
   other.files().Write("users.db/x", "");
   for (const char* format : {"json", "text"}) {
-    r = other.Nuvarion({"user", "list", "--board", other.dir(), "--format", format});
+    r = other.Nuvarion(
+        {"user", "list", "--board", other.dir(), "--format", format});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err,
-              "nuvarion user list: cannot open " + other.dir() + "users.db: Is a directory\n");
+    EXPECT_EQ(r.err, "nuvarion user list: cannot open " + other.dir() +
+                         "users.db: Is a directory\n");
   }
   r = other.Nuvarion({"user", "delete", "--board", other.dir(), "Ann Caller"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err,
-            "nuvarion user delete: cannot open " + other.dir() + "users.db: Is a directory\n");
+  EXPECT_EQ(r.err, "nuvarion user delete: cannot open " + other.dir() +
+                       "users.db: Is a directory\n");
 }
 
 std::string Field(const std::string& show, const std::string& label) {
@@ -216,7 +254,7 @@ TEST_F(UserAdmin, SetChangesLevelAndExpiryAndShowShowsThem) {
     int exit_code;
     std::string out;
     std::string err;
-    std::string level;    // what `user show` says afterwards
+    std::string level;  // what `user show` says afterwards
     std::string expires;
   } steps[] = {
       {{"set", "--board", d(), "--level", "50", "ann caller"},
@@ -225,7 +263,8 @@ TEST_F(UserAdmin, SetChangesLevelAndExpiryAndShowShowsThem) {
        "",
        "50",
        "no expiry"},
-      {{"set", "--board", d(), "--level", "32767", "--expires", "2079-12-31", "Ann Caller"},
+      {{"set", "--board", d(), "--level", "32767", "--expires", "2079-12-31",
+        "Ann Caller"},
        0,
        "Ann Caller: level 32767 (was 50), expiry 2079-12-31 (was none)\n",
        "",
@@ -237,43 +276,51 @@ TEST_F(UserAdmin, SetChangesLevelAndExpiryAndShowShowsThem) {
        "",
        "32767",
        "no expiry"},
-      {{"set", "--board", d(), "--level=0", "--expires=1980-01-01", "Ann Caller"},
+      {{"set", "--board", d(), "--level=0", "--expires=1980-01-01",
+        "Ann Caller"},
        0,
        "Ann Caller: level 0 (was 32767), expiry 1980-01-01 (was none)\n",
        "",
        "0",
        "1980-01-01"},
       // Refused whole: nothing of a line with one bad value is done.
-      {{"set", "--board", d(), "--level", "32768", "--expires", "none", "Ann Caller"},
+      {{"set", "--board", d(), "--level", "32768", "--expires", "none",
+        "Ann Caller"},
        2,
        "",
-       "nuvarion user set: --level wants a security level from 0 to 32767, not \"32768\"\n",
+       "nuvarion user set: --level wants a security level from 0 to 32767, not "
+       "\"32768\"\n",
        "0",
        "1980-01-01"},
       {{"set", "--board", d(), "--level", "-1", "Ann Caller"},
        2,
        "",
-       "nuvarion user set: --level wants a security level from 0 to 32767, not \"-1\"\n",
+       "nuvarion user set: --level wants a security level from 0 to 32767, not "
+       "\"-1\"\n",
        "0",
        "1980-01-01"},
-      {{"set", "--board", d(), "--level", "10", "--expires", "2080-01-01", "Ann Caller"},
+      {{"set", "--board", d(), "--level", "10", "--expires", "2080-01-01",
+        "Ann Caller"},
        2,
        "",
-       "nuvarion user set: --expires wants a date as YYYY-MM-DD from 1980-01-01 to "
+       "nuvarion user set: --expires wants a date as YYYY-MM-DD from "
+       "1980-01-01 to "
        "2079-12-31, or none, not \"2080-01-01\"\n",
        "0",
        "1980-01-01"},
       {{"set", "--board", d(), "--expires", "2026-02-30", "Ann Caller"},
        2,
        "",
-       "nuvarion user set: --expires wants a date as YYYY-MM-DD from 1980-01-01 to "
+       "nuvarion user set: --expires wants a date as YYYY-MM-DD from "
+       "1980-01-01 to "
        "2079-12-31, or none, not \"2026-02-30\"\n",
        "0",
        "1980-01-01"},
       {{"set", "--board", d(), "Ann Caller"},
        2,
        "",
-       "nuvarion user set: --level N or --expires DATE is required (see nuvarion user set "
+       "nuvarion user set: --level N or --expires DATE is required (see "
+       "nuvarion user set "
        "--help)\n",
        "0",
        "1980-01-01"},
@@ -286,7 +333,8 @@ TEST_F(UserAdmin, SetChangesLevelAndExpiryAndShowShowsThem) {
       {{"set", "--board", d(), "--level", "10", "Ann Caller", "Bob Caller"},
        2,
        "",
-       "nuvarion user set: unexpected argument \"Bob Caller\" (see nuvarion user set --help)\n",
+       "nuvarion user set: unexpected argument \"Bob Caller\" (see nuvarion "
+       "user set --help)\n",
        "0",
        "1980-01-01"},
       {{"set", "--board", d(), "--level", "10", "Ann Callerr"},
@@ -316,11 +364,14 @@ TEST_F(UserAdmin, SetChangesLevelAndExpiryAndShowShowsThem) {
   EXPECT_EQ(dump, expected);
   // Every change is in the log, with what it was before.
   const std::string log = board_.Log();
-  EXPECT_NE(log.find("node 0  sysop: Ann Caller: level 50 (was 20)\n"), std::string::npos)
-      << log;
-  EXPECT_NE(log.find("node 0  sysop: Ann Caller: level 0 (was 32767), expiry 1980-01-01 "
-                     "(was none)\n"),
+  EXPECT_NE(log.find("node 0  sysop: Ann Caller: level 50 (was 20)\n"),
             std::string::npos)
+      << log;
+  EXPECT_NE(
+      log.find(
+          "node 0  sysop: Ann Caller: level 0 (was 32767), expiry 1980-01-01 "
+          "(was none)\n"),
+      std::string::npos)
       << log;
   // The other callers are as they were.
   EXPECT_EQ(User({"dump", "--board", d(), "Bob Caller"}).out,
@@ -331,10 +382,12 @@ TEST_F(UserAdmin, DeleteRemovesTheCallerAndShowThenKnowsNoSuchUser) {
   ProcessResult r = User({"delete", "--board", d(), "j\xC3\x9Crgen \x1b[2j"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out,
-            "J\xC3\xBCrgen \\x1b[2J deleted from the user base (level 5, first call 2025-12-31 "
+            "J\xC3\xBCrgen \\x1b[2J deleted from the user base (level 5, first "
+            "call 2025-12-31 "
             "23:59:59)\n");
-  EXPECT_NE(board_.Log().find("node 0  sysop: J\xC3\xBCrgen \\x1b[2J deleted from the user "
-                              "base (level 5, first call 2025-12-31 23:59:59)\n"),
+  EXPECT_NE(board_.Log().find(
+                "node 0  sysop: J\xC3\xBCrgen \\x1b[2J deleted from the user "
+                "base (level 5, first call 2025-12-31 23:59:59)\n"),
             std::string::npos)
       << board_.Log();
   r = User({"show", "--board", d(), "J\xC3\xBCrgen \x1b[2J"});
@@ -342,10 +395,13 @@ TEST_F(UserAdmin, DeleteRemovesTheCallerAndShowThenKnowsNoSuchUser) {
   EXPECT_EQ(r.err, "nuvarion user: no user named J\xC3\xBCrgen \\x1B[2J\n");
   r = User({"delete", "--board", d(), "J\xC3\xBCrgen \x1b[2J"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "nuvarion user delete: no user named J\xC3\xBCrgen \\x1B[2J\n");
+  EXPECT_EQ(r.err,
+            "nuvarion user delete: no user named J\xC3\xBCrgen \\x1B[2J\n");
   r = User({"delete", "--board", d()});
   EXPECT_EQ(r.exit_code, 2);
-  EXPECT_EQ(r.err, "nuvarion user delete: NAME is missing (see nuvarion user delete --help)\n");
+  EXPECT_EQ(r.err,
+            "nuvarion user delete: NAME is missing (see nuvarion user delete "
+            "--help)\n");
   EXPECT_EQ(User({"list", "--board", d(), "--format", "csv"}).out,
             "name,level,first_call,finished\r\n"
             "Cy Caller,32767,,no\r\n"
@@ -367,15 +423,20 @@ TEST_F(UserAdmin, TheCallerOnLineIsNeitherChangedNorDeleted) {
   ASSERT_TRUE(node.Acquire(d(), 4, 3, error)) << error;
   node.SetCaller("ANN CALLER");
   const std::string before = User({"dump", "--board", d(), "Ann Caller"}).out;
-  ProcessResult r = User({"set", "--board", d(), "--level", "90", "Ann Caller"});
+  ProcessResult r =
+      User({"set", "--board", d(), "--level", "90", "Ann Caller"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "nuvarion user set: Ann Caller is on line now on node 3; change the record "
-                   "once the call has ended\n");
+  EXPECT_EQ(r.err,
+            "nuvarion user set: Ann Caller is on line now on node 3; change "
+            "the record "
+            "once the call has ended\n");
   r = User({"delete", "--board", d(), "ann caller"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "nuvarion user delete: Ann Caller is on line now on node 3; change the "
-                   "record once the call has ended\n");
+  EXPECT_EQ(
+      r.err,
+      "nuvarion user delete: Ann Caller is on line now on node 3; change the "
+      "record once the call has ended\n");
   EXPECT_EQ(User({"dump", "--board", d(), "Ann Caller"}).out, before);
   EXPECT_EQ(board_.Log().find("sysop:"), std::string::npos) << board_.Log();
   r = User({"set", "--board", d(), "--level", "90", "Bob Caller"});

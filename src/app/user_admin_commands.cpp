@@ -55,27 +55,31 @@ size_t Shown(const std::string& utf8) {
   return n;
 }
 
-std::string ListRow(const board::ListedCaller& c, ListFormat format, bool first) {
+std::string ListRow(const board::ListedCaller& c, ListFormat format,
+                    bool first) {
   const std::string when = LocalTime(c.first_call);
   const std::string level = std::to_string(c.record.Level());
   switch (format) {
     case ListFormat::kText: {
       std::string name = board::SysopText(c.record.Name());
-      name.append(kNameColumn > Shown(name) ? kNameColumn - Shown(name) : 0, ' ');
+      name.append(kNameColumn > Shown(name) ? kNameColumn - Shown(name) : 0,
+                  ' ');
       char line[160];
       std::snprintf(line, sizeof line, "  %5s  %-19s  %s\n", level.c_str(),
-                    when.empty() ? "unknown" : when.c_str(), c.finished ? "yes" : "no");
+                    when.empty() ? "unknown" : when.c_str(),
+                    c.finished ? "yes" : "no");
       return name + line;
     }
     case ListFormat::kCsv:
-      return sysop::CsvCell(board::Cp437ToUtf8(c.record.Name())) + "," + level + "," + when +
-             "," + (c.finished ? "yes" : "no") + "\r\n";
+      return sysop::CsvCell(board::Cp437ToUtf8(c.record.Name())) + "," + level +
+             "," + when + "," + (c.finished ? "yes" : "no") + "\r\n";
     case ListFormat::kJson:
     case ListFormat::kJsonLines: {
       const std::string object =
-          "{\"name\":" + sysop::JsonString(board::Cp437ToUtf8(c.record.Name())) +
-          ",\"level\":" + level +
-          ",\"first_call\":" + (when.empty() ? "null" : sysop::JsonString(when)) +
+          "{\"name\":" +
+          sysop::JsonString(board::Cp437ToUtf8(c.record.Name())) +
+          ",\"level\":" + level + ",\"first_call\":" +
+          (when.empty() ? "null" : sysop::JsonString(when)) +
           ",\"finished\":" + (c.finished ? "true" : "false") + "}";
       if (format == ListFormat::kJsonLines) return object + "\n";
       return (first ? "\n" : ",\n") + object;
@@ -91,9 +95,12 @@ std::string ListHeader(ListFormat format) {
       name.append(kNameColumn - name.size(), ' ');
       return name + "  Level  First call           Finished\n";
     }
-    case ListFormat::kCsv: return "name,level,first_call,finished\r\n";
-    case ListFormat::kJson: return "[";
-    case ListFormat::kJsonLines: return "";
+    case ListFormat::kCsv:
+      return "name,level,first_call,finished\r\n";
+    case ListFormat::kJson:
+      return "[";
+    case ListFormat::kJsonLines:
+      return "";
   }
   return "";
 }
@@ -102,7 +109,8 @@ bool Write(const std::string& text) {
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
 }
 
-bool LoadBoard(const CommandSyntax& syntax, const Arguments& args, board::BoardConfig& config) {
+bool LoadBoard(const CommandSyntax& syntax, const Arguments& args,
+               board::BoardConfig& config) {
   const std::string* board_dir = RequiredValue(syntax, args, "board");
   if (board_dir == nullptr) return false;
   return LoadBoardFor(syntax.name, *board_dir, config);
@@ -113,7 +121,8 @@ bool LoadBoard(const CommandSyntax& syntax, const Arguments& args, board::BoardC
 // back. So the record of a caller on line is not changed. The nodes are
 // looked at while the user base's write lock is held, right before the
 // change is written.
-std::string OnLineCheck(const board::BoardConfig& config, const UserRecord& record) {
+std::string OnLineCheck(const board::BoardConfig& config,
+                        const UserRecord& record) {
   const std::string folded = board::FoldName(record.Name());
   for (int node = 1; node <= config.nodes; ++node) {
     std::string name;
@@ -130,9 +139,11 @@ std::string OnLineCheck(const board::BoardConfig& config, const UserRecord& reco
 int ChangeFailed(const CommandSyntax& syntax, board::ChangeOutcome outcome,
                  const std::string& typed, const std::string& reason) {
   if (outcome == board::ChangeOutcome::kNoSuchUser) {
-    std::fprintf(stderr, "nuvarion %s: no user named %s\n", syntax.name, Escaped(typed).c_str());
+    std::fprintf(stderr, "nuvarion %s: no user named %s\n", syntax.name,
+                 Escaped(typed).c_str());
   } else {
-    std::fprintf(stderr, "nuvarion %s: %s\n", syntax.name, board::SysopText(reason).c_str());
+    std::fprintf(stderr, "nuvarion %s: %s\n", syntax.name,
+                 board::SysopText(reason).c_str());
   }
   return 1;
 }
@@ -198,7 +209,8 @@ int UserList(int argc, char** argv) {
   // A base that could not be opened wrote nothing, not even the "[".
   if (format == ListFormat::kJson && written && (read || !first))
     written = Write(first ? "]\n" : "\n]\n");
-  if (!read) std::fprintf(stderr, "nuvarion %s: %s\n", syntax.name, error.c_str());
+  if (!read)
+    std::fprintf(stderr, "nuvarion %s: %s\n", syntax.name, error.c_str());
   if (!written || std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "nuvarion %s: cannot write the output\n", syntax.name);
     return 1;
@@ -228,7 +240,8 @@ int UserSet(int argc, char** argv) {
       if (!expires) return BadValue(syntax, "expires", *v);
     }
   }
-  if (!level && !expires) return UsageError(syntax, "--level N or --expires DATE is required");
+  if (!level && !expires)
+    return UsageError(syntax, "--level N or --expires DATE is required");
   board::BoardConfig config;
   if (!LoadBoard(syntax, args, config)) return 2;
   board::UserBase users(config.dir, ToStandardError);
@@ -236,7 +249,8 @@ int UserSet(int argc, char** argv) {
   UserRecord before;
   std::string reason;
   const auto outcome = users.Change(
-      TypedName(typed), [&](const UserRecord& r) { return OnLineCheck(config, r); },
+      TypedName(typed),
+      [&](const UserRecord& r) { return OnLineCheck(config, r); },
       [&](UserRecord& r) {
         if (level) r.SetLevel(*level);
         if (expires) {
@@ -247,11 +261,12 @@ int UserSet(int argc, char** argv) {
         }
       },
       before, reason);
-  if (outcome != board::ChangeOutcome::kDone) return ChangeFailed(syntax, outcome, typed, reason);
+  if (outcome != board::ChangeOutcome::kDone)
+    return ChangeFailed(syntax, outcome, typed, reason);
   std::string change = before.Name() + ":";
   if (level) {
-    change += " level " + std::to_string(*level) + " (was " + std::to_string(before.Level()) +
-              ")";
+    change += " level " + std::to_string(*level) + " (was " +
+              std::to_string(before.Level()) + ")";
   }
   if (expires) {
     UserRecord after;
@@ -262,8 +277,8 @@ int UserSet(int argc, char** argv) {
       const std::string text = ExpiryText(r);
       return text == "no expiry" ? std::string("none") : text;
     };
-    change += std::string(level ? "," : "") + " expiry " + expiry(after) + " (was " +
-              expiry(before) + ")";
+    change += std::string(level ? "," : "") + " expiry " + expiry(after) +
+              " (was " + expiry(before) + ")";
   }
   Report(config, change);
   return 0;
@@ -281,10 +296,13 @@ int UserDelete(int argc, char** argv) {
   UserRecord removed;
   std::string reason;
   const auto outcome = users.Remove(
-      TypedName(typed), [&](const UserRecord& r) { return OnLineCheck(config, r); }, removed,
+      TypedName(typed),
+      [&](const UserRecord& r) { return OnLineCheck(config, r); }, removed,
       reason);
-  if (outcome != board::ChangeOutcome::kDone) return ChangeFailed(syntax, outcome, typed, reason);
-  const std::string first = LocalTime(removed.Long(UserRecord::kFirstCallOffset));
+  if (outcome != board::ChangeOutcome::kDone)
+    return ChangeFailed(syntax, outcome, typed, reason);
+  const std::string first =
+      LocalTime(removed.Long(UserRecord::kFirstCallOffset));
   Report(config, removed.Name() + " deleted from the user base (level " +
                      std::to_string(removed.Level()) + ", first call " +
                      (first.empty() ? "unknown" : first) + ")");
@@ -294,24 +312,31 @@ int UserDelete(int argc, char** argv) {
 }  // namespace
 
 const CommandSyntax kUserListCommand{
-    "user list", "--board DIR [--since YYYY-MM-DD] [--format text|csv|json|jsonl]",
-    "Lists the callers in the order of their first call: name, level, first call and "
+    "user list",
+    "--board DIR [--since YYYY-MM-DD] [--format text|csv|json|jsonl]",
+    "Lists the callers in the order of their first call: name, level, first "
+    "call and "
     "whether they finished the questionnaire.",
     {kBoardOption,
      {"since", 0, "YYYY-MM-DD", board::kDateWanted,
       "only the callers whose first call was on that day or later"},
      {"format", 0, "text|csv|json|jsonl", "text, csv, json or jsonl",
-      "a table (the default), CSV with a header line, one JSON array, or JSON Lines"}}};
+      "a table (the default), CSV with a header line, one JSON array, or JSON "
+      "Lines"}}};
 const CommandSyntax kUserSetCommand{
-    "user set", "--board DIR [--level N] [--expires YYYY-MM-DD|none] NAME",
+    "user set",
+    "--board DIR [--level N] [--expires YYYY-MM-DD|none] NAME",
     "Sets the caller's security level and expiry date.",
     {kBoardOption,
-     {"level", 0, "N", "a security level from 0 to 32767", "the new security level"},
+     {"level", 0, "N", "a security level from 0 to 32767",
+      "the new security level"},
      {"expires", 0, "YYYY-MM-DD|none",
       "a date as YYYY-MM-DD from 1980-01-01 to 2079-12-31, or none",
       "the day the level expires, or none for no expiry"}}};
-const CommandSyntax kUserDeleteCommand{"user delete", "--board DIR NAME",
-                                  "Removes the caller from the user base.", {kBoardOption}};
+const CommandSyntax kUserDeleteCommand{"user delete",
+                                       "--board DIR NAME",
+                                       "Removes the caller from the user base.",
+                                       {kBoardOption}};
 
 int UserListCommand(int argc, char** argv) { return UserList(argc, argv); }
 int UserSetCommand(int argc, char** argv) { return UserSet(argc, argv); }

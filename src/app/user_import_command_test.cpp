@@ -1,8 +1,8 @@
 // `nuvarion user import`: what the sysop sees, and the exit status that
 // tells a script whether everything went in.
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "tests/support/board_fixture.h"
 
@@ -21,12 +21,15 @@ TEST(UserImportCommand, ImportsEveryWholeRecordAndReportsWhatItLeftOut) {
   TestBoard board;
   const std::string d = board.dir();
   board.files().Write("a.usr", Record("Ann Caller", 20));
-  board.files().Write("cut.dat", Record("Bob Caller", 30) + Record("Cy Caller", 40).substr(0, 1000));
-  ProcessResult r = board.Nuvarion({"user", "import", "--board", d, d + "a.usr", d + "cut.dat"});
+  board.files().Write("cut.dat", Record("Bob Caller", 30) +
+                                     Record("Cy Caller", 40).substr(0, 1000));
+  ProcessResult r = board.Nuvarion(
+      {"user", "import", "--board", d, d + "a.usr", d + "cut.dat"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, d + "a.usr: 1 imported\n" + d + "cut.dat: 1 imported\n");
-  EXPECT_EQ(r.err, "nuvarion user import: " + d + "cut.dat ends in a part-record of 1000 bytes "
-                   "(not a whole 1024); not imported\n");
+  EXPECT_EQ(r.err, "nuvarion user import: " + d +
+                       "cut.dat ends in a part-record of 1000 bytes "
+                       "(not a whole 1024); not imported\n");
   EXPECT_EQ(board.Nuvarion({"user", "dump", "--board", d, "bob caller"}).out,
             Record("Bob Caller", 30));
 
@@ -37,17 +40,22 @@ TEST(UserImportCommand, ImportsEveryWholeRecordAndReportsWhatItLeftOut) {
 
   // One file that cannot be read leaves the others imported.
   board.files().Write("b.usr", Record("Di\x1b[2J Caller", 50));
-  r = board.Nuvarion({"user", "import", "--board", d, d + "missing.usr", d + "b.usr"});
+  r = board.Nuvarion(
+      {"user", "import", "--board", d, d + "missing.usr", d + "b.usr"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "nuvarion user import: cannot open " + d + "missing.usr: No such file or "
-                   "directory; nothing of " + d + "missing.usr imported\n");
+  EXPECT_EQ(r.err, "nuvarion user import: cannot open " + d +
+                       "missing.usr: No such file or "
+                       "directory; nothing of " +
+                       d + "missing.usr imported\n");
   EXPECT_EQ(r.out, d + "b.usr: 1 imported\n");
   board.files().Write("b2.usr", Record("di\x1b[2j caller", 60));
   r = board.Nuvarion({"user", "import", "--board", d, d + "b2.usr"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "nuvarion user import: " + d + "b2.usr: record 1, di\\x1B[2j caller: that name "
-                   "is already in the user base; not imported (--replace takes the file's "
-                   "record)\n");
+  EXPECT_EQ(r.err, "nuvarion user import: " + d +
+                       "b2.usr: record 1, di\\x1B[2j caller: that name "
+                       "is already in the user base; not imported (--replace "
+                       "takes the file's "
+                       "record)\n");
 }
 
 // The users.dat of an earlier version goes into the base on the first
@@ -59,12 +67,14 @@ TEST(UserImportCommand, TheFirstRunImportsAnOldUsersDat) {
   ProcessResult r = board.Run("Ann Caller", "");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(board.Log().find("board: " + d + "users.dat imported into " + d +
-                             "users.db (1 added); the file is now " + d + "users.dat.imported\n"),
+                             "users.db (1 added); the file is now " + d +
+                             "users.dat.imported\n"),
             std::string::npos)
       << board.Log();
   EXPECT_EQ(board.Log().find("new caller"), std::string::npos) << board.Log();
   EXPECT_FALSE(board.files().Exists("users.dat"));
-  const std::string dump = board.Nuvarion({"user", "dump", "--board", d, "Ann Caller"}).out;
+  const std::string dump =
+      board.Nuvarion({"user", "dump", "--board", d, "Ann Caller"}).out;
   ASSERT_EQ(dump.size(), 1024u);
   EXPECT_EQ(dump[0x388], 1) << "calls";
 }

@@ -44,15 +44,16 @@ std::string NodeActivityListing(const board::BoardConfig& config) {
     long long since = 0;
     // A note on a node nobody holds was left by a session that died.
     if (!board::NodeLock::Describe(config.dir, node, name, since)) continue;
-    std::string line = "Node " + std::to_string(node) + ": " +
-                       (name.empty() ? std::string("(logging on)") : board::SysopText(name)) +
-                       ", on line since " + Since(since);
+    std::string line =
+        "Node " + std::to_string(node) + ": " +
+        (name.empty() ? std::string("(logging on)") : board::SysopText(name)) +
+        ", on line since " + Since(since);
     const std::string path = config.dir + "userdoes." + std::to_string(node);
     uint8_t buf[kNoteMax];
     const long got = platform::ReadBinaryPrefix(path, buf, sizeof buf);
     if (got > 0) {
-      const std::string note = Printable(
-          std::string(reinterpret_cast<const char*>(buf), static_cast<size_t>(got)));
+      const std::string note = Printable(std::string(
+          reinterpret_cast<const char*>(buf), static_cast<size_t>(got)));
       if (!note.empty()) line += ": " + note;
     }
     out += line + "\n";
@@ -60,13 +61,16 @@ std::string NodeActivityListing(const board::BoardConfig& config) {
   return out.empty() ? "Nobody is on line.\n" : out;
 }
 
-const CommandSyntax kWhoCommand{"who", "--board DIR",
-                          "Shows what the callers on the board's nodes are doing.",
-                          {kBoardOption}};
+const CommandSyntax kWhoCommand{
+    "who",
+    "--board DIR",
+    "Shows what the callers on the board's nodes are doing.",
+    {kBoardOption}};
 
 int WhoCommand(int argc, char** argv) {
   Arguments args;
-  if (auto status = ParseArguments(kWhoCommand, argc, argv, args)) return *status;
+  if (auto status = ParseArguments(kWhoCommand, argc, argv, args))
+    return *status;
   if (auto status = CheckOperands(kWhoCommand, args, {})) return *status;
   const std::string* board_dir = RequiredValue(kWhoCommand, args, "board");
   if (board_dir == nullptr) return 2;

@@ -8,7 +8,6 @@
 #include <cstdio>
 
 #include "board/nodes/node_lock.h"
-
 #include "tests/support/scripted_host.h"
 
 namespace nuvarion::app {
@@ -18,7 +17,8 @@ using nuvarion::testing::TempDir;
 
 std::string RunNuvarion(const std::string& args, int& status) {
   std::string out;
-  std::FILE* p = ::popen((std::string(NUVARION_BINARY) + " " + args + " 2>&1").c_str(), "r");
+  std::FILE* p = ::popen(
+      (std::string(NUVARION_BINARY) + " " + args + " 2>&1").c_str(), "r");
   if (p == nullptr) return out;
   char buf[512];
   size_t n;
@@ -43,7 +43,8 @@ class NodeHolder {
       int i = 0;
       for (int n : nodes) {
         locks[i].Acquire(dir, 4, n, error);
-        if (static_cast<size_t>(i) < names.size() && names.begin()[i][0] != '\0')
+        if (static_cast<size_t>(i) < names.size() &&
+            names.begin()[i][0] != '\0')
           locks[i].SetCaller(names.begin()[i]);
         ++i;
       }
@@ -73,7 +74,8 @@ std::string WithoutTimes(const std::string& listing) {
   size_t from = 0;
   for (size_t at = 0; (at = listing.find("since ", at)) != std::string::npos;) {
     at += 6;
-    if (listing.size() >= at + 16 && listing[at + 4] == '-' && listing[at + 13] == ':') {
+    if (listing.size() >= at + 16 && listing[at + 4] == '-' &&
+        listing[at + 13] == ':') {
       out.append(listing, from, at - from);
       out += 'T';
       from = at + 16;
@@ -86,7 +88,9 @@ std::string WithoutTimes(const std::string& listing) {
 TEST(Who, NamesTheCallerOfEveryHeldNodeAndWhatTheyAreDoingInUtf8) {
   TempDir board;
   board.Write("board.ini", "[Board]\r\nNodes = 4\r\n");
-  board.Write("userdoes.1", "Using Nuvarion 2.20\xE1" "1 ");
+  board.Write("userdoes.1",
+              "Using Nuvarion 2.20\xE1"
+              "1 ");
   board.Write("userdoes.2", "left by a session killed with -9");
   board.Write("userdoes.3", "Reading \x1B[2Jmail\r\n");
   board.Write("userdoes.4", "beyond the board's nodes");
@@ -98,13 +102,15 @@ TEST(Who, NamesTheCallerOfEveryHeldNodeAndWhatTheyAreDoingInUtf8) {
   std::string error;
   ASSERT_TRUE(board::LoadBoardConfig(board.path(), config, error)) << error;
   const std::string expected =
-      "Node 1: J\xC3\xBCrgen, on line since T: Using Nuvarion 2.20\xC3\x9F" "1\n"
+      "Node 1: J\xC3\xBCrgen, on line since T: Using Nuvarion 2.20\xC3\x9F"
+      "1\n"
       "Node 3: (logging on), on line since T: Reading \\x1b[2Jmail\n"
       "Node 4: Eve \\x1b[31m, on line since T: beyond the board's nodes\n";
   EXPECT_EQ(WithoutTimes(NodeActivityListing(config)), expected);
 
   int status = -1;
-  EXPECT_EQ(WithoutTimes(RunNuvarion("who --board " + board.path(), status)), expected);
+  EXPECT_EQ(WithoutTimes(RunNuvarion("who --board " + board.path(), status)),
+            expected);
   EXPECT_EQ(status, 0);
   RunNuvarion("who", status);
   EXPECT_EQ(WEXITSTATUS(status), 2);
@@ -115,7 +121,8 @@ TEST(Who, SaysSoWhenNobodyIsOnLine) {
   board.Write("board.ini", "[Board]\r\nNodes = 2\r\n");
   board.Write("userdoes.1", "left by a session killed with -9");
   int status = -1;
-  EXPECT_EQ(RunNuvarion("who --board " + board.path(), status), "Nobody is on line.\n");
+  EXPECT_EQ(RunNuvarion("who --board " + board.path(), status),
+            "Nobody is on line.\n");
   EXPECT_EQ(status, 0);
   NodeHolder holder(board.path(), {2}, {"Ann Caller"});
   EXPECT_EQ(WithoutTimes(RunNuvarion("who --board " + board.path(), status)),

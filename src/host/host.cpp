@@ -63,8 +63,8 @@ void HostLog(int level, const char* format, ...) {
   Services().Log(level, text);
 }
 
-int HostReadIni(std::string_view path, std::string_view key,
-                std::string& value, int max) {
+int HostReadIni(std::string_view path, std::string_view key, std::string& value,
+                int max) {
   return Services().ReadIni(path, key, value, max);
 }
 

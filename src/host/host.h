@@ -84,8 +84,8 @@ int HostPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void HostPutChar(char c);
 void HostLog(int level, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
-int HostReadIni(std::string_view path, std::string_view key,
-                std::string& value, int max);
+int HostReadIni(std::string_view path, std::string_view key, std::string& value,
+                int max);
 void HostInputField(std::string& answer, int max_length, int mode);
 int HostAskYesNo(int default_yes);
 int HostMenuFunction(int number, std::string_view parameter);

@@ -21,7 +21,8 @@ std::string GetText(const uint8_t* base, size_t offset, size_t width) {
   return std::string(start, n);
 }
 
-void PutText(uint8_t* base, size_t offset, size_t width, std::string_view text) {
+void PutText(uint8_t* base, size_t offset, size_t width,
+             std::string_view text) {
   if (width == 0) return;
   size_t n = std::min(text.size(), width - 1);
   std::memcpy(base + offset, text.data(), n);

@@ -46,9 +46,11 @@ class UserRecord {
   static constexpr size_t kExpYearOffset = 0x366;
   static constexpr size_t kExpLevelOffset = 0x367;
   // Board-only fields, outside every field the module knows.
-  static constexpr size_t kFirstCallOffset = 0x380;  // 32-bit, seconds since 1970
-  static constexpr size_t kLastCallOffset = 0x384;   // 32-bit, seconds since 1970
-  static constexpr size_t kCallsOffset = 0x388;      // 32-bit count
+  static constexpr size_t kFirstCallOffset =
+      0x380;  // 32-bit, seconds since 1970
+  static constexpr size_t kLastCallOffset =
+      0x384;                                     // 32-bit, seconds since 1970
+  static constexpr size_t kCallsOffset = 0x388;  // 32-bit count
   // How the record's year bytes count: kTwoDigitYears, or 0 in records
   // stored by earlier versions of the board (years since 1900).
   static constexpr size_t kYearFormatOffset = 0x38C;
@@ -157,7 +159,9 @@ struct DateRecord {
     return digits >= kFirstYear % 100 ? 1900 + digits : 2000 + digits;
   }
   // The byte of a year inside the window.
-  static uint8_t YearByte(int full_year) { return static_cast<uint8_t>(full_year % 100); }
+  static uint8_t YearByte(int full_year) {
+    return static_cast<uint8_t>(full_year % 100);
+  }
 };
 
 // A FidoNet address as passed to HostPostNetmail: zone, net, node, point.

@@ -46,39 +46,68 @@ std::vector<TextField> UserTextFields() {
       {"name", 4, 36, [](R& r, const std::string& t) { r.SetName(t); },
        [](const R& r) { return r.Name(); }},
       {"country", 98, 26,
-       [](R& r, const std::string& t) { r.SetText(R::kCountryOffset, R::kCountryWidth, t); },
+       [](R& r, const std::string& t) {
+         r.SetText(R::kCountryOffset, R::kCountryWidth, t);
+       },
        [](const R& r) { return r.Text(R::kCountryOffset, R::kCountryWidth); }},
       {"state", 124, 26,
-       [](R& r, const std::string& t) { r.SetText(R::kStateOffset, R::kStateWidth, t); },
+       [](R& r, const std::string& t) {
+         r.SetText(R::kStateOffset, R::kStateWidth, t);
+       },
        [](const R& r) { return r.Text(R::kStateOffset, R::kStateWidth); }},
       {"city", 150, 26,
-       [](R& r, const std::string& t) { r.SetText(R::kCityOffset, R::kCityWidth, t); },
+       [](R& r, const std::string& t) {
+         r.SetText(R::kCityOffset, R::kCityWidth, t);
+       },
        [](const R& r) { return r.Text(R::kCityOffset, R::kCityWidth); }},
       {"company", 176, 51,
-       [](R& r, const std::string& t) { r.SetText(R::kCompanyOffset, R::kCompanyWidth, t); },
+       [](R& r, const std::string& t) {
+         r.SetText(R::kCompanyOffset, R::kCompanyWidth, t);
+       },
        [](const R& r) { return r.Text(R::kCompanyOffset, R::kCompanyWidth); }},
       {"address 1", 227, 51,
-       [](R& r, const std::string& t) { r.SetText(R::kAddress1Offset, R::kAddress1Width, t); },
-       [](const R& r) { return r.Text(R::kAddress1Offset, R::kAddress1Width); }},
+       [](R& r, const std::string& t) {
+         r.SetText(R::kAddress1Offset, R::kAddress1Width, t);
+       },
+       [](const R& r) {
+         return r.Text(R::kAddress1Offset, R::kAddress1Width);
+       }},
       {"address 2", 278, 51,
-       [](R& r, const std::string& t) { r.SetText(R::kAddress2Offset, R::kAddress2Width, t); },
-       [](const R& r) { return r.Text(R::kAddress2Offset, R::kAddress2Width); }},
+       [](R& r, const std::string& t) {
+         r.SetText(R::kAddress2Offset, R::kAddress2Width, t);
+       },
+       [](const R& r) {
+         return r.Text(R::kAddress2Offset, R::kAddress2Width);
+       }},
       {"address 3", 329, 51,
-       [](R& r, const std::string& t) { r.SetText(R::kAddress3Offset, R::kAddress3Width, t); },
-       [](const R& r) { return r.Text(R::kAddress3Offset, R::kAddress3Width); }},
+       [](R& r, const std::string& t) {
+         r.SetText(R::kAddress3Offset, R::kAddress3Width, t);
+       },
+       [](const R& r) {
+         return r.Text(R::kAddress3Offset, R::kAddress3Width);
+       }},
       {"comment", 380, 81,
-       [](R& r, const std::string& t) { r.SetText(R::kCommentOffset, R::kCommentWidth, t); },
+       [](R& r, const std::string& t) {
+         r.SetText(R::kCommentOffset, R::kCommentWidth, t);
+       },
        [](const R& r) { return r.Text(R::kCommentOffset, R::kCommentWidth); }},
       {"voice phone", 500, 16,
-       [](R& r, const std::string& t) { r.SetText(R::kVoicePhoneOffset, R::kPhoneWidth, t); },
+       [](R& r, const std::string& t) {
+         r.SetText(R::kVoicePhoneOffset, R::kPhoneWidth, t);
+       },
        [](const R& r) { return r.Text(R::kVoicePhoneOffset, R::kPhoneWidth); }},
       {"data phone", 516, 16,
-       [](R& r, const std::string& t) { r.SetText(R::kDataPhoneOffset, R::kPhoneWidth, t); },
+       [](R& r, const std::string& t) {
+         r.SetText(R::kDataPhoneOffset, R::kPhoneWidth, t);
+       },
        [](const R& r) { return r.Text(R::kDataPhoneOffset, R::kPhoneWidth); }},
       {"fax", 532, 16,
-       [](R& r, const std::string& t) { r.SetText(R::kFaxPhoneOffset, R::kPhoneWidth, t); },
+       [](R& r, const std::string& t) {
+         r.SetText(R::kFaxPhoneOffset, R::kPhoneWidth, t);
+       },
        [](const R& r) { return r.Text(R::kFaxPhoneOffset, R::kPhoneWidth); }},
-      {"language", 551, 41, [](R& r, const std::string& t) { r.SetLanguage(t); },
+      {"language", 551, 41,
+       [](R& r, const std::string& t) { r.SetLanguage(t); },
        [](const R& r) { return r.Language(); }},
   };
 }
@@ -94,7 +123,8 @@ TEST(UserRecordLayout, TextFieldsSitAtTheirOffsetsAndAreZeroFilled) {
     UserRecord r = Filled<UserRecord>();
     const std::string longer(f.width + 10, 'x');
     f.set(r, longer);
-    for (size_t i = 0; i + 1 < f.width; ++i) ASSERT_EQ(r.data()[f.offset + i], 'x');
+    for (size_t i = 0; i + 1 < f.width; ++i)
+      ASSERT_EQ(r.data()[f.offset + i], 'x');
     EXPECT_EQ(r.data()[f.offset + f.width - 1], 0);
     ExpectOnlyTouched(r, f.offset, f.width);
     EXPECT_EQ(f.get(r), std::string(f.width - 1, 'x'));
@@ -103,7 +133,8 @@ TEST(UserRecordLayout, TextFieldsSitAtTheirOffsetsAndAreZeroFilled) {
     f.set(r, "AB");
     EXPECT_EQ(r.data()[f.offset], 'A');
     EXPECT_EQ(r.data()[f.offset + 1], 'B');
-    for (size_t i = 2; i < f.width; ++i) ASSERT_EQ(r.data()[f.offset + i], 0) << i;
+    for (size_t i = 2; i < f.width; ++i)
+      ASSERT_EQ(r.data()[f.offset + i], 0) << i;
     ExpectOnlyTouched(r, f.offset, f.width);
     EXPECT_EQ(f.get(r), "AB");
   }
@@ -111,30 +142,36 @@ TEST(UserRecordLayout, TextFieldsSitAtTheirOffsetsAndAreZeroFilled) {
 
 struct NumberField {
   const char* name;
-  size_t offset;  // literal
-  size_t width;   // 1, 2 or 4 bytes, little-endian
+  size_t offset;                         // literal
+  size_t width;                          // 1, 2 or 4 bytes, little-endian
   std::function<void(UserRecord&)> set;  // stores 0x44332211, cut to width
 };
 
 TEST(UserRecordLayout, NumbersSitAtTheirOffsetsLittleEndian) {
   const std::vector<NumberField> fields = {
       {"security level", 96, 2, [](R& r) { r.SetLevel(0x2211); }},
-      {"date format", 549, 1, [](R& r) { r.SetByte(R::kDateFormatOffset, 0x11); }},
+      {"date format", 549, 1,
+       [](R& r) { r.SetByte(R::kDateFormatOffset, 0x11); }},
       {"expiry day", 868, 1, [](R& r) { r.SetByte(R::kExpDayOffset, 0x11); }},
-      {"expiry month", 869, 1, [](R& r) { r.SetByte(R::kExpMonthOffset, 0x11); }},
+      {"expiry month", 869, 1,
+       [](R& r) { r.SetByte(R::kExpMonthOffset, 0x11); }},
       {"expiry year", 870, 1, [](R& r) { r.SetByte(R::kExpYearOffset, 0x11); }},
       {"expiry level", 871, 2, [](R& r) { r.SetExpLevel(0x2211); }},
-      {"first call", 896, 4, [](R& r) { r.SetLong(R::kFirstCallOffset, 0x44332211); }},
-      {"last call", 900, 4, [](R& r) { r.SetLong(R::kLastCallOffset, 0x44332211); }},
+      {"first call", 896, 4,
+       [](R& r) { r.SetLong(R::kFirstCallOffset, 0x44332211); }},
+      {"last call", 900, 4,
+       [](R& r) { r.SetLong(R::kLastCallOffset, 0x44332211); }},
       {"calls", 904, 4, [](R& r) { r.SetLong(R::kCallsOffset, 0x44332211); }},
-      {"year format", 908, 1, [](R& r) { r.SetByte(R::kYearFormatOffset, 0x11); }},
+      {"year format", 908, 1,
+       [](R& r) { r.SetByte(R::kYearFormatOffset, 0x11); }},
   };
   for (const NumberField& f : fields) {
     SCOPED_TRACE(f.name);
     UserRecord r = Filled<UserRecord>();
     f.set(r);
     const uint8_t expected[] = {0x11, 0x22, 0x33, 0x44};
-    for (size_t i = 0; i < f.width; ++i) EXPECT_EQ(r.data()[f.offset + i], expected[i]);
+    for (size_t i = 0; i < f.width; ++i)
+      EXPECT_EQ(r.data()[f.offset + i], expected[i]);
     ExpectOnlyTouched(r, f.offset, f.width);
   }
 }
@@ -146,7 +183,8 @@ TEST(UserRecordLayout, ReadsWhatTheFormatPutsAtEachOffset) {
   r.data()[871] = 0x34;
   r.data()[872] = 0x12;
   const char lang[] = "Deutsch";
-  for (size_t i = 0; i < sizeof lang; ++i) r.data()[551 + i] = static_cast<uint8_t>(lang[i]);
+  for (size_t i = 0; i < sizeof lang; ++i)
+    r.data()[551 + i] = static_cast<uint8_t>(lang[i]);
   r.data()[904] = 7;
   EXPECT_EQ(r.Level(), -2);
   EXPECT_EQ(r.ExpLevel(), 0x1234);
@@ -206,12 +244,16 @@ TEST(SharedLayouts, MessageAreaBufferAndYearByte) {
   EXPECT_EQ(MsgAreaRecord::kSize, 500u);
   EXPECT_EQ(MsgAreaRecord{}.bytes.size(), 500u);
   // The year's last two digits, read in the window 1980 to 2079.
-  const struct { int byte; int year; } years[] = {
-      {26, 2026}, {0, 2000}, {79, 2079}, {80, 1980}, {99, 1999},
-      {126, 2026}, {180, 1980}, {255, 2055},
+  const struct {
+    int byte;
+    int year;
+  } years[] = {
+      {26, 2026}, {0, 2000},   {79, 2079},  {80, 1980},
+      {99, 1999}, {126, 2026}, {180, 1980}, {255, 2055},
   };
   for (const auto& y : years) {
-    EXPECT_EQ(DateRecord::FullYear(static_cast<uint8_t>(y.byte)), y.year) << y.byte;
+    EXPECT_EQ(DateRecord::FullYear(static_cast<uint8_t>(y.byte)), y.year)
+        << y.byte;
   }
   EXPECT_EQ(DateRecord::YearByte(2026), 26);
   EXPECT_EQ(DateRecord::YearByte(1980), 80);

@@ -26,7 +26,8 @@ constexpr size_t kBlockRecords = 2048;
 platform::File OpenLimitsFile() {
   const std::string name = HostSystemDir() + kLimitsFileName;
   platform::FileError error;
-  platform::File file = platform::OpenForReading(platform::ToPosix(name), error);
+  platform::File file =
+      platform::OpenForReading(platform::ToPosix(name), error);
   if (!file.is_open() && error.code == ENOENT) {
     file = platform::OpenForReading(platform::ResolveExisting(name), error);
   }
@@ -46,7 +47,8 @@ bool FindLevelLimits(Module& m) {
   size_t have = 0;  // bytes in block; after a scan, a record's fragment at most
   for (;;) {
     platform::FileError error;
-    const ssize_t n = platform::ReadSome(file, block + have, sizeof block - have, error);
+    const ssize_t n =
+        platform::ReadSome(file, block + have, sizeof block - have, error);
     // The end, an error or a trailing fragment ends the search.
     if (n <= 0) return false;
     have += static_cast<size_t>(n);

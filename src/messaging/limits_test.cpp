@@ -56,7 +56,8 @@ const std::string kTwo = Record(10, 30, 500) + Record(20, 60, -2);
 // Records of other levels, enough to fill several read blocks.
 std::string Others(int count) {
   std::string out;
-  for (int i = 0; i < count; ++i) out += Record(static_cast<uint16_t>(1000 + i % 7), 1, 1);
+  for (int i = 0; i < count; ++i)
+    out += Record(static_cast<uint16_t>(1000 + i % 7), 1, 1);
   return out;
 }
 
@@ -79,11 +80,13 @@ INSTANTIATE_TEST_SUITE_P(
                    true, 3, 4},
         // A level word whose low byte matches another level's: the whole
         // word counts.
-        LimitsCase{"LowByteAloneNoMatch", Record(0x010A, 5, 5), 10, false, 0, 0},
+        LimitsCase{"LowByteAloneNoMatch", Record(0x010A, 5, 5), 10, false, 0,
+                   0},
         LimitsCase{"MatchFarIntoALargeFile", Others(9999) + Record(20, 61, 62),
                    20, true, 61, 62},
         LimitsCase{"LargeFileEndingInAFragment",
-                   Others(5000) + Record(20, 1, 1).substr(0, 20), 20, false, 0, 0}),
+                   Others(5000) + Record(20, 1, 1).substr(0, 20), 20, false, 0,
+                   0}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(FindLevelLimits, FindsTheFileWhateverTheLetterCaseOfItsName) {

@@ -34,8 +34,8 @@ char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 bool ReadBoardAddress(Module& m) {
   uint8_t bytes[kAkaAddressSize];
-  const long got =
-      platform::ReadBinaryPrefix(HostSystemDir() + kAkaFileName, bytes, sizeof bytes);
+  const long got = platform::ReadBinaryPrefix(HostSystemDir() + kAkaFileName,
+                                              bytes, sizeof bytes);
   if (got < static_cast<long>(sizeof bytes)) return false;
   m.BoardAddress = NetAddress::FromBytes(bytes);
   const NetAddress& a = m.BoardAddress;
@@ -47,27 +47,38 @@ bool ReadBoardAddress(Module& m) {
 void PostSysopReport(Module& m) {
   std::string type;
   if (!ReadKey(m, keys::kMsgType, type)) {
-    ShowFailure("\x01" "Error reading MSGTYPE from INIFILE\n",
-                "\x01" "Message not posted\n\n");
+    ShowFailure(
+        "\x01"
+        "Error reading MSGTYPE from INIFILE\n",
+        "\x01"
+        "Message not posted\n\n");
     return;
   }
   const char kind = type.empty() ? '\0' : UpperAscii(type[0]);
   if (kind == 'E') {
     if (HostPostMessage(m.ModuleTitle, m.ReportRecipient, kSubject,
                         m.ReportArea, kPostFlag) == -1) {
-      ShowAborted("\n\n\x01" "Error posting message (ECHOMAIL) to sysop\n\n");
+      ShowAborted(
+          "\n\n\x01"
+          "Error posting message (ECHOMAIL) to sysop\n\n");
     }
   } else if (kind == 'N') {
     if (!ReadBoardAddress(m)) {
-      ShowAborted("\n\n\x01" "Error opening/reading AKA.PRO\n\n");
+      ShowAborted(
+          "\n\n\x01"
+          "Error opening/reading AKA.PRO\n\n");
       return;
     }
     if (HostPostNetmail(m.ModuleTitle, m.ReportRecipient, kSubject,
                         m.ReportArea, m.BoardAddress, 0, 0, 0) == -1) {
-      ShowAborted("\n\n\x01" "Error posting message (NETMAIL) to sysop\n\n");
+      ShowAborted(
+          "\n\n\x01"
+          "Error posting message (NETMAIL) to sysop\n\n");
     }
   } else {
-    ShowAborted("\n\n\x01" "Error recognize MSG-TYPE\n\n");
+    ShowAborted(
+        "\n\n\x01"
+        "Error recognize MSG-TYPE\n\n");
   }
 }
 

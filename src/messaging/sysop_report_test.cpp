@@ -12,7 +12,9 @@ using testing::TempDir;
 using testing::Visible;
 
 constexpr char kIni[] = "/ini/ACTIVE";
-constexpr char kTitle[] = "Nuvarion 2.20\xE1" "1";
+constexpr char kTitle[] =
+    "Nuvarion 2.20\xE1"
+    "1";
 
 std::string Header() {
   return "\x0C\x03" + std::string(kTitle) + "\x07\n" + std::string(15, '\xC4') +
@@ -50,10 +52,10 @@ class SysopReportTest : public ::testing::Test {
 
 struct FailureCase {
   const char* name;
-  const char* msgtype;  // nullptr: key missing
+  const char* msgtype;     // nullptr: key missing
   const std::string* aka;  // nullptr: no AKA.PRO
   long post_result;
-  std::string shown;    // everything after the header
+  std::string shown;  // everything after the header
   std::vector<std::string> logs;
   int posts;
 };
@@ -80,24 +82,66 @@ const std::string kAka = Words({1, 234, 5, 6});
 INSTANTIATE_TEST_SUITE_P(
     Cases, SysopReportFailure,
     ::testing::Values(
-        FailureCase{"MsgTypeMissing", nullptr, nullptr, 1,
-                    "\x01" "Error reading MSGTYPE from INIFILE\n"
-                    "\x01" "Message not posted\n\n", {}, 0},
-        FailureCase{"MsgTypeEmpty", "", nullptr, 1,
-                    "\n\n\x01" "Error recognize MSG-TYPE\n\nAborting\n\n", {}, 0},
-        FailureCase{"MsgTypeLocal", "Local", nullptr, 1,
-                    "\n\n\x01" "Error recognize MSG-TYPE\n\nAborting\n\n", {}, 0},
-        FailureCase{"MsgTypeL", "L", nullptr, 1,
-                    "\n\n\x01" "Error recognize MSG-TYPE\n\nAborting\n\n", {}, 0},
-        FailureCase{"EchoPostFails", "Echo", nullptr, -1,
-                    "\n\n\x01" "Error posting message (ECHOMAIL) to sysop\n\n"
-                    "Aborting\n\n", {}, 1},
-        FailureCase{"NetmailWithoutAka", "N", nullptr, 1,
-                    "\n\n\x01" "Error opening/reading AKA.PRO\n\nAborting\n\n", {}, 0},
-        FailureCase{"NetmailPostFails", "netmail", &kAka, -1,
-                    "\n\n\x01" "Error posting message (NETMAIL) to sysop\n\n"
+        FailureCase{"MsgTypeMissing",
+                    nullptr,
+                    nullptr,
+                    1,
+                    "\x01"
+                    "Error reading MSGTYPE from INIFILE\n"
+                    "\x01"
+                    "Message not posted\n\n",
+                    {},
+                    0},
+        FailureCase{"MsgTypeEmpty",
+                    "",
+                    nullptr,
+                    1,
+                    "\n\n\x01"
+                    "Error recognize MSG-TYPE\n\nAborting\n\n",
+                    {},
+                    0},
+        FailureCase{"MsgTypeLocal",
+                    "Local",
+                    nullptr,
+                    1,
+                    "\n\n\x01"
+                    "Error recognize MSG-TYPE\n\nAborting\n\n",
+                    {},
+                    0},
+        FailureCase{"MsgTypeL",
+                    "L",
+                    nullptr,
+                    1,
+                    "\n\n\x01"
+                    "Error recognize MSG-TYPE\n\nAborting\n\n",
+                    {},
+                    0},
+        FailureCase{"EchoPostFails",
+                    "Echo",
+                    nullptr,
+                    -1,
+                    "\n\n\x01"
+                    "Error posting message (ECHOMAIL) to sysop\n\n"
                     "Aborting\n\n",
-                    {"NUVARION: Writing message to 1:234/5.6"}, 1}),
+                    {},
+                    1},
+        FailureCase{"NetmailWithoutAka",
+                    "N",
+                    nullptr,
+                    1,
+                    "\n\n\x01"
+                    "Error opening/reading AKA.PRO\n\nAborting\n\n",
+                    {},
+                    0},
+        FailureCase{"NetmailPostFails",
+                    "netmail",
+                    &kAka,
+                    -1,
+                    "\n\n\x01"
+                    "Error posting message (NETMAIL) to sysop\n\n"
+                    "Aborting\n\n",
+                    {"NUVARION: Writing message to 1:234/5.6"},
+                    1}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(SysopReportTest, ShortAkaProIsAFailureWithoutALogLine) {
@@ -107,7 +151,8 @@ TEST_F(SysopReportTest, ShortAkaProIsAFailureWithoutALogLine) {
     sys.Write("AKA.PRO", kAka.substr(0, size));
     host.calls.clear();
     Post();
-    EXPECT_NE(host.Screen().find("Error opening/reading AKA.PRO"), std::string::npos);
+    EXPECT_NE(host.Screen().find("Error opening/reading AKA.PRO"),
+              std::string::npos);
     EXPECT_TRUE(host.Logs().empty());
     EXPECT_EQ(host.Count("PostNetmail"), 0);
   }
@@ -120,7 +165,8 @@ TEST_F(SysopReportTest, NetmailGoesToTheFirstAddressOfAkaProAfterTheLogLine) {
   ASSERT_EQ(host.calls.size(), 3u);  // ReadIni, Log, PostNetmail
   EXPECT_EQ(host.calls[1].op, "Log");
   EXPECT_EQ(host.calls[1].args,
-            (std::vector<std::string>{"0", "NUVARION: Writing message to 1:234/5.6"}));
+            (std::vector<std::string>{
+                "0", "NUVARION: Writing message to 1:234/5.6"}));
   EXPECT_EQ(host.calls[2].op, "PostNetmail");
   EXPECT_EQ(host.calls[2].args,
             (std::vector<std::string>{kTitle, "Alex Sysop", "New User", "7",
@@ -139,8 +185,9 @@ TEST_F(SysopReportTest, AnyTypeBeginningWithELetterPostsToTheAreaSilently) {
     EXPECT_EQ(host.calls[0].args,
               (std::vector<std::string>{kIni, "MSGTYPE", "9"}));
     EXPECT_EQ(host.calls[1].op, "PostMessage");
-    EXPECT_EQ(host.calls[1].args,
-              (std::vector<std::string>{kTitle, "Alex Sysop", "New User", "7", "1"}));
+    EXPECT_EQ(
+        host.calls[1].args,
+        (std::vector<std::string>{kTitle, "Alex Sysop", "New User", "7", "1"}));
   }
 }
 

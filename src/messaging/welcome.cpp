@@ -46,7 +46,8 @@ void PostWelcomeMessage(Module& m) {
   const int16_t area = static_cast<int16_t>(platform::DecimalValue(area_text));
   MsgAreaRecord area_record;
   if (!HostFindMsgArea(area, area_record)) {
-    HostLog(0, "NUVARION: Unable to acces WelcomeMsgArea %s", area_text.c_str());
+    HostLog(0, "NUVARION: Unable to acces WelcomeMsgArea %s",
+            area_text.c_str());
     return;
   }
 
@@ -75,9 +76,9 @@ void PostWelcomeMessage(Module& m) {
     return;
   }
 
-  const long number = HostPostMessage(HostConfig().SysopName(),
-                                      CurrentUser().Name(), kSubject, area,
-                                      kPostFlag);
+  const long number =
+      HostPostMessage(HostConfig().SysopName(), CurrentUser().Name(), kSubject,
+                      area, kPostFlag);
   if (number == -1) {
     HostPrint("\x01\nError posting message\n");
     HostLog(0, "NUVARION: Error posting WelcomeMessage");

@@ -43,11 +43,21 @@ class Expander {
 
   void Code(char code) {
     switch (code) {
-      case kCodeCallerName: Text(values_.caller_name); break;
-      case kCodeSysopName: Text(values_.sysop_name); break;
-      case kCodeLevel: Number(values_.level); break;
-      case kCodeExpLevel: Number(values_.exp_level); break;
-      case kCodeExpDate: Date(); break;
+      case kCodeCallerName:
+        Text(values_.caller_name);
+        break;
+      case kCodeSysopName:
+        Text(values_.sysop_name);
+        break;
+      case kCodeLevel:
+        Number(values_.level);
+        break;
+      case kCodeExpLevel:
+        Number(values_.exp_level);
+        break;
+      case kCodeExpDate:
+        Date();
+        break;
       case kCodeLimitT:
       case kCodeLimitK: {
         LevelLimits found;
@@ -58,8 +68,11 @@ class Expander {
         }
         break;
       }
-      case kTemplateLead: Text(std::string_view(&kTemplateLead, 1)); break;
-      default: break;  // an unknown pair vanishes whole
+      case kTemplateLead:
+        Text(std::string_view(&kTemplateLead, 1));
+        break;
+      default:
+        break;  // an unknown pair vanishes whole
     }
   }
 
@@ -81,10 +94,17 @@ class Expander {
                    year = values_.exp_year;
     unsigned a, b, c;
     switch (values_.date_format) {
-      case 0: a = month, b = day, c = year; break;
-      case 1: a = year, b = month, c = day; break;
-      case 2: a = day, b = month, c = year; break;
-      default: return;
+      case 0:
+        a = month, b = day, c = year;
+        break;
+      case 1:
+        a = year, b = month, c = day;
+        break;
+      case 2:
+        a = day, b = month, c = year;
+        break;
+      default:
+        return;
     }
     char text[16];
     char* end = TwoDigits(text, a);

@@ -60,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ExpandTemplateTest,
     ::testing::Values(
         Case{"Empty", "", ""},
-        Case{"PlainTextLineEndsBecomeCrLf", "a\nb\r\nc\rd\r\n", "a\r\nb\r\nc\rd\r\n"},
+        Case{"PlainTextLineEndsBecomeCrLf", "a\nb\r\nc\rd\r\n",
+             "a\r\nb\r\nc\rd\r\n"},
         Case{"EveryCode", "~N|~S|~L|~X|~E|~T|~K|~~",
              "Jo Caller|Alex Sysop|20|-5|03/05/96|60|-2000|~"},
         Case{"DoubledTildeIsOneTilde", "a~~b~~~~", "a~b~~"},
@@ -78,20 +79,22 @@ TEST(ExpandTemplate, DateFollowsTheCallersFormat) {
     uint8_t format, day, month, year;
     const char* out;
   } cases[] = {
-      {0, 5, 3, 96, "03/05/96"}, {1, 5, 3, 96, "96/03/05"},
-      {2, 5, 3, 96, "05/03/96"}, {3, 5, 3, 96, ""},
-      {255, 5, 3, 96, ""},       {0, 0, 0, 0, "00/00/00"},
-      {1, 0, 0, 0, "00/00/00"},  {2, 0, 0, 0, "00/00/00"},
+      {0, 5, 3, 96, "03/05/96"},    {1, 5, 3, 96, "96/03/05"},
+      {2, 5, 3, 96, "05/03/96"},    {3, 5, 3, 96, ""},
+      {255, 5, 3, 96, ""},          {0, 0, 0, 0, "00/00/00"},
+      {1, 0, 0, 0, "00/00/00"},     {2, 0, 0, 0, "00/00/00"},
       {0, 28, 2, 126, "02/28/126"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Visible(c.out) + " format " + std::to_string(c.format));
+    SCOPED_TRACE(testing::Visible(c.out) + " format " +
+                 std::to_string(c.format));
     ExpansionValues v = Values();
     v.date_format = c.format;
     v.exp_day = c.day;
     v.exp_month = c.month;
     v.exp_year = c.year;
-    EXPECT_EQ(Expand("[~E]~N", v, kLimits), std::string("[").append(c.out).append("]Jo Caller"));
+    EXPECT_EQ(Expand("[~E]~N", v, kLimits),
+              std::string("[").append(c.out).append("]Jo Caller"));
   }
 }
 

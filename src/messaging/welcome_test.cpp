@@ -1,9 +1,8 @@
 #include "messaging/welcome.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/current_dir.h"
 #include "tests/support/scripted_host.h"
@@ -65,13 +64,15 @@ TEST_F(WelcomeTest, PostsTheExpandedTemplateFromSysopToCaller) {
   work.Write("WELCOME.TXT", "Hi ~N,\r\nlevel ~L: ~T min, ~K KB\r\n~S\r\n");
   sys.Write("LIMITS.PRO", LimitsRecord(10, 1, 1) + LimitsRecord(20, 60, 2000));
   Post();
-  EXPECT_EQ(Visible(body),
-            Visible("Hi Jo Caller,\r\nlevel 20: 60 min, 2000 KB\r\nThe Sysop\r\n"));
+  EXPECT_EQ(
+      Visible(body),
+      Visible("Hi Jo Caller,\r\nlevel 20: 60 min, 2000 KB\r\nThe Sysop\r\n"));
   const auto posts = host.Only({"PostMessage"});
   ASSERT_EQ(posts.size(), 1u);
-  EXPECT_EQ(posts[0].args,
-            (std::vector<std::string>{"The Sysop", "Jo Caller", "Welcome", "2", "1"}));
-  EXPECT_EQ(Visible(host.Screen()), Visible("\n\x07Saved message #\x03" "1\n"));
+  EXPECT_EQ(posts[0].args, (std::vector<std::string>{"The Sysop", "Jo Caller",
+                                                     "Welcome", "2", "1"}));
+  EXPECT_EQ(Visible(host.Screen()), Visible("\n\x07Saved message #\x03"
+                                            "1\n"));
   EXPECT_TRUE(host.Logs().empty());
   EXPECT_EQ(host.Only({"ReadIni"})[0].args,
             (std::vector<std::string>{kIni, "WelcomeMsgFile", "81"}));
@@ -108,8 +109,9 @@ TEST_F(WelcomeTest, UnknownAreaIsLoggedWithTheTextAsWritten) {
   work.Write("WELCOME.TXT", "x");
   Post();
   EXPECT_EQ(host.Only({"FindMsgArea"})[0].args, std::vector<std::string>{"0"});
-  EXPECT_EQ(host.Logs(), std::vector<std::string>{
-                             "NUVARION: Unable to acces WelcomeMsgArea welcome"});
+  EXPECT_EQ(host.Logs(),
+            std::vector<std::string>{
+                "NUVARION: Unable to acces WelcomeMsgArea welcome"});
   EXPECT_EQ(host.Count("PostMessage"), 0);
   EXPECT_FALSE(work.Exists("MSGTMP"));
 }
@@ -117,8 +119,9 @@ TEST_F(WelcomeTest, UnknownAreaIsLoggedWithTheTextAsWritten) {
 TEST_F(WelcomeTest, MissingTemplateEndsTheRunAtOnce) {
   auto bound = host.Bind();
   EXPECT_THROW(PostWelcomeMessage(m), host::ModuleExit);
-  EXPECT_EQ(host.Logs(), std::vector<std::string>{
-                             "NUVARION: No WelcomeMsgfile found. See NUVARION.DOC"});
+  EXPECT_EQ(host.Logs(),
+            std::vector<std::string>{
+                "NUVARION: No WelcomeMsgfile found. See NUVARION.DOC"});
   EXPECT_EQ(host.calls.back().op, "Exit");
   EXPECT_EQ(host.Count("QuestionnaireEnd"), 0);
 }
@@ -146,7 +149,8 @@ TEST_F(WelcomeTest, BodyThatCannotBeWrittenIsNeverPosted) {
     host.calls.clear();
     Post();
     EXPECT_EQ(host.Count("PostMessage"), 0);
-    EXPECT_EQ(host.Logs(), std::vector<std::string>{"NUVARION: Unable to write MSGTMP"});
+    EXPECT_EQ(host.Logs(),
+              std::vector<std::string>{"NUVARION: Unable to write MSGTMP"});
     EXPECT_EQ(host.Screen(), "");
   }
 }

@@ -6,9 +6,9 @@ namespace nuvarion::platform {
 
 int DecimalValue(std::string_view text) {
   size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' ||
-                             text[i] == '\n' || text[i] == '\r' ||
-                             text[i] == '\f' || text[i] == '\v')) {
+  while (i < text.size() &&
+         (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' ||
+          text[i] == '\r' || text[i] == '\f' || text[i] == '\v')) {
     ++i;
   }
   bool negative = false;

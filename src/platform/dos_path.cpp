@@ -112,7 +112,8 @@ std::string Resolve(const std::string& posix, bool keep_last) {
     if (part.empty()) continue;
     bool last = i + 1 == parts.size();
     std::string lookup_dir = dir == "/" ? "/" : dir;
-    std::string name = (last && keep_last) ? part : MatchInDir(lookup_dir, part);
+    std::string name =
+        (last && keep_last) ? part : MatchInDir(lookup_dir, part);
     if (dir.empty()) {
       dir = name;
     } else if (dir == "/") {

@@ -46,8 +46,10 @@ File Open(const std::string& path, int flags, mode_t mode, Accept accept,
     struct stat st;
     // A FIFO opened for writing without a reader, and a socket, say ENXIO;
     // they are refused like any file that is not a regular one.
-    if (code == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-      Fail(error, EINVAL, path + " " + refused + ": it is " + KindOf(st.st_mode));
+    if (code == ENXIO && ::stat(path.c_str(), &st) == 0 &&
+        !S_ISREG(st.st_mode)) {
+      Fail(error, EINVAL,
+           path + " " + refused + ": it is " + KindOf(st.st_mode));
     } else {
       FailWith(error, "cannot open", path, code);
     }
@@ -59,8 +61,9 @@ File Open(const std::string& path, int flags, mode_t mode, Accept accept,
     FailWith(error, "cannot open", path);
     return File();
   }
-  const bool ok = S_ISREG(st.st_mode) ||
-                  (accept == Accept::kRegularOrCharDevice && S_ISCHR(st.st_mode));
+  const bool ok =
+      S_ISREG(st.st_mode) ||
+      (accept == Accept::kRegularOrCharDevice && S_ISCHR(st.st_mode));
   if (!ok) {
     Fail(error, S_ISDIR(st.st_mode) ? EISDIR : EINVAL,
          path + " " + refused + ": it is " + KindOf(st.st_mode));
@@ -74,7 +77,9 @@ File Open(const std::string& path, int flags, mode_t mode, Accept accept,
   return file;
 }
 
-int ModeFor(LockKind kind) { return kind == LockKind::kShared ? F_RDLCK : F_WRLCK; }
+int ModeFor(LockKind kind) {
+  return kind == LockKind::kShared ? F_RDLCK : F_WRLCK;
+}
 
 struct flock Range(short type, ByteRange range) {
   struct flock fl {};
@@ -108,7 +113,8 @@ int File::Release() { return std::exchange(fd_, -1); }
 bool File::Close(FileError& error) {
   if (fd_ < 0) return true;
   // close() is not repeated after EINTR on Linux: the descriptor is gone.
-  if (::close(std::exchange(fd_, -1)) != 0) return FailWith(error, "cannot write", path_);
+  if (::close(std::exchange(fd_, -1)) != 0)
+    return FailWith(error, "cannot write", path_);
   return true;
 }
 
@@ -124,7 +130,8 @@ File OpenForUpdate(const std::string& path, int flags, FileError& error,
 
 File OpenForWriting(const std::string& path, int flags, FileError& error,
                     mode_t mode) {
-  return Open(path, O_WRONLY | (flags & (O_CREAT | O_TRUNC | O_EXCL | O_APPEND)),
+  return Open(path,
+              O_WRONLY | (flags & (O_CREAT | O_TRUNC | O_EXCL | O_APPEND)),
               mode, Accept::kRegularOrCharDevice, "cannot be written", error);
 }
 
@@ -132,7 +139,9 @@ bool WriteAll(const File& file, std::string_view data, FileError& error) {
   while (!data.empty()) {
     const ssize_t n = ::write(file.fd(), data.data(), data.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return FailWith(error, "cannot write", file.path(), n == 0 ? ENOSPC : errno);
+    if (n <= 0)
+      return FailWith(error, "cannot write", file.path(),
+                      n == 0 ? ENOSPC : errno);
     data.remove_prefix(static_cast<size_t>(n));
   }
   return true;
@@ -143,14 +152,17 @@ bool WriteAt(const File& file, off_t offset, std::string_view data,
   while (!data.empty()) {
     const ssize_t n = ::pwrite(file.fd(), data.data(), data.size(), offset);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return FailWith(error, "cannot write", file.path(), n == 0 ? ENOSPC : errno);
+    if (n <= 0)
+      return FailWith(error, "cannot write", file.path(),
+                      n == 0 ? ENOSPC : errno);
     data.remove_prefix(static_cast<size_t>(n));
     offset += n;
   }
   return true;
 }
 
-ssize_t ReadSome(const File& file, void* buffer, size_t size, FileError& error) {
+ssize_t ReadSome(const File& file, void* buffer, size_t size,
+                 FileError& error) {
   for (;;) {
     const ssize_t n = ::read(file.fd(), buffer, size);
     if (n >= 0) return n;
@@ -192,7 +204,8 @@ bool ReadExactly(const File& file, off_t offset, size_t size, std::string& out,
   return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out, FileError& error) {
+bool ReadWholeFile(const std::string& path, std::string& out,
+                   FileError& error) {
   File file = OpenForReading(path, error);
   if (!file.is_open()) return false;
   out.clear();
@@ -215,12 +228,14 @@ off_t SizeOf(const File& file, FileError& error) {
 }
 
 bool Sync(const File& file, FileError& error) {
-  if (::fsync(file.fd()) != 0) return FailWith(error, "cannot flush", file.path());
+  if (::fsync(file.fd()) != 0)
+    return FailWith(error, "cannot flush", file.path());
   return true;
 }
 
 bool DataSync(const File& file, FileError& error) {
-  if (::fdatasync(file.fd()) != 0) return FailWith(error, "cannot flush", file.path());
+  if (::fdatasync(file.fd()) != 0)
+    return FailWith(error, "cannot flush", file.path());
   return true;
 }
 
@@ -295,7 +310,8 @@ bool ReplaceFile(const std::string& path, std::string_view contents,
     return false;
   }
   FileError failed;
-  bool ok = WriteAll(out, contents, failed) && Sync(out, failed) && out.Close(failed);
+  bool ok =
+      WriteAll(out, contents, failed) && Sync(out, failed) && out.Close(failed);
   if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
     FailWith(failed, "cannot write", path);
     ok = false;
@@ -305,8 +321,9 @@ bool ReplaceFile(const std::string& path, std::string_view contents,
     return FailWith(error, "cannot write", path, failed.code);
   }
   const size_t slash = path.rfind('/');
-  const std::string dir =
-      slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : path.substr(0, slash);
   const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     // The rename is done; a folder that cannot be flushed still holds it.

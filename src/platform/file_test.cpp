@@ -1,6 +1,7 @@
 #include "platform/file.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -8,8 +9,6 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
@@ -75,17 +74,25 @@ struct RefusedCase {
 // Puts something that is not a regular file at `path`.
 void Make(Kind kind, const std::string& path, int& keep_fd) {
   switch (kind) {
-    case Kind::kFifo: ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); break;
-    case Kind::kDevZero: break;
-    case Kind::kLinkToDevZero: ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); break;
-    case Kind::kFolder: ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); break;
+    case Kind::kFifo:
+      ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+      break;
+    case Kind::kDevZero:
+      break;
+    case Kind::kLinkToDevZero:
+      ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
+      break;
+    case Kind::kFolder:
+      ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+      break;
     case Kind::kSocket: {
       keep_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
       sockaddr_un addr{};
       addr.sun_family = AF_UNIX;
       ASSERT_LT(path.size(), sizeof addr.sun_path);
       path.copy(addr.sun_path, path.size());
-      ASSERT_EQ(::bind(keep_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+      ASSERT_EQ(
+          ::bind(keep_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
       break;
     }
   }
@@ -96,7 +103,8 @@ class RefusedForReading : public ::testing::TestWithParam<RefusedCase> {};
 TEST_P(RefusedForReading, AtOnceWithoutReadingOrWaiting) {
   const RefusedCase& c = GetParam();
   TempDir dir;
-  const std::string path = c.kind == Kind::kDevZero ? "/dev/zero" : dir.path() + "THING";
+  const std::string path =
+      c.kind == Kind::kDevZero ? "/dev/zero" : dir.path() + "THING";
   int socket_fd = -1;
   Make(c.kind, path, socket_fd);
   using Opener = File (*)(const std::string&, FileError&);
@@ -115,24 +123,30 @@ TEST_P(RefusedForReading, AtOnceWithoutReadingOrWaiting) {
       FileError read_error;
       const bool read = ReadWholeFile(path, whole, read_error);
       Tell(out, error.text + "|" + read_error.text);
-      return (f.is_open() || read) ? 1 : error.code == c.code && errno == c.code ? 0 : 2;
+      return (f.is_open() || read)                     ? 1
+             : error.code == c.code && errno == c.code ? 0
+                                                       : 2;
     });
     const std::string says = path + " cannot be read: " + c.says;
     EXPECT_EQ(r.exit_code, 0) << r.text;
-    EXPECT_EQ(r.text, (update && c.update_says ? "cannot open " + path + c.update_says : says) +
-                          "|" + says);
+    EXPECT_EQ(r.text,
+              (update && c.update_says ? "cannot open " + path + c.update_says
+                                       : says) +
+                  "|" + says);
   }
   if (socket_fd >= 0) ::close(socket_fd);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RefusedForReading,
-    ::testing::Values(RefusedCase{"Fifo", Kind::kFifo, "it is a FIFO", EINVAL},
-                      RefusedCase{"DevZero", Kind::kDevZero, "it is a device", EINVAL},
-                      RefusedCase{"LinkToDevZero", Kind::kLinkToDevZero, "it is a device", EINVAL},
-                      RefusedCase{"Folder", Kind::kFolder, "it is a folder", EISDIR,
-                                  ": Is a directory"},
-                      RefusedCase{"Socket", Kind::kSocket, "it is a socket", EINVAL}),
+    ::testing::Values(
+        RefusedCase{"Fifo", Kind::kFifo, "it is a FIFO", EINVAL},
+        RefusedCase{"DevZero", Kind::kDevZero, "it is a device", EINVAL},
+        RefusedCase{"LinkToDevZero", Kind::kLinkToDevZero, "it is a device",
+                    EINVAL},
+        RefusedCase{"Folder", Kind::kFolder, "it is a folder", EISDIR,
+                    ": Is a directory"},
+        RefusedCase{"Socket", Kind::kSocket, "it is a socket", EINVAL}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(OpenForWriting, RefusesAFifoWithoutWaitingForItsReaderButTakesADevice) {
@@ -168,7 +182,8 @@ TEST(OpenForReading, ARegularFileOpensBlockingAndAMissingOneSaysSo) {
 
   EXPECT_FALSE(OpenForReading(dir.path() + "B.DAT", error).is_open());
   EXPECT_EQ(error.code, ENOENT);
-  EXPECT_EQ(error.text, "cannot open " + dir.path() + "B.DAT: No such file or directory");
+  EXPECT_EQ(error.text,
+            "cannot open " + dir.path() + "B.DAT: No such file or directory");
 }
 
 TEST(File, OwnsItsDescriptorAcrossMoves) {
@@ -211,7 +226,8 @@ TEST(WriteAll, LongWritesArriveWhole) {
   EXPECT_EQ(dir.Read("BIG"), data);
 }
 
-// --- Atomic replacement --------------------------------------------------------
+// --- Atomic replacement
+// --------------------------------------------------------
 
 TEST(ReplaceFile, LeavesTheOldOrTheNewContentAndNoTemporaryFile) {
   const struct {
@@ -228,10 +244,13 @@ TEST(ReplaceFile, LeavesTheOldOrTheNewContentAndNoTemporaryFile) {
          WriteAll(f, "half a record from a crash", ignored);
        },
        true, ""},
-      {"a full disk", [](const std::string& tmp) {
+      {"a full disk",
+       [](const std::string& tmp) {
          ASSERT_EQ(::symlink("/dev/full", tmp.c_str()), 0);
-       }, false, "cannot write @: No space left on device"},
-      {"a folder", [](const std::string& tmp) { ASSERT_EQ(::mkdir(tmp.c_str(), 0755), 0); },
+       },
+       false, "cannot write @: No space left on device"},
+      {"a folder",
+       [](const std::string& tmp) { ASSERT_EQ(::mkdir(tmp.c_str(), 0755), 0); },
        false, "cannot create @.tmp: Is a directory"},
   };
   for (const auto& c : cases) {
@@ -241,14 +260,17 @@ TEST(ReplaceFile, LeavesTheOldOrTheNewContentAndNoTemporaryFile) {
     dir.Write("users.dat", "old");
     c.spoil(path + ".tmp");
     FileError error;
-    EXPECT_EQ(ReplaceFile(path, "new content", error), c.replaced) << error.text;
+    EXPECT_EQ(ReplaceFile(path, "new content", error), c.replaced)
+        << error.text;
     EXPECT_EQ(dir.Read("users.dat"), c.replaced ? "new content" : "old");
     std::string says = c.says;
-    if (size_t at = says.find('@'); at != std::string::npos) says.replace(at, 1, path);
+    if (size_t at = says.find('@'); at != std::string::npos)
+      says.replace(at, 1, path);
     EXPECT_EQ(error.text, says);
     struct stat st;
     const bool tmp_left = ::lstat((path + ".tmp").c_str(), &st) == 0;
-    EXPECT_EQ(tmp_left, std::string(c.name) == "a folder");  // a folder is not ours to remove
+    EXPECT_EQ(tmp_left, std::string(c.name) ==
+                            "a folder");  // a folder is not ours to remove
   }
 }
 
@@ -269,7 +291,8 @@ TEST(ReplaceFile, AProcessKilledWhileReplacingLeavesOneWholeContent) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     const std::string now = dir.Read("users.dat");
-    ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
+    ASSERT_TRUE(now == a || now == b)
+        << "round " << round << ": " << now.size() << " bytes";
   }
 }
 
@@ -319,12 +342,12 @@ TEST(Locks, WhatAnotherProcessHoldsKeepsOutOnlyWhatConflicts) {
     ByteRange wanted_range;
     LockResult result;
   } cases[] = {
-      {"shared beside shared", LockKind::kShared, kJamLockRange, LockKind::kShared,
-       kJamLockRange, LockResult::kLocked},
-      {"exclusive beside shared", LockKind::kShared, kJamLockRange, LockKind::kExclusive,
-       kJamLockRange, LockResult::kBusy},
-      {"shared beside exclusive", LockKind::kExclusive, kJamLockRange, LockKind::kShared,
-       kJamLockRange, LockResult::kBusy},
+      {"shared beside shared", LockKind::kShared, kJamLockRange,
+       LockKind::kShared, kJamLockRange, LockResult::kLocked},
+      {"exclusive beside shared", LockKind::kShared, kJamLockRange,
+       LockKind::kExclusive, kJamLockRange, LockResult::kBusy},
+      {"shared beside exclusive", LockKind::kExclusive, kJamLockRange,
+       LockKind::kShared, kJamLockRange, LockResult::kBusy},
       // The JAM lock is the first byte alone; the rest of the file is free.
       {"the byte after the JAM lock", LockKind::kExclusive, kJamLockRange,
        LockKind::kExclusive, ByteRange{1, 1}, LockResult::kLocked},
@@ -341,7 +364,8 @@ TEST(Locks, WhatAnotherProcessHoldsKeepsOutOnlyWhatConflicts) {
     FileError error;
     File f = OpenForUpdate(path, 0, error);
     ASSERT_TRUE(f.is_open()) << error.text;
-    EXPECT_EQ(TryLock(f, c.wanted, c.wanted_range, error), c.result) << error.text;
+    EXPECT_EQ(TryLock(f, c.wanted, c.wanted_range, error), c.result)
+        << error.text;
     if (c.result == LockResult::kBusy) {
       EXPECT_EQ(error.code, EAGAIN);
     }
@@ -358,13 +382,15 @@ TEST(Locks, TheDeadlineEndsTheWaitWhileAnotherProcessHoldsTheLock) {
   ChildResult r = InChild(10, [&](int out) {
     FileError error;
     File f = OpenForUpdate(path, 0, error);
-    const LockResult got = LockWithin(f, LockKind::kExclusive, kWholeFile, wait, error);
+    const LockResult got =
+        LockWithin(f, LockKind::kExclusive, kWholeFile, wait, error);
     Tell(out, error.text);
     return got == LockResult::kBusy && error.code == ETIMEDOUT ? 0 : 1;
   });
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(r.exit_code, 0) << r.text;
-  EXPECT_EQ(r.text, "cannot lock " + path + ": another process held it for 300 ms");
+  EXPECT_EQ(r.text,
+            "cannot lock " + path + ": another process held it for 300 ms");
   EXPECT_GE(waited, wait);
 }
 
@@ -401,7 +427,8 @@ TEST(Locks, AWaitEndsWithTheLockWhenItsHolderGoes) {
   }
   FileError error;
   File f = OpenForUpdate(path, 0, error);
-  EXPECT_EQ(LockWithin(f, LockKind::kExclusive, kWholeFile, 20s, error), LockResult::kLocked)
+  EXPECT_EQ(LockWithin(f, LockKind::kExclusive, kWholeFile, 20s, error),
+            LockResult::kLocked)
       << error.text;
   ::waitpid(releaser, nullptr, 0);
 }

@@ -23,7 +23,8 @@ std::FILE* OpenStream(const std::string& path, TextFile::Mode mode) {
                   ? OpenForReading(path, error)
                   : OpenForWriting(path, O_CREAT | O_TRUNC, error, 0666);
   if (!file.is_open()) return nullptr;
-  std::FILE* f = ::fdopen(file.fd(), mode == TextFile::Mode::kRead ? "rb" : "wb");
+  std::FILE* f =
+      ::fdopen(file.fd(), mode == TextFile::Mode::kRead ? "rb" : "wb");
   if (f != nullptr) file.Release();
   return f;
 }
@@ -120,7 +121,8 @@ size_t TextFile::Read(char* buffer, size_t size) {
   }
   if (size == 0) return 0;
   size_t raw = 0;
-  if (pending_ != EOF) buffer[raw++] = static_cast<char>(std::exchange(pending_, EOF));
+  if (pending_ != EOF)
+    buffer[raw++] = static_cast<char>(std::exchange(pending_, EOF));
   raw += ReadStored(buffer + raw, size - raw);
   if (raw == 0) {
     at_end_ = true;
@@ -135,7 +137,8 @@ size_t TextFile::Read(char* buffer, size_t size) {
   size_t out = 0, in = 0;
   while (in < raw) {
     const void* cr = std::memchr(buffer + in, '\r', raw - in);
-    size_t stop = cr ? static_cast<size_t>(static_cast<const char*>(cr) - buffer) : raw;
+    size_t stop =
+        cr ? static_cast<size_t>(static_cast<const char*>(cr) - buffer) : raw;
     if (out != in) std::memmove(buffer + out, buffer + in, stop - in);
     out += stop - in;
     in = stop;
@@ -199,8 +202,9 @@ void TextFile::Write(std::string_view text) {
   size_t pos = 0;
   while (pos < text.size()) {
     const void* nl = std::memchr(text.data() + pos, '\n', text.size() - pos);
-    size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - text.data())
-                    : text.size();
+    size_t end =
+        nl ? static_cast<size_t>(static_cast<const char*>(nl) - text.data())
+           : text.size();
     while (pos < end) {
       if (used == sizeof block) flush();
       size_t n = std::min(end - pos, sizeof block - used);

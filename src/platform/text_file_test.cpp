@@ -14,7 +14,8 @@ std::string ByChar(const std::string& path) {
   TextFile in;
   EXPECT_TRUE(in.Open(path, TextFile::Mode::kRead));
   std::string got;
-  for (int c = in.GetChar(); !in.AtEnd(); c = in.GetChar()) got += static_cast<char>(c);
+  for (int c = in.GetChar(); !in.AtEnd(); c = in.GetChar())
+    got += static_cast<char>(c);
   return got;
 }
 
@@ -31,9 +32,17 @@ std::string ByBlock(const std::string& path, size_t block) {
 // Bulk reads must see exactly what reading a character at a time sees,
 // wherever the block boundaries fall inside CR LF pairs and before Ctrl-Z.
 TEST(TextFileRead, BlocksTranslateExactlyLikeSingleCharacters) {
-  const std::string inputs[] = {
-      "", "\r", "\r\n", "\n", "\r\r\n", "a\r\nb\rc\nd\x1Ahidden", "\r\x1A",
-      "x\r\r\r\n\r", "\x1A", "ab\r", std::string(70000, 'q') + "\r\n\r\nz"};
+  const std::string inputs[] = {"",
+                                "\r",
+                                "\r\n",
+                                "\n",
+                                "\r\r\n",
+                                "a\r\nb\rc\nd\x1Ahidden",
+                                "\r\x1A",
+                                "x\r\r\r\n\r",
+                                "\x1A",
+                                "ab\r",
+                                std::string(70000, 'q') + "\r\n\r\nz"};
   TempDir dir;
   int i = 0;
   for (const std::string& bytes : inputs) {
@@ -41,7 +50,8 @@ TEST(TextFileRead, BlocksTranslateExactlyLikeSingleCharacters) {
     dir.Write(name, bytes);
     const std::string expected = ByChar(dir.path() + name);
     for (size_t block : {1, 2, 3, 7, 4096, 65536}) {
-      SCOPED_TRACE(Visible(bytes.substr(0, 20)) + " block " + std::to_string(block));
+      SCOPED_TRACE(Visible(bytes.substr(0, 20)) + " block " +
+                   std::to_string(block));
       EXPECT_EQ(Visible(ByBlock(dir.path() + name, block)), Visible(expected));
     }
   }

@@ -46,7 +46,8 @@ TEST_P(ProfileTest, WritesExactlyTheNamedFields) {
   m.FollowUpSet.questions[9].AnswerText = kLong;
 
   UserRecord expected = host.user;
-  for (const FieldWrite& w : c.writes) expected.SetText(w.offset, w.width, w.text);
+  for (const FieldWrite& w : c.writes)
+    expected.SetText(w.offset, w.width, w.text);
   {
     auto bound = host.Bind();
     if (c.follow_up) {
@@ -63,31 +64,55 @@ TEST_P(ProfileTest, WritesExactlyTheNamedFields) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProfileTest,
     ::testing::Values(
-        ProfileCase{"CityFromAnswer", false, {{"CITY", "3"}},
+        ProfileCase{"CityFromAnswer",
+                    false,
+                    {{"CITY", "3"}},
                     {{R::kCityOffset, R::kCityWidth, "Springfield"}}},
-        ProfileCase{"UnconfiguredQuestionEmptiesTheField", false, {{"CITY", "2"}},
+        ProfileCase{"UnconfiguredQuestionEmptiesTheField",
+                    false,
+                    {{"CITY", "2"}},
                     {{R::kCityOffset, R::kCityWidth, ""}}},
-        ProfileCase{"OneAnswerIntoTwoFields", false, {{"ADDRESS1", "1"}, {"ADDRESS2", "1"}},
-                    {{R::kAddress1Offset, R::kAddress1Width, "12 Main Street"},
-                     {R::kAddress2Offset, R::kAddress2Width, "12 Main Street"}}},
-        ProfileCase{"EveryMainField", false,
-                    {{"ADDRESS1", "9"}, {"ADDRESS2", "9"}, {"ADDRESS3", "9"}, {"CITY", "9"},
-                     {"STATE", "9"}, {"COUNTRY", "9"}, {"VPHONE", "9"}},
-                    {{R::kAddress1Offset, R::kAddress1Width, kLong},
-                     {R::kAddress2Offset, R::kAddress2Width, kLong},
-                     {R::kAddress3Offset, R::kAddress3Width, kLong},
-                     {R::kCityOffset, R::kCityWidth, kLong},
-                     {R::kStateOffset, R::kStateWidth, kLong},
-                     {R::kCountryOffset, R::kCountryWidth, kLong},
-                     {R::kVoicePhoneOffset, R::kPhoneWidth, kLong.substr(0, 15)}}},
-        ProfileCase{"NotAQuestionNumberLeavesFieldsAlone", false,
-                    {{"CITY", "0"}, {"STATE", "10"}, {"COUNTRY", "-1"}, {"ADDRESS1", "x"},
+        ProfileCase{
+            "OneAnswerIntoTwoFields",
+            false,
+            {{"ADDRESS1", "1"}, {"ADDRESS2", "1"}},
+            {{R::kAddress1Offset, R::kAddress1Width, "12 Main Street"},
+             {R::kAddress2Offset, R::kAddress2Width, "12 Main Street"}}},
+        ProfileCase{
+            "EveryMainField",
+            false,
+            {{"ADDRESS1", "9"},
+             {"ADDRESS2", "9"},
+             {"ADDRESS3", "9"},
+             {"CITY", "9"},
+             {"STATE", "9"},
+             {"COUNTRY", "9"},
+             {"VPHONE", "9"}},
+            {{R::kAddress1Offset, R::kAddress1Width, kLong},
+             {R::kAddress2Offset, R::kAddress2Width, kLong},
+             {R::kAddress3Offset, R::kAddress3Width, kLong},
+             {R::kCityOffset, R::kCityWidth, kLong},
+             {R::kStateOffset, R::kStateWidth, kLong},
+             {R::kCountryOffset, R::kCountryWidth, kLong},
+             {R::kVoicePhoneOffset, R::kPhoneWidth, kLong.substr(0, 15)}}},
+        ProfileCase{"NotAQuestionNumberLeavesFieldsAlone",
+                    false,
+                    {{"CITY", "0"},
+                     {"STATE", "10"},
+                     {"COUNTRY", "-1"},
+                     {"ADDRESS1", "x"},
                      {"ADDRESS2", ""}},
                     {}},
-        ProfileCase{"FollowUpKeysAreNotMainKeys", false,
-                    {{"COMPANY", "4"}, {"DPHONE", "4"}, {"COMMENT", "4"}}, {}},
-        ProfileCase{"FollowUpFieldsFromFollowUpAnswers", true,
-                    {{"DPHONE", "4"}, {"FPHONE", "9"}, {"COMPANY", "4"}, {"COMMENT", "9"},
+        ProfileCase{"FollowUpKeysAreNotMainKeys",
+                    false,
+                    {{"COMPANY", "4"}, {"DPHONE", "4"}, {"COMMENT", "4"}},
+                    {}},
+        ProfileCase{"FollowUpFieldsFromFollowUpAnswers",
+                    true,
+                    {{"DPHONE", "4"},
+                     {"FPHONE", "9"},
+                     {"COMPANY", "4"},
+                     {"COMMENT", "9"},
                      {"CITY", "4"}},
                     {{R::kDataPhoneOffset, R::kPhoneWidth, "follow-up four"},
                      {R::kFaxPhoneOffset, R::kPhoneWidth, kLong.substr(0, 15)},
@@ -110,12 +135,12 @@ TEST(ProfileKeys, AreReadInFieldOrderWithALimitOfTwo) {
   };
   auto bound = host.Bind();
   ApplyMainSetProfile(m);
-  EXPECT_EQ(keys(), (std::vector<std::string>{"ADDRESS1 2", "ADDRESS2 2", "ADDRESS3 2",
-                                              "CITY 2", "STATE 2", "COUNTRY 2",
-                                              "VPHONE 2"}));
+  EXPECT_EQ(keys(), (std::vector<std::string>{"ADDRESS1 2", "ADDRESS2 2",
+                                              "ADDRESS3 2", "CITY 2", "STATE 2",
+                                              "COUNTRY 2", "VPHONE 2"}));
   ApplyFollowUpProfile(m);
-  EXPECT_EQ(keys(), (std::vector<std::string>{"DPHONE 2", "FPHONE 2", "COMPANY 2",
-                                              "COMMENT 2"}));
+  EXPECT_EQ(keys(), (std::vector<std::string>{"DPHONE 2", "FPHONE 2",
+                                              "COMPANY 2", "COMMENT 2"}));
 }
 
 }  // namespace

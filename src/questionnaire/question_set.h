@@ -14,9 +14,9 @@ inline constexpr int kAnswerMax = 25;
 inline constexpr int kDefaultLength = 25;
 
 struct Question {
-  std::string text;             // as many characters as the question key keeps
+  std::string text;  // as many characters as the question key keeps
   int16_t length = kDefaultLength;
-  std::string AnswerText;       // at most kAnswerMax characters
+  std::string AnswerText;  // at most kAnswerMax characters
 };
 
 struct QuestionSet {

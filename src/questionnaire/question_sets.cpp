@@ -23,11 +23,9 @@ enum class Force { kOnce, kUntilAnswered, kNotAsked };
 // Only the first character of the force value counts.
 Force ReadForce(const Module& m, const QuestionSet& set, int n) {
   std::string value;
-  if (!ReadKey(m, set.keys->force, value, n))
-    return Force::kOnce;
-  const int first = value.empty()
-                        ? 0
-                        : std::toupper(static_cast<unsigned char>(value[0]));
+  if (!ReadKey(m, set.keys->force, value, n)) return Force::kOnce;
+  const int first =
+      value.empty() ? 0 : std::toupper(static_cast<unsigned char>(value[0]));
   if (first == 'N') return Force::kOnce;
   if (first == 'Y') return Force::kUntilAnswered;
   return Force::kNotAsked;
@@ -57,8 +55,8 @@ void AskQuestionSet(Module& m, QuestionSet& set) {
     std::string length;
     q.length = kDefaultLength;
     if (ReadKey(m, set.keys->length, length, n)) {
-      q.length = static_cast<int16_t>(std::clamp(
-          platform::DecimalValue(length), kMinLength, kMaxLength));
+      q.length = static_cast<int16_t>(
+          std::clamp(platform::DecimalValue(length), kMinLength, kMaxLength));
     }
 
     std::string& mode = m.ModeTable[n];

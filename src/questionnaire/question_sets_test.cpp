@@ -33,7 +33,9 @@ class QuestionSetTest : public ::testing::Test {
     h.records.work_dir = work.path();
     h.ini[kIni] = {};
   }
-  std::map<std::string, std::string>& Keys(ScriptedHost& h) { return h.ini[kIni]; }
+  std::map<std::string, std::string>& Keys(ScriptedHost& h) {
+    return h.ini[kIni];
+  }
   std::map<std::string, std::string>& Keys() { return Keys(host); }
 
   // Asks `set` with the report open; returns the question lines written.
@@ -44,11 +46,15 @@ class QuestionSetTest : public ::testing::Test {
     AskQuestionSet(m, set);
     FinishReport(m);
     const std::string all = work.Read("NUVARION.TMP");
-    const std::string opening = " \r\n > NewUser information about Test Caller\r\n\r\n";
-    const std::string closing = "\r\n > Written by Nuvarion 2.20\xE1" "1\r\n";
+    const std::string opening =
+        " \r\n > NewUser information about Test Caller\r\n\r\n";
+    const std::string closing =
+        "\r\n > Written by Nuvarion 2.20\xE1"
+        "1\r\n";
     EXPECT_EQ(all.substr(0, opening.size()), opening);
     EXPECT_GE(all.size(), opening.size() + closing.size());
-    return all.substr(opening.size(), all.size() - opening.size() - closing.size());
+    return all.substr(opening.size(),
+                      all.size() - opening.size() - closing.size());
   }
 
   static std::vector<Call> Asked(const ScriptedHost& h) {
@@ -65,7 +71,7 @@ struct ForceCase {
   const char* name;
   std::optional<std::string> force;  // nullopt: key missing
   std::vector<std::string> inputs;
-  int asked;                         // prompts shown
+  int asked;  // prompts shown
   std::string answer;
 };
 
@@ -80,7 +86,8 @@ TEST_P(ForceRuleTest, DecidesWhetherAndHowOftenTheQuestionIsAsked) {
     Prepare(h);
     const std::string p = follow_up ? "b" : "";
     Keys(h) = {{p + "question2", "Your town"}};
-    if (c.force) Keys(h)[(follow_up ? "bForceAnswer2" : "ForceAnswer2")] = *c.force;
+    if (c.force)
+      Keys(h)[(follow_up ? "bForceAnswer2" : "ForceAnswer2")] = *c.force;
     h.inputs.assign(c.inputs.begin(), c.inputs.end());
     QuestionSet set = follow_up ? MakeFollowUpSet() : MakeMainSet();
     set.questions[2].AnswerText = "left over";
@@ -139,7 +146,8 @@ TEST_F(QuestionSetTest, LengthIsClampedAndBadModesBecomeZero) {
       {"x", "", 1, 0, ""},
   };
   for (const FieldCase& c : cases) {
-    SCOPED_TRACE(c.length.value_or("(none)") + " / " + c.mode.value_or("(none)"));
+    SCOPED_TRACE(c.length.value_or("(none)") + " / " +
+                 c.mode.value_or("(none)"));
     ScriptedHost h;
     Prepare(h);
     Keys(h) = {{"question1", "Name"}};
@@ -156,9 +164,12 @@ TEST_F(QuestionSetTest, LengthIsClampedAndBadModesBecomeZero) {
   }
 }
 
-TEST_F(QuestionSetTest, UnconfiguredQuestionsAreSkippedAndTextsAreNeverFormats) {
-  Keys() = {{"question1", "100% sure? %s%n"}, {"question3", "Town"},
-            {"length3", "12"}, {"ForceAnswer3", "N"}};
+TEST_F(QuestionSetTest,
+       UnconfiguredQuestionsAreSkippedAndTextsAreNeverFormats) {
+  Keys() = {{"question1", "100% sure? %s%n"},
+            {"question3", "Town"},
+            {"length3", "12"},
+            {"ForceAnswer3", "N"}};
   host.inputs = {"yes", "Springfield"};
   QuestionSet set = MakeMainSet();
   set.questions[2].AnswerText = "stale";
@@ -166,27 +177,30 @@ TEST_F(QuestionSetTest, UnconfiguredQuestionsAreSkippedAndTextsAreNeverFormats) 
   const std::string lines = Ask(set);
 
   EXPECT_EQ(Asked(host), (std::vector<Call>{
-                         {"Print", {Prompt("100% sure? %s%n")}},
-                         {"InputField", {"25", "0"}},
-                         {"Print", {Prompt("Town")}},
-                         {"InputField", {"12", "0"}},
-                     }));
+                             {"Print", {Prompt("100% sure? %s%n")}},
+                             {"InputField", {"25", "0"}},
+                             {"Print", {Prompt("Town")}},
+                             {"InputField", {"12", "0"}},
+                         }));
   EXPECT_EQ(set.Answer(2), "");
   EXPECT_EQ(lines,
-            "100% sure? %s%n                                  : yes                      \r\n"
-            "Town                                             : Springfield              \r\n")
+            "100% sure? %s%n                                  : yes            "
+            "          \r\n"
+            "Town                                             : Springfield    "
+            "          \r\n")
       << Visible(lines);
 
   // The keys of each turn, in order and with their limits; an unconfigured
   // question stops before its force key.
   std::vector<std::string> reads;
-  for (const Call& c : host.Only({"ReadIni"})) reads.push_back(c.args[1] + " " + c.args[2]);
+  for (const Call& c : host.Only({"ReadIni"}))
+    reads.push_back(c.args[1] + " " + c.args[2]);
   ASSERT_GE(reads.size(), 11u);
   EXPECT_EQ(std::vector<std::string>(reads.begin(), reads.begin() + 11),
-            (std::vector<std::string>{"length1 3", "inputmode1 3", "question1 46",
-                                      "ForceAnswer1 4", "length2 3", "inputmode2 3",
-                                      "question2 46", "length3 3", "inputmode3 3",
-                                      "question3 46", "ForceAnswer3 4"}));
+            (std::vector<std::string>{
+                "length1 3", "inputmode1 3", "question1 46", "ForceAnswer1 4",
+                "length2 3", "inputmode2 3", "question2 46", "length3 3",
+                "inputmode3 3", "question3 46", "ForceAnswer3 4"}));
   EXPECT_EQ(reads.size(), 9u * 3 + 2);
 }
 
@@ -210,10 +224,10 @@ TEST_F(QuestionSetTest, AnAnswerLongerThanAllowedIsCut) {
 struct GateCase {
   const char* name;
   bool boolquestion;
-  std::optional<int> yes;            // the caller's answer, if asked
+  std::optional<int> yes;  // the caller's answer, if asked
   std::optional<std::string> kalmir;
   std::vector<std::string> trace;
-  std::string company;               // the follow-up profile's effect
+  std::string company;  // the follow-up profile's effect
 };
 
 class GateTest : public QuestionSetTest,
@@ -221,7 +235,8 @@ class GateTest : public QuestionSetTest,
 
 TEST_P(GateTest, AsksTheFollowUpSetOrHandsOverOrDoesNothing) {
   const GateCase& c = GetParam();
-  Keys() = {{"bquestion4", "Company"}, {"COMPANY", "4"}, {"question4", "Main four"}};
+  Keys() = {
+      {"bquestion4", "Company"}, {"COMPANY", "4"}, {"question4", "Main four"}};
   if (c.boolquestion) Keys()["BOOLQUESTION"] = "Business?";
   if (c.kalmir) Keys()["KALMIR"] = *c.kalmir;
   if (c.yes) host.yes_no = {*c.yes};
@@ -238,7 +253,8 @@ TEST_P(GateTest, AsksTheFollowUpSetOrHandsOverOrDoesNothing) {
                                      "HeaderStart", "InputField"})) {
     // Of the texts, only the prompts (the header's own lines are left out).
     const std::string& text = call.args.empty() ? "" : call.args[0];
-    if (call.op == "Print" && (text.rfind("\n\n\x07", 0) != 0 || text.size() <= 3))
+    if (call.op == "Print" &&
+        (text.rfind("\n\n\x07", 0) != 0 || text.size() <= 3))
       continue;
     trace.push_back(CallLine(call));
   }
@@ -253,13 +269,24 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, GateTest,
     ::testing::Values(
         GateCase{"NoGateQuestion", false, std::nullopt, "", {}, "before"},
-        GateCase{"AnsweredNo", true, 0, "", {"Print " + Prompt("Business?"), "AskYesNo 0"},
+        GateCase{"AnsweredNo",
+                 true,
+                 0,
+                 "",
+                 {"Print " + Prompt("Business?"), "AskYesNo 0"},
                  "before"},
-        GateCase{"YesWithKalmir", true, 1, "",
+        GateCase{"YesWithKalmir",
+                 true,
+                 1,
+                 "",
                  {"Print " + Prompt("Business?"), "AskYesNo 0",
-                  "Log 0 \xFE NUVARION: Activating Kalmir", "MenuFunction 60 KALMIR /A"},
+                  "Log 0 \xFE NUVARION: Activating Kalmir",
+                  "MenuFunction 60 KALMIR /A"},
                  "before"},
-        GateCase{"YesWithoutKalmir", true, 1, std::nullopt,
+        GateCase{"YesWithoutKalmir",
+                 true,
+                 1,
+                 std::nullopt,
                  {"Print " + Prompt("Business?"), "AskYesNo 0", "HeaderStart",
                   "Print " + Prompt("Company"), "InputField 25 0"},
                  "ACME"}),

@@ -12,8 +12,11 @@ using testing::ScriptedHost;
 using testing::TempDir;
 using testing::Visible;
 
-constexpr char kOpening[] = " \r\n > NewUser information about Test Caller\r\n\r\n";
-constexpr char kClosing[] = "\r\n > Written by Nuvarion 2.20\xE1" "1\r\n";
+constexpr char kOpening[] =
+    " \r\n > NewUser information about Test Caller\r\n\r\n";
+constexpr char kClosing[] =
+    "\r\n > Written by Nuvarion 2.20\xE1"
+    "1\r\n";
 
 class ReportTest : public ::testing::Test {
  protected:
@@ -22,7 +25,8 @@ class ReportTest : public ::testing::Test {
     m.ReportPath = work.path() + "NUVARION.TMP";
   }
   // Writes a report with `lines` (question, answer) and copies it.
-  bool WriteAndCopy(const std::vector<std::pair<std::string, std::string>>& lines) {
+  bool WriteAndCopy(
+      const std::vector<std::pair<std::string, std::string>>& lines) {
     auto bound = host.Bind();
     EXPECT_TRUE(OpenReport(m));
     for (const auto& [q, a] : lines) WriteReportLine(m, q, a);
@@ -40,7 +44,8 @@ class ReportTest : public ::testing::Test {
 TEST_F(ReportTest, LaysOutQuestionLinesInFixedColumnsWithDosLineEnds) {
   const std::string longest(46, 'Q');
   const std::string full_answer(25, 'a');
-  ASSERT_TRUE(WriteAndCopy({{longest, full_answer}, {"City", ""}, {"Age", "42"}}));
+  ASSERT_TRUE(
+      WriteAndCopy({{longest, full_answer}, {"City", ""}, {"Age", "42"}}));
 
   const std::string expected =
       std::string(kOpening) + longest + "   : " + full_answer + "\r\n" +
@@ -63,11 +68,13 @@ TEST_F(ReportTest, CopyShowsWaitAndOneSpinnerStepPerCharacter) {
   // Characters as read in text mode: a line end counts once.
   std::string text = work.Read("MSGTMP");
   size_t chars = 0;
-  for (size_t i = 0; i < text.size(); ++i) chars += !(text[i] == '\r' && text[i + 1] == '\n');
+  for (size_t i = 0; i < text.size(); ++i)
+    chars += !(text[i] == '\r' && text[i + 1] == '\n');
 
   std::string expected = "\n\x07Wait...";
   static constexpr char kSpinner[] = "|/-\\";
-  for (size_t i = 0; i < chars; ++i) expected += std::string("\b") + kSpinner[i % 4];
+  for (size_t i = 0; i < chars; ++i)
+    expected += std::string("\b") + kSpinner[i % 4];
   expected += std::string(8, '\b') + "\n";
   EXPECT_EQ(host.Screen(), expected);
   EXPECT_EQ(host.Count("Print"), 3);
@@ -79,8 +86,8 @@ TEST_F(ReportTest, ReportThatCannotBeReopenedLeavesAnEmptyDraft) {
   FinishReport(m);
   ASSERT_EQ(::unlink(m.ReportPath.c_str()), 0);
   EXPECT_FALSE(CopyReportToDraft(m));
-  EXPECT_EQ(host.Logs(),
-            (std::vector<std::string>{"NUVARION: Unable to open " + m.ReportPath}));
+  EXPECT_EQ(host.Logs(), (std::vector<std::string>{"NUVARION: Unable to open " +
+                                                   m.ReportPath}));
   EXPECT_TRUE(work.Exists("MSGTMP"));
   EXPECT_EQ(work.Read("MSGTMP"), "");
   EXPECT_EQ(host.Screen(), "");
@@ -91,7 +98,8 @@ TEST_F(ReportTest, DraftOnAFullDiskKeepsTheReportAndSaysSo) {
   LinkToDevFull("MSGTMP");
   EXPECT_FALSE(WriteAndCopy({{"City", "Springfield"}}));
   EXPECT_EQ(host.Logs(),
-            (std::vector<std::string>{"NUVARION: Unable to write " + work.path() + "MSGTMP"}));
+            (std::vector<std::string>{"NUVARION: Unable to write " +
+                                      work.path() + "MSGTMP"}));
   ASSERT_TRUE(work.Exists("NUVARION.TMP"));
   EXPECT_NE(work.Read("NUVARION.TMP").find("Springfield"), std::string::npos);
   EXPECT_NE(work.Read("NUVARION.TMP").find(kClosing), std::string::npos);
@@ -103,8 +111,9 @@ TEST_F(ReportTest, ReportOnAFullDiskEndsBeforeTheDraft) {
   LinkToDevFull("NUVARION.TMP");
   work.Write("MSGTMP", "older body");
   EXPECT_FALSE(WriteAndCopy({{"City", "Springfield"}}));
-  EXPECT_EQ(host.Logs(),
-            (std::vector<std::string>{"NUVARION: Unable to write " + m.ReportPath}));
+  EXPECT_EQ(
+      host.Logs(),
+      (std::vector<std::string>{"NUVARION: Unable to write " + m.ReportPath}));
   EXPECT_EQ(work.Read("MSGTMP"), "older body");
   EXPECT_EQ(host.Screen(), "");
 }

@@ -23,7 +23,8 @@ void ChooseActiveIni(Module& m) {
   m.BaseIni = (HostSystemDir() + "NUVARION").substr(0, kIniPathMax);
   const std::string language = CurrentUser().Language();
   const IniKey& entry = keys::kLanguage;
-  if (!HostReadIni(IniPath(m, entry.home), language, m.ActiveIni, entry.limit)) {
+  if (!HostReadIni(IniPath(m, entry.home), language, m.ActiveIni,
+                   entry.limit)) {
     HostLog(0, "NUVARION: No language file defined for %s", language.c_str());
     m.ActiveIni = m.BaseIni;
     HostLog(0, "NUVARION: Using default -> %s", m.ActiveIni.c_str());

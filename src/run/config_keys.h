@@ -85,17 +85,17 @@ inline constexpr IniKey kAnsi2{"ANSI2", kPlain, 9, kActive};
 
 // All of the above, in that order.
 inline constexpr const IniKey* kIniKeys[] = {
-    &keys::kLanguage,      &keys::kAnsi1,        &keys::kMsgArea,
-    &keys::kMsgTo,         &keys::kLength,       &keys::kInputMode,
-    &keys::kQuestion,      &keys::kForceAnswer,  &keys::kBoolQuestion,
-    &keys::kKalmir,        &keys::kBInputMode,   &keys::kBLength,
-    &keys::kBQuestion,     &keys::kBForceAnswer, &keys::kDPhone,
-    &keys::kFPhone,        &keys::kCompany,      &keys::kComment,
-    &keys::kMsgType,       &keys::kRulesFile,    &keys::kRulesAsk,
-    &keys::kInfoFile,      &keys::kInfoAsk,      &keys::kAddress1,
-    &keys::kAddress2,      &keys::kAddress3,     &keys::kCity,
-    &keys::kState,         &keys::kCountry,      &keys::kVPhone,
-    &keys::kToLevel,       &keys::kExpLevel,     &keys::kExpDate,
+    &keys::kLanguage,       &keys::kAnsi1,          &keys::kMsgArea,
+    &keys::kMsgTo,          &keys::kLength,         &keys::kInputMode,
+    &keys::kQuestion,       &keys::kForceAnswer,    &keys::kBoolQuestion,
+    &keys::kKalmir,         &keys::kBInputMode,     &keys::kBLength,
+    &keys::kBQuestion,      &keys::kBForceAnswer,   &keys::kDPhone,
+    &keys::kFPhone,         &keys::kCompany,        &keys::kComment,
+    &keys::kMsgType,        &keys::kRulesFile,      &keys::kRulesAsk,
+    &keys::kInfoFile,       &keys::kInfoAsk,        &keys::kAddress1,
+    &keys::kAddress2,       &keys::kAddress3,       &keys::kCity,
+    &keys::kState,          &keys::kCountry,        &keys::kVPhone,
+    &keys::kToLevel,        &keys::kExpLevel,       &keys::kExpDate,
     &keys::kWelcomeMsgFile, &keys::kWelcomeMsgArea, &keys::kAnsi2,
 };
 
@@ -113,8 +113,8 @@ struct QuestionSetKeys {
   const IniKey& force;
 };
 
-inline constexpr QuestionSetKeys kMainSetKeys{keys::kLength, keys::kInputMode,
-                                              keys::kQuestion, keys::kForceAnswer};
+inline constexpr QuestionSetKeys kMainSetKeys{
+    keys::kLength, keys::kInputMode, keys::kQuestion, keys::kForceAnswer};
 inline constexpr QuestionSetKeys kFollowUpSetKeys{
     keys::kBLength, keys::kBInputMode, keys::kBQuestion, keys::kBForceAnswer};
 
@@ -123,27 +123,38 @@ inline constexpr QuestionSetKeys kFollowUpSetKeys{
 struct ProfileField {
   const IniKey& key;
   size_t offset;
-  size_t width;  // counts the zero byte, so width - 1 characters are kept
+  size_t width;       // counts the zero byte, so width - 1 characters are kept
   const char* field;  // the field, as a sysop would name it
 };
 
 // Filled from the main set's answers.
 inline constexpr ProfileField kMainSetProfile[] = {
-    {keys::kAddress1, host::UserRecord::kAddress1Offset, host::UserRecord::kAddress1Width, "first address line"},
-    {keys::kAddress2, host::UserRecord::kAddress2Offset, host::UserRecord::kAddress2Width, "second address line"},
-    {keys::kAddress3, host::UserRecord::kAddress3Offset, host::UserRecord::kAddress3Width, "third address line"},
-    {keys::kCity, host::UserRecord::kCityOffset, host::UserRecord::kCityWidth, "city"},
-    {keys::kState, host::UserRecord::kStateOffset, host::UserRecord::kStateWidth, "state"},
-    {keys::kCountry, host::UserRecord::kCountryOffset, host::UserRecord::kCountryWidth, "country"},
-    {keys::kVPhone, host::UserRecord::kVoicePhoneOffset, host::UserRecord::kPhoneWidth, "voice telephone number"},
+    {keys::kAddress1, host::UserRecord::kAddress1Offset,
+     host::UserRecord::kAddress1Width, "first address line"},
+    {keys::kAddress2, host::UserRecord::kAddress2Offset,
+     host::UserRecord::kAddress2Width, "second address line"},
+    {keys::kAddress3, host::UserRecord::kAddress3Offset,
+     host::UserRecord::kAddress3Width, "third address line"},
+    {keys::kCity, host::UserRecord::kCityOffset, host::UserRecord::kCityWidth,
+     "city"},
+    {keys::kState, host::UserRecord::kStateOffset,
+     host::UserRecord::kStateWidth, "state"},
+    {keys::kCountry, host::UserRecord::kCountryOffset,
+     host::UserRecord::kCountryWidth, "country"},
+    {keys::kVPhone, host::UserRecord::kVoicePhoneOffset,
+     host::UserRecord::kPhoneWidth, "voice telephone number"},
 };
 
 // Filled from the follow-up set's answers, once that set has been asked.
 inline constexpr ProfileField kFollowUpProfile[] = {
-    {keys::kDPhone, host::UserRecord::kDataPhoneOffset, host::UserRecord::kPhoneWidth, "data telephone number"},
-    {keys::kFPhone, host::UserRecord::kFaxPhoneOffset, host::UserRecord::kPhoneWidth, "fax number"},
-    {keys::kCompany, host::UserRecord::kCompanyOffset, host::UserRecord::kCompanyWidth, "company"},
-    {keys::kComment, host::UserRecord::kCommentOffset, host::UserRecord::kCommentWidth, "comment"},
+    {keys::kDPhone, host::UserRecord::kDataPhoneOffset,
+     host::UserRecord::kPhoneWidth, "data telephone number"},
+    {keys::kFPhone, host::UserRecord::kFaxPhoneOffset,
+     host::UserRecord::kPhoneWidth, "fax number"},
+    {keys::kCompany, host::UserRecord::kCompanyOffset,
+     host::UserRecord::kCompanyWidth, "company"},
+    {keys::kComment, host::UserRecord::kCommentOffset,
+     host::UserRecord::kCommentWidth, "comment"},
 };
 
 }  // namespace nuvarion

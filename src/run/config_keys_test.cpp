@@ -65,9 +65,9 @@ TEST(IniKeyTableTest, IsTheKeyIndex) {
     const IniKey& got = *kIniKeys[i];
     SCOPED_TRACE(want.name[0] ? want.name : "(language name)");
     EXPECT_STREQ(got.name, want.name);
-    EXPECT_EQ(got.form, i == 0 ? KeyForm::kLanguageName
-                               : want.numbered ? KeyForm::kNumbered
-                                               : KeyForm::kPlain);
+    EXPECT_EQ(got.form, i == 0          ? KeyForm::kLanguageName
+                        : want.numbered ? KeyForm::kNumbered
+                                        : KeyForm::kPlain);
     EXPECT_EQ(got.limit, want.limit);
     EXPECT_EQ(got.home, want.base ? IniHome::kBase : IniHome::kActive);
   }
@@ -105,7 +105,9 @@ TEST(IniKeyTableTest, ProfileKeysFillTheirUserRecordFields) {
       {"VPHONE", 500, 16},
   };
   const Field follow_up[] = {
-      {"DPHONE", 516, 16}, {"FPHONE", 532, 16}, {"COMPANY", 176, 51},
+      {"DPHONE", 516, 16},
+      {"FPHONE", 532, 16},
+      {"COMPANY", 176, 51},
       {"COMMENT", 380, 81},
   };
   auto expect = [](const auto& want, const auto& got) {

@@ -58,7 +58,8 @@ class ConfigReadsTest : public ::testing::Test {
   // out so that the follow-up set is asked.
   void SetEveryKey() {
     for (const IniKey* key : kIniKeys) {
-      if (key->form == KeyForm::kLanguageName || key == &keys::kKalmir) continue;
+      if (key->form == KeyForm::kLanguageName || key == &keys::kKalmir)
+        continue;
       auto& file = host.ini[key->home == IniHome::kBase ? base : active];
       if (!key->numbered()) {
         file[key->Name()] = ValueFor(*key, 0, files.path());
@@ -105,7 +106,8 @@ TEST_F(ConfigReadsTest, EveryReadIsATableKeyWithItsLimitAndFile) {
       EXPECT_TRUE(read.count(kLanguage));
       continue;
     }
-    for (int n = kFirstQuestion; n <= (key->numbered() ? kLastQuestion : 1); ++n) {
+    for (int n = kFirstQuestion; n <= (key->numbered() ? kLastQuestion : 1);
+         ++n) {
       const std::string name = key->numbered() ? key->Name(n) : key->Name();
       EXPECT_TRUE(read.count(name)) << name << " is never read";
     }

@@ -20,7 +20,7 @@ struct Module {
   std::string ModuleTitle;  // name, space, version; at most 40
 
   // The report's address.
-  std::string msgarea_text;     // raw MSGAREA value, at most 5
+  std::string msgarea_text;  // raw MSGAREA value, at most 5
   int16_t ReportArea = 0;
   std::string ReportRecipient;  // MSGTO, at most 46
 

@@ -36,8 +36,7 @@ void CheckMsgArea(Module& m) {
     PauseAndErase();
     EndRun();
   }
-  m.ReportArea =
-      static_cast<int16_t>(platform::DecimalValue(m.msgarea_text));
+  m.ReportArea = static_cast<int16_t>(platform::DecimalValue(m.msgarea_text));
   if (m.ReportArea == 0) {
     HostLog(0, "NUVARION: Wrong MSGAREA in NUVARION.INI");
     EndRun();
@@ -54,32 +53,32 @@ void CheckMsgTo(Module& m) {
 }
 
 [[noreturn]] void RunSteps(Module& m) {
-  ChooseActiveIni(m);                              // 1
-  HostQuestionnaireBegin();                        // 2
-  SetNodeActivity(1);                              // 3
-  SetModuleTitle(m);                               // 4
-  ShowConfiguredScreen(m, keys::kAnsi1);              // 5
-  CheckMsgArea(m);                                 // 6
-  CheckMsgTo(m);                                   // 7
-  m.ReportPath = HostWorkDir() + "NUVARION.TMP";   // 8
-  ShowHeader();                                    // 9
-  if (!OpenReport(m)) EndRun();                    // 10
-  AskQuestionSet(m, m.MainSet);                    // 11
-  FollowUpGate(m);                                 // 12
-  FinishReport(m);                                 // 13
+  ChooseActiveIni(m);                             // 1
+  HostQuestionnaireBegin();                       // 2
+  SetNodeActivity(1);                             // 3
+  SetModuleTitle(m);                              // 4
+  ShowConfiguredScreen(m, keys::kAnsi1);          // 5
+  CheckMsgArea(m);                                // 6
+  CheckMsgTo(m);                                  // 7
+  m.ReportPath = HostWorkDir() + "NUVARION.TMP";  // 8
+  ShowHeader();                                   // 9
+  if (!OpenReport(m)) EndRun();                   // 10
+  AskQuestionSet(m, m.MainSet);                   // 11
+  FollowUpGate(m);                                // 12
+  FinishReport(m);                                // 13
   if (!CopyReportToDraft(m)) EndRun();
-  PostSysopReport(m);                              // 14
-  ShowHeader();                                    // 15
-  OfferFileDownload(m, kRulesOffer);               // 16
+  PostSysopReport(m);                 // 14
+  ShowHeader();                       // 15
+  OfferFileDownload(m, kRulesOffer);  // 16
   OfferFileDownload(m, kInfoOffer);
-  ApplyMainSetProfile(m);                          // 17
-  RunDialChek();                                   // 18
-  UpgradeLevel(m);                                 // 19
-  PostWelcomeMessage(m);                           // 20, may end the run
-  SetNodeActivity(0);                              // 21
-  HostQuestionnaireEnd();                          // 22
-  ShowConfiguredScreen(m, keys::kAnsi2);              // 23
-  HostExit();                                      // 24
+  ApplyMainSetProfile(m);                 // 17
+  RunDialChek();                          // 18
+  UpgradeLevel(m);                        // 19
+  PostWelcomeMessage(m);                  // 20, may end the run
+  SetNodeActivity(0);                     // 21
+  HostQuestionnaireEnd();                 // 22
+  ShowConfiguredScreen(m, keys::kAnsi2);  // 23
+  HostExit();                             // 24
 }
 
 }  // namespace

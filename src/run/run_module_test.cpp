@@ -36,17 +36,19 @@ class RunModuleTest : public ::testing::Test {
 TEST_F(RunModuleTest, MissingMsgAreaLogsBothLinesShowsErrorPausesAndEnds) {
   host.ini[kBase].erase("MSGAREA");
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(host.Logs(), (std::vector<std::string>{
-                             "NUVARION: No language file defined for ",
-                             "NUVARION: Using default -> " + std::string(kBase),
-                             "NUVARION: No MSGAREA in NUVARION.INI",
-                             "NUVARION: Languagefile \"" + std::string(kBase) + "\""}));
+  EXPECT_EQ(host.Logs(),
+            (std::vector<std::string>{
+                "NUVARION: No language file defined for ",
+                "NUVARION: Using default -> " + std::string(kBase),
+                "NUVARION: No MSGAREA in NUVARION.INI",
+                "NUVARION: Languagefile \"" + std::string(kBase) + "\""}));
   EXPECT_NE(host.Screen().find("\n\x01Nuvarion MSGAREA-error. Report sysop.\n"
                                "\n\x07Press "),
             std::string::npos);
   EXPECT_EQ(host.Count("Delay"), 35);
   EXPECT_EQ(Trace({"QuestionnaireBegin", "QuestionnaireEnd", "Exit"}),
-            (std::vector<std::string>{"QuestionnaireBegin", "QuestionnaireEnd", "Exit"}));
+            (std::vector<std::string>{"QuestionnaireBegin", "QuestionnaireEnd",
+                                      "Exit"}));
   EXPECT_FALSE(work.Exists("NUVARION.TMP"));
 }
 
@@ -112,7 +114,8 @@ TEST_F(RunModuleTest, ReportThatCannotBeCreatedEndsAfterTheHeader) {
 TEST_F(RunModuleTest, DraftThatCannotBeCreatedKeepsTheReport) {
   work.Write("MSGTMP/blocker", "");  // a directory where MSGTMP should be
   Run();
-  EXPECT_EQ(host.Logs().back(), "NUVARION: Unable to open " + work.path() + "MSGTMP");
+  EXPECT_EQ(host.Logs().back(),
+            "NUVARION: Unable to open " + work.path() + "MSGTMP");
   EXPECT_TRUE(work.Exists("NUVARION.TMP"));
   EXPECT_EQ(host.Count("QuestionnaireEnd"), 1);
 }
@@ -127,8 +130,8 @@ TEST_F(RunModuleTest, QuestionnaireEndComesOnceAndTheResultIsZero) {
 // The language choice and its log lines.
 struct LanguageCase {
   const char* name;
-  bool entry;          // NUVARION.INI names a file for the language
-  bool file_exists;    // that file exists
+  bool entry;        // NUVARION.INI names a file for the language
+  bool file_exists;  // that file exists
   std::vector<std::string> logs;
   bool uses_language_file;
 };
@@ -170,11 +173,15 @@ TEST_P(ChooseIniTest, PicksTheFileAndLogsWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Languages, ChooseIniTest,
     ::testing::Values(
-        LanguageCase{"NoEntry", false, false,
+        LanguageCase{"NoEntry",
+                     false,
+                     false,
                      {"NUVARION: No language file defined for Deutsch",
                       "NUVARION: Using default -> @BASE@"},
                      false},
-        LanguageCase{"EntryWithoutFile", true, false,
+        LanguageCase{"EntryWithoutFile",
+                     true,
+                     false,
                      {"NUVARION: Language-file for Deutsch does not exist",
                       "NUVARION: Using default"},
                      false},

@@ -31,7 +31,8 @@ void SpinnerStep(Module& m) {
 
 void PauseAndErase() {
   int printed = HostPrint(
-      "\n\x07Press \x02[\x03" "Enter\x02]\x07 to continue...\x09");
+      "\n\x07Press \x02[\x03"
+      "Enter\x02]\x07 to continue...\x09");
   for (int i = 0; i < printed; ++i) {
     HostPutChar('\x08');
     HostDelay(10);

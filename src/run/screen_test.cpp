@@ -17,7 +17,9 @@ TEST(ShowHeader, DrawsTitleRuleAndEmptyLineBetweenHeaderCalls) {
   ShowHeader();
   std::vector<Call> expected = {
       {"HeaderStart", {}},
-      {"Print", {"\x0C\x03Nuvarion 2.20\xE1" "1\x07\n"}},
+      {"Print",
+       {"\x0C\x03Nuvarion 2.20\xE1"
+        "1\x07\n"}},
       {"HeaderLine", {}},
   };
   for (int i = 0; i < 15; ++i) expected.push_back({"Print", {"\xC4"}});
@@ -42,9 +44,11 @@ TEST(PauseAndErase, PromptsThenErasesEachPrintedCharacter) {
   PauseAndErase();
   ASSERT_GE(host.calls.size(), 2u);
   const std::string prompt =
-      "\n\x07Press \x02[\x03" "Enter\x02]\x07 to continue...\x09";
+      "\n\x07Press \x02[\x03"
+      "Enter\x02]\x07 to continue...\x09";
   ASSERT_EQ(prompt.size(), 35u);
-  EXPECT_EQ(host.calls[0], (Call{"Print", {prompt}})) << Visible(host.calls[0].args[0]);
+  EXPECT_EQ(host.calls[0], (Call{"Print", {prompt}}))
+      << Visible(host.calls[0].args[0]);
   ASSERT_EQ(host.calls.size(), 1u + 35 * 2 + 1);
   for (int i = 0; i < 35; ++i) {
     EXPECT_EQ(host.calls[1 + 2 * i], (Call{"PutChar", {"\b"}}));

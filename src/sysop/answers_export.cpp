@@ -20,8 +20,9 @@ namespace {
 constexpr std::string_view kReportSubject = "New User";
 
 bool HasLetter(const std::string& s) {
-  return std::any_of(s.begin(), s.end(),
-                     [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+  return std::any_of(s.begin(), s.end(), [](char c) {
+    return std::isalpha(static_cast<unsigned char>(c));
+  });
 }
 
 // What the callers typed goes into a spreadsheet: a cell that a spreadsheet
@@ -117,8 +118,8 @@ bool BaseExists(const std::string& base) {
   return ::stat((base + ".jhr").c_str(), &st) == 0 || errno != ENOENT;
 }
 
-bool ExportArea(const board::AreaConfig& area, std::chrono::milliseconds lock_wait,
-                const AnswerFilter& filter,
+bool ExportArea(const board::AreaConfig& area,
+                std::chrono::milliseconds lock_wait, const AnswerFilter& filter,
                 const std::function<void(const AnswerRow&)>& sink,
                 std::vector<std::string>& notes,
                 const std::function<void(const AnswerRow&)>& on_report) {
@@ -143,7 +144,9 @@ bool ExportArea(const board::AreaConfig& area, std::chrono::milliseconds lock_wa
   for (size_t i = 0; i < reader.size(); ++i) {
     const auto slot = reader.ReadHeader(i, m, error);
     if (slot == board::jam::BaseReader::Slot::kEmpty) continue;
-    auto which = [&] { return where + " message " + std::to_string(reader.NumberAt(i)); };
+    auto which = [&] {
+      return where + " message " + std::to_string(reader.NumberAt(i));
+    };
     if (slot == board::jam::BaseReader::Slot::kDamaged) {
       notes.push_back(which() + ": " + error);
       ok = false;
@@ -151,14 +154,17 @@ bool ExportArea(const board::AreaConfig& area, std::chrono::milliseconds lock_wa
     }
     const std::string* subject = m.Find(board::jam::subfield::kSubject);
     if (subject == nullptr || *subject != kReportSubject) continue;
-    if (filter.since && board::DayOfJamStamp(m.header.date_written) < *filter.since) continue;
+    if (filter.since &&
+        board::DayOfJamStamp(m.header.date_written) < *filter.since)
+      continue;
     if (!reader.ReadText(m.header, m.text, error)) {
       notes.push_back(which() + ": " + error);
       ok = false;
       continue;
     }
     if (!ParseReportBody(m.text, report)) {
-      notes.push_back(which() + ": subject \"New User\" but not a new-user report; "
+      notes.push_back(which() +
+                      ": subject \"New User\" but not a new-user report; "
                       "left out");
       continue;
     }
@@ -198,13 +204,16 @@ std::string AnswerHeader(AnswerFormat format, bool with_status) {
     case AnswerFormat::kCsv:
       return with_status ? "caller,date,question,answer,status\r\n"
                          : "caller,date,question,answer\r\n";
-    case AnswerFormat::kJson: return "[";
-    case AnswerFormat::kJsonLines: return "";
+    case AnswerFormat::kJson:
+      return "[";
+    case AnswerFormat::kJsonLines:
+      return "";
   }
   return "";
 }
 
-std::string FormatAnswer(const AnswerRow& row, AnswerFormat format, bool first) {
+std::string FormatAnswer(const AnswerRow& row, AnswerFormat format,
+                         bool first) {
   std::string out;
   AnswerWriter(format, first).Append(out, row);
   return out;
@@ -219,7 +228,9 @@ std::string AnswerFooter(AnswerFormat format, bool any_rows) {
   return any_rows ? "\n]\n" : "]\n";
 }
 
-void AnswerWriter::Finish(std::string& out) const { out += AnswerFooter(format_, !first_); }
+void AnswerWriter::Finish(std::string& out) const {
+  out += AnswerFooter(format_, !first_);
+}
 
 void AnswerWriter::Append(std::string& out, const AnswerRow& row) {
   if (format_ == AnswerFormat::kCsv) {
@@ -275,8 +286,8 @@ bool ExportAnswers(const board::BoardConfig& board, const AnswerFilter& filter,
             [](const auto* a, const auto* b) { return a->number < b->number; });
   bool ok = true;
   for (const board::AreaConfig* a : areas)
-    ok = ExportArea(*a, std::chrono::seconds(board.lock_wait_seconds), filter, sink, notes,
-                    on_report) &&
+    ok = ExportArea(*a, std::chrono::seconds(board.lock_wait_seconds), filter,
+                    sink, notes, on_report) &&
          ok;
   return ok;
 }

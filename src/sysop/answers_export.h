@@ -41,7 +41,8 @@ std::string AnswerHeader(AnswerFormat format, bool with_status = false);
 // One row with its line end (CR LF for CSV, LF for JSON Lines). In a JSON
 // array the line end comes before the row, with the comma that divides it
 // from the one before unless it is the `first`.
-std::string FormatAnswer(const AnswerRow& row, AnswerFormat format, bool first = true);
+std::string FormatAnswer(const AnswerRow& row, AnswerFormat format,
+                         bool first = true);
 // The same appended to `out` (as the first row of a JSON array).
 void AppendAnswer(std::string& out, const AnswerRow& row, AnswerFormat format);
 // One CSV field as the answers are written: quoted where needed, control
@@ -56,7 +57,8 @@ std::string AnswerFooter(AnswerFormat format, bool any_rows);
 // status (a CSV column, a JSON field "status").
 class AnswerWriter {
  public:
-  explicit AnswerWriter(AnswerFormat format, bool first = true, bool with_status = false)
+  explicit AnswerWriter(AnswerFormat format, bool first = true,
+                        bool with_status = false)
       : format_(format), first_(first), with_status_(with_status) {}
   void Append(std::string& out, const AnswerRow& row);
   // The footer for the rows appended so far.
@@ -86,9 +88,10 @@ struct AnswerFilter {
 // `on_report`, when set, is called before the rows of each report with a
 // row that holds its caller and date only, so that a report without
 // questions is seen too.
-bool ExportAnswers(const board::BoardConfig& board, const AnswerFilter& filter,
-                   const std::function<void(const AnswerRow&)>& sink,
-                   std::vector<std::string>& notes,
-                   const std::function<void(const AnswerRow&)>& on_report = nullptr);
+bool ExportAnswers(
+    const board::BoardConfig& board, const AnswerFilter& filter,
+    const std::function<void(const AnswerRow&)>& sink,
+    std::vector<std::string>& notes,
+    const std::function<void(const AnswerRow&)>& on_report = nullptr);
 
 }  // namespace nuvarion::sysop

@@ -1,8 +1,7 @@
 #include "sysop/answers_export.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
@@ -39,17 +38,21 @@ TEST(FormatAnswerTest, CsvQuotesAsRfc4180AndDisarmsFormulas) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.answer);
     const AnswerRow row{"Ann Caller", "2026-12-22 13:20:49", "Q", r.answer};
-    EXPECT_EQ(FormatAnswer(row, AnswerFormat::kCsv),
-              std::string("Ann Caller,2026-12-22 13:20:49,Q,") + r.field + "\r\n");
+    EXPECT_EQ(
+        FormatAnswer(row, AnswerFormat::kCsv),
+        std::string("Ann Caller,2026-12-22 13:20:49,Q,") + r.field + "\r\n");
   }
-  EXPECT_EQ(AnswerHeader(AnswerFormat::kCsv), "caller,date,question,answer\r\n");
+  EXPECT_EQ(AnswerHeader(AnswerFormat::kCsv),
+            "caller,date,question,answer\r\n");
 }
 
 TEST(FormatAnswerTest, JsonLinesKeepTheTextAsTyped) {
-  const AnswerRow row{"Ann \"A\" Caller", "2026-12-22 13:20:49", "City?", "=1+1\\"};
-  EXPECT_EQ(FormatAnswer(row, AnswerFormat::kJsonLines),
-            "{\"caller\":\"Ann \\\"A\\\" Caller\",\"date\":\"2026-12-22 13:20:49\","
-            "\"question\":\"City?\",\"answer\":\"=1+1\\\\\"}\n");
+  const AnswerRow row{"Ann \"A\" Caller", "2026-12-22 13:20:49", "City?",
+                      "=1+1\\"};
+  EXPECT_EQ(
+      FormatAnswer(row, AnswerFormat::kJsonLines),
+      "{\"caller\":\"Ann \\\"A\\\" Caller\",\"date\":\"2026-12-22 13:20:49\","
+      "\"question\":\"City?\",\"answer\":\"=1+1\\\\\"}\n");
   EXPECT_EQ(AnswerHeader(AnswerFormat::kJsonLines), "");
   EXPECT_EQ(AnswerFooter(AnswerFormat::kJsonLines, true), "");
 }
@@ -61,11 +64,14 @@ TEST(FormatAnswerTest, JsonIsOneArray) {
                           FormatAnswer(a, AnswerFormat::kJson, true) +
                           FormatAnswer(b, AnswerFormat::kJson, false) +
                           AnswerFooter(AnswerFormat::kJson, true);
-  EXPECT_EQ(two,
-            "[\n{\"caller\":\"A\",\"date\":\"2026-12-22 13:20:49\",\"question\":\"Q1\","
-            "\"answer\":\"x\"},\n{\"caller\":\"B\",\"date\":\"2026-12-22 13:20:50\","
-            "\"question\":\"Q2\",\"answer\":\"y\"}\n]\n");
-  EXPECT_EQ(AnswerHeader(AnswerFormat::kJson) + AnswerFooter(AnswerFormat::kJson, false),
+  EXPECT_EQ(
+      two,
+      "[\n{\"caller\":\"A\",\"date\":\"2026-12-22 "
+      "13:20:49\",\"question\":\"Q1\","
+      "\"answer\":\"x\"},\n{\"caller\":\"B\",\"date\":\"2026-12-22 13:20:50\","
+      "\"question\":\"Q2\",\"answer\":\"y\"}\n]\n");
+  EXPECT_EQ(AnswerHeader(AnswerFormat::kJson) +
+                AnswerFooter(AnswerFormat::kJson, false),
             "[]\n");
 }
 
@@ -86,34 +92,39 @@ class ExportTest : public ::testing::Test {
       dos += c;
     }
     dir_.Write("node1/MSGTMP", dos);
-    board::MessageAreas areas(config_, [](const std::string& line) {
-      ADD_FAILURE() << line;
-    });
-    EXPECT_GT(areas.PostMessage("Nuvarion 2.20\xE1" "1", "Alex Sysop", subject, area, 1,
+    board::MessageAreas areas(
+        config_, [](const std::string& line) { ADD_FAILURE() << line; });
+    EXPECT_GT(areas.PostMessage("Nuvarion 2.20\xE1"
+                                "1",
+                                "Alex Sysop", subject, area, 1,
                                 dir_.path() + "node1/"),
               0);
   }
 
-  static std::string Report(const std::string& caller,
-                            const std::vector<std::pair<std::string, std::string>>& qa) {
+  static std::string Report(
+      const std::string& caller,
+      const std::vector<std::pair<std::string, std::string>>& qa) {
     std::string body = " \n > NewUser information about " + caller + "\n\n";
     for (const auto& [q, a] : qa) {
       char line[128];
       std::snprintf(line, sizeof line, "%-48s : %-25s\n", q.c_str(), a.c_str());
       body += line;
     }
-    return body + "\n > Written by Nuvarion 2.20\xE1" "1\n";
+    return body +
+           "\n > Written by Nuvarion 2.20\xE1"
+           "1\n";
   }
 
   std::string Export(const AnswerFilter& filter, bool expect_ok = true) {
     std::string out;
     notes_.clear();
-    EXPECT_EQ(ExportAnswers(config_, filter,
-                            [&](const AnswerRow& r) {
-                              out += r.caller + "|" + r.question + "|" + r.answer + "\n";
-                              dates_.push_back(r.date);
-                            },
-                            notes_),
+    EXPECT_EQ(ExportAnswers(
+                  config_, filter,
+                  [&](const AnswerRow& r) {
+                    out += r.caller + "|" + r.question + "|" + r.answer + "\n";
+                    dates_.push_back(r.date);
+                  },
+                  notes_),
               expect_ok);
     return out;
   }
@@ -135,7 +146,8 @@ class ExportTest : public ::testing::Test {
 
 TEST_F(ExportTest, EveryReportOfEveryAreaInAreaAndMessageOrder) {
   Post(4, "New User", Report("Cy Third", {{"Country", "Norway"}}));
-  Post(1, "New User", Report("Ann Caller", {{"Your real name", "Ann"}, {"City", "K\x94ln"}}));
+  Post(1, "New User",
+       Report("Ann Caller", {{"Your real name", "Ann"}, {"City", "K\x94ln"}}));
   Post(2, "Welcome", "Hello Ann Caller,\nwelcome!\n");
   Post(1, "New User", "Please let me in.\n");
   Post(1, "New User", Report("Bo Second", {{"Your real name", ""}}));
@@ -146,8 +158,9 @@ TEST_F(ExportTest, EveryReportOfEveryAreaInAreaAndMessageOrder) {
             "Bo Second|Your real name|\n"
             "Cy Third|Country|Norway\n");
   ASSERT_EQ(notes_.size(), 1u);
-  EXPECT_EQ(notes_[0], "area 1 message 2: subject \"New User\" but not a new-user "
-                       "report; left out");
+  EXPECT_EQ(notes_[0],
+            "area 1 message 2: subject \"New User\" but not a new-user "
+            "report; left out");
   EXPECT_EQ(dates_[0].substr(0, 10), Today());
   EXPECT_EQ(dates_[0].size(), 19u);
 
@@ -162,9 +175,9 @@ TEST_F(ExportTest, SinceKeepsReportsFromThatDayOn) {
   ASSERT_TRUE(today.has_value());
   const std::chrono::sys_days day{*today};
   AnswerFilter filter;
-  for (const auto& [since, kept] : {std::pair{day - std::chrono::days{1}, true},
-                                    std::pair{day, true},
-                                    std::pair{day + std::chrono::days{1}, false}}) {
+  for (const auto& [since, kept] :
+       {std::pair{day - std::chrono::days{1}, true}, std::pair{day, true},
+        std::pair{day + std::chrono::days{1}, false}}) {
     SCOPED_TRACE(board::FormatDate(since));
     filter.since = since;
     EXPECT_EQ(Export(filter), kept ? "Ann Caller|City|Bonn\n" : "");
@@ -205,11 +218,18 @@ TEST_F(ExportTest, BaseCutShortIsNamedAndEveryWholeReportExported) {
     Post(1, "New User", Report("Bo", {{"City", "Oslo"}}));
     Post(1, "New User", Report("Cy", {{"City", "Rome"}}));
     const std::string path = dir_.path() + "msgbase/sysop" + c.ext;
-    const off_t size = c.keep >= 0 ? c.keep : static_cast<off_t>(dir_.Read("msgbase/sysop" + std::string(c.ext)).size()) + c.keep;
+    const off_t size =
+        c.keep >= 0
+            ? c.keep
+            : static_cast<off_t>(
+                  dir_.Read("msgbase/sysop" + std::string(c.ext)).size()) +
+                  c.keep;
     ASSERT_EQ(::truncate(path.c_str(), size), 0);
     EXPECT_EQ(Export({}, false), c.rows);
     ASSERT_FALSE(notes_.empty());
-    EXPECT_EQ(notes_[0].rfind("area 1: " + dir_.path() + "msgbase/sysop" + c.note, 0), 0u)
+    EXPECT_EQ(
+        notes_[0].rfind("area 1: " + dir_.path() + "msgbase/sysop" + c.note, 0),
+        0u)
         << notes_[0];
   }
 }

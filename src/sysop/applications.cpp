@@ -11,14 +11,15 @@ namespace {
 // Characters as a terminal shows them: UTF-8 continuation bytes take no
 // column.
 size_t Columns(std::string_view utf8) {
-  return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
+  return static_cast<size_t>(std::count_if(
+      utf8.begin(), utf8.end(),
+      [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 }  // namespace
 
-bool ListApplications(const board::BoardConfig& board, const AnswerFilter& filter,
+bool ListApplications(const board::BoardConfig& board,
+                      const AnswerFilter& filter,
                       const std::function<void(const Application&)>& sink,
                       std::vector<std::string>& notes) {
   std::vector<Application> kept;
@@ -29,7 +30,8 @@ bool ListApplications(const board::BoardConfig& board, const AnswerFilter& filte
     // Bad-mail applications no later than the next report come first: the
     // answers a session left when it died are kept when the next one
     // starts, in the second its report may be posted.
-    while (next_kept < kept.size() && (before == nullptr || kept[next_kept].date <= *before))
+    while (next_kept < kept.size() &&
+           (before == nullptr || kept[next_kept].date <= *before))
       sink(kept[next_kept++]);
   };
   auto finish_current = [&] {
@@ -95,8 +97,8 @@ void AppendApplicationText(std::string& out, const Application& a) {
   }
 }
 
-void AppendApplicationRows(AnswerWriter& writer, std::string& out, const Application& a,
-                           bool keep_empty) {
+void AppendApplicationRows(AnswerWriter& writer, std::string& out,
+                           const Application& a, bool keep_empty) {
   AnswerRow row;
   row.caller = a.caller;
   row.date = a.date;

@@ -21,7 +21,8 @@ namespace nuvarion::sysop {
 // a message or a bad-mail file could not be read (named in `notes`);
 // everything readable is still delivered. Only the bad-mail applications
 // are held in memory.
-bool ListApplications(const board::BoardConfig& board, const AnswerFilter& filter,
+bool ListApplications(const board::BoardConfig& board,
+                      const AnswerFilter& filter,
                       const std::function<void(const Application&)>& sink,
                       std::vector<std::string>& notes);
 

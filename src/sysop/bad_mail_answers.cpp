@@ -18,7 +18,8 @@ namespace {
 
 constexpr std::string_view kReportSubject = "New User";
 const std::string kReportHeading = std::string(board::kKeptReport) + " of ";
-const std::string kTranscriptHeading = std::string(board::kKeptTranscript) + " of ";
+const std::string kTranscriptHeading =
+    std::string(board::kKeptTranscript) + " of ";
 constexpr std::string_view kHeadingEnd = board::kKeptHeadingEnd;
 constexpr std::string_view kOnNode = " on node ";
 constexpr std::string_view kExtension = ".msg";
@@ -40,8 +41,10 @@ void TakeLines(const ReportView& report, Application& out) {
 }
 
 // The caller named in a heading: "<prefix><caller> on node N<kHeadingEnd>".
-bool HeadingCaller(std::string_view heading, std::string_view prefix, std::string& caller) {
-  if (!heading.starts_with(prefix) || !heading.ends_with(kHeadingEnd)) return false;
+bool HeadingCaller(std::string_view heading, std::string_view prefix,
+                   std::string& caller) {
+  if (!heading.starts_with(prefix) || !heading.ends_with(kHeadingEnd))
+    return false;
   heading.remove_prefix(prefix.size());
   const size_t on = heading.rfind(kOnNode);
   if (on == std::string_view::npos) return false;
@@ -52,7 +55,8 @@ bool HeadingCaller(std::string_view heading, std::string_view prefix, std::strin
 BadMailContent ParsePost(std::string_view text, Application& out) {
   std::string_view subject, reason;
   bool has_subject = false;
-  for (std::string_view line = NextLine(text); !line.empty(); line = NextLine(text)) {
+  for (std::string_view line = NextLine(text); !line.empty();
+       line = NextLine(text)) {
     if (line.starts_with(board::kKeptPostArea)) {
       out.area = 0;
       for (char c : line.substr(sizeof board::kKeptPostArea - 1)) {
@@ -76,17 +80,22 @@ BadMailContent ParsePost(std::string_view text, Application& out) {
   return BadMailContent::kApplication;
 }
 
-BadMailContent ParseKeptReport(std::string caller, std::string_view body, Application& out) {
+BadMailContent ParseKeptReport(std::string caller, std::string_view body,
+                               Application& out) {
   ReportView report;
   switch (ParseReportPrefix(body, report)) {
-    case ReportEnd::kNotReport: return BadMailContent::kNotInLayout;
-    case ReportEnd::kWhole: out.status = kNeverPosted; break;
+    case ReportEnd::kNotReport:
+      return BadMailContent::kNotInLayout;
+    case ReportEnd::kWhole:
+      out.status = kNeverPosted;
+      break;
     case ReportEnd::kCutShort:
       out.status = caller == board::kEarlierCaller ? kSessionDied : kLeftEarly;
       break;
   }
   // The report names the caller even where the heading cannot.
-  out.caller = Utf8(report.caller.empty() ? std::string_view(caller) : report.caller);
+  out.caller =
+      Utf8(report.caller.empty() ? std::string_view(caller) : report.caller);
   TakeLines(report, out);
   return BadMailContent::kApplication;
 }
@@ -100,7 +109,8 @@ BadMailContent ParseTranscript(const std::string& caller, std::string_view body,
     if (line.empty()) continue;
     const size_t colon = line.find(" : ");
     if (colon == std::string_view::npos) return BadMailContent::kNotInLayout;
-    out.lines.push_back(ReportLine{Utf8(line.substr(0, colon)), Utf8(line.substr(colon + 3))});
+    out.lines.push_back(
+        ReportLine{Utf8(line.substr(0, colon)), Utf8(line.substr(colon + 3))});
   }
   return BadMailContent::kApplication;
 }
@@ -114,8 +124,9 @@ std::string KeptDate(const std::string& name, const std::string& path) {
                        [](char c) { return c >= '0' && c <= '9'; });
   };
   if (digits(0, 8) && name.size() > 8 && name[8] == '-' && digits(9, 6)) {
-    return name.substr(0, 4) + "-" + name.substr(4, 2) + "-" + name.substr(6, 2) + " " +
-           name.substr(9, 2) + ":" + name.substr(11, 2) + ":" + name.substr(13, 2);
+    return name.substr(0, 4) + "-" + name.substr(4, 2) + "-" +
+           name.substr(6, 2) + " " + name.substr(9, 2) + ":" +
+           name.substr(11, 2) + ":" + name.substr(13, 2);
   }
   struct stat st;
   std::tm tm{};
@@ -135,27 +146,34 @@ BadMailContent ParseBadMail(std::string_view bytes, Application& out) {
   const std::string_view first = NextLine(rest);
   if (first.starts_with(board::kKeptPostArea)) return ParsePost(bytes, out);
   std::string caller;
-  if (HeadingCaller(first, kTranscriptHeading, caller) || HeadingCaller(first, kReportHeading, caller)) {
+  if (HeadingCaller(first, kTranscriptHeading, caller) ||
+      HeadingCaller(first, kReportHeading, caller)) {
     // An empty line divides the heading from what was kept.
-    if (!rest.empty() && NextLine(rest) != "") return BadMailContent::kNotInLayout;
-    return first.starts_with(kTranscriptHeading) ? ParseTranscript(caller, rest, out)
-                                                 : ParseKeptReport(caller, rest, out);
+    if (!rest.empty() && NextLine(rest) != "")
+      return BadMailContent::kNotInLayout;
+    return first.starts_with(kTranscriptHeading)
+               ? ParseTranscript(caller, rest, out)
+               : ParseKeptReport(caller, rest, out);
   }
   return BadMailContent::kOther;
 }
 
-bool ReadBadMailApplications(const board::BoardConfig& board, const AnswerFilter& filter,
-                             std::vector<Application>& out, std::vector<std::string>& notes) {
+bool ReadBadMailApplications(const board::BoardConfig& board,
+                             const AnswerFilter& filter,
+                             std::vector<Application>& out,
+                             std::vector<std::string>& notes) {
   const std::string& dir = board.bad_dir;
   const std::string shown =
       dir.starts_with(board.dir) ? dir.substr(board.dir.size()) : dir;
   // The board's one directory search: ordinary files only, so a FIFO or a
   // folder someone named *.msg is passed over, never read.
   std::vector<std::string> names;
-  for (const std::string& path : platform::FindFiles(dir + "*" + std::string(kExtension)))
+  for (const std::string& path :
+       platform::FindFiles(dir + "*" + std::string(kExtension)))
     names.push_back(path.substr(path.rfind('/') + 1));
 
-  const std::string since = filter.since ? board::FormatDate(*filter.since) : "";
+  const std::string since =
+      filter.since ? board::FormatDate(*filter.since) : "";
   bool ok = true;
   std::vector<Application> found;
   for (const std::string& name : names) {
@@ -169,12 +187,15 @@ bool ReadBadMailApplications(const board::BoardConfig& board, const AnswerFilter
     }
     Application a;
     switch (ParseBadMail(bytes, a)) {
-      case BadMailContent::kOther: continue;
+      case BadMailContent::kOther:
+        continue;
       case BadMailContent::kNotInLayout:
-        notes.push_back(shown + name + ": new-user answers, but not in the layout the board "
+        notes.push_back(shown + name +
+                        ": new-user answers, but not in the layout the board "
                         "keeps them in; left out");
         continue;
-      case BadMailContent::kApplication: break;
+      case BadMailContent::kApplication:
+        break;
     }
     a.date = KeptDate(name, path);
     a.file = shown + name;
@@ -183,7 +204,9 @@ bool ReadBadMailApplications(const board::BoardConfig& board, const AnswerFilter
     found.push_back(std::move(a));
   }
   std::stable_sort(found.begin(), found.end(),
-                   [](const Application& a, const Application& b) { return a.date < b.date; });
+                   [](const Application& a, const Application& b) {
+                     return a.date < b.date;
+                   });
   for (Application& a : found) out.push_back(std::move(a));
   return ok;
 }

@@ -28,10 +28,13 @@ namespace nuvarion::sysop {
 // Where an application is, as `applications` and `answers --incomplete`
 // write it.
 inline constexpr char kReachedSysop[] = "reached the sysop";
-inline constexpr char kNotStored[] = "in bad mail: the report could not be stored";
-inline constexpr char kNeverPosted[] = "in bad mail: the report was never posted";
+inline constexpr char kNotStored[] =
+    "in bad mail: the report could not be stored";
+inline constexpr char kNeverPosted[] =
+    "in bad mail: the report was never posted";
 inline constexpr char kLeftEarly[] = "in bad mail: caller left before the end";
-inline constexpr char kSessionDied[] = "in bad mail: the session died before the end";
+inline constexpr char kSessionDied[] =
+    "in bad mail: the session died before the end";
 
 struct Application {  // texts in UTF-8
   std::string caller;
@@ -45,8 +48,8 @@ struct Application {  // texts in UTF-8
 
 enum class BadMailContent {
   kApplication,
-  kOther,          // not a new user's answers
-  kNotInLayout,    // a "New User" post or kept report that cannot be read as one
+  kOther,        // not a new user's answers
+  kNotInLayout,  // a "New User" post or kept report that cannot be read as one
 };
 
 // Reads one bad-mail file's bytes (code page 437) into `out`: caller,
@@ -60,7 +63,9 @@ BadMailContent ParseBadMail(std::string_view bytes, Application& out);
 // a line in `notes` and makes the result false; the rest is still read. A
 // "New User" file not in its layout is a note too, but no failure. No
 // folder at all is no bad mail.
-bool ReadBadMailApplications(const board::BoardConfig& board, const AnswerFilter& filter,
-                             std::vector<Application>& out, std::vector<std::string>& notes);
+bool ReadBadMailApplications(const board::BoardConfig& board,
+                             const AnswerFilter& filter,
+                             std::vector<Application>& out,
+                             std::vector<std::string>& notes);
 
 }  // namespace nuvarion::sysop

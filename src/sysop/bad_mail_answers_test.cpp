@@ -10,39 +10,55 @@ namespace nuvarion::sysop {
 namespace {
 
 constexpr char kPostNotStored[] =
-    "Area: 1\r\nFrom: Nuvarion 2.20\xE1" "1\r\nTo: Alex Sysop\r\nSubject: New User\r\n"
+    "Area: 1\r\nFrom: Nuvarion 2.20\xE1"
+    "1\r\nTo: Alex Sysop\r\nSubject: New User\r\n"
     "Not posted: cannot open /b/msgbase/sysop.jhr: Is a directory\r\n\r\n"
     " \r\n > NewUser information about Bob Post\r\n\r\n"
-    "Your real name                                   : Bob Post                 \r\n"
-    "Street and number                                : Stra\xE1" "e 1               \r\n"
-    "\r\n > Written by Nuvarion 2.20\xE1" "1\r\n";
+    "Your real name                                   : Bob Post               "
+    "  \r\n"
+    "Street and number                                : Stra\xE1"
+    "e 1               \r\n"
+    "\r\n > Written by Nuvarion 2.20\xE1"
+    "1\r\n";
 constexpr char kNetmailNotStored[] =
-    "Area: 3\r\nFrom: Nuvarion 2.20\xE1" "1\r\nTo: Alex Sysop\r\nSubject: New User\r\n"
-    "Netmail to: 2:240/1\r\nNot posted: area 3 (Local) is a local area; netmail goes to a "
+    "Area: 3\r\nFrom: Nuvarion 2.20\xE1"
+    "1\r\nTo: Alex Sysop\r\nSubject: New User\r\n"
+    "Netmail to: 2:240/1\r\nNot posted: area 3 (Local) is a local area; "
+    "netmail goes to a "
     "net area\r\n\r\n"
     " \r\n > NewUser information about Nell\r\n\r\n"
-    "Your real name                                   : Nell                     \r\n"
-    "\r\n > Written by Nuvarion 2.20\xE1" "1\r\n";
+    "Your real name                                   : Nell                   "
+    "  \r\n"
+    "\r\n > Written by Nuvarion 2.20\xE1"
+    "1\r\n";
 constexpr char kHungUp[] =
     "The answers of Eve Early on node 1, not delivered to the sysop\r\n\r\n"
     " \r\n > NewUser information about Eve Early\r\n\r\n"
-    "Your real name                                   : Eve Early                \r\n"
-    "Street and number                                : Main Street 2            \r\n";
+    "Your real name                                   : Eve Early              "
+    "  \r\n"
+    "Street and number                                : Main Street 2          "
+    "  \r\n";
 // Written halfway when the session died: the last line has no end yet.
 constexpr char kCutMidLine[] =
-    "The answers of an earlier caller on node 2, not delivered to the sysop\r\n\r\n"
+    "The answers of an earlier caller on node 2, not delivered to the "
+    "sysop\r\n\r\n"
     " \r\n > NewUser information about Kim\r\n\r\n"
-    "Your real name                                   : Kim                      \r\n"
+    "Your real name                                   : Kim                    "
+    "  \r\n"
     "Street and number                                : Main";
 constexpr char kKilledEmpty[] =
-    "The answers of an earlier caller on node 2, not delivered to the sysop\r\n\r\n";
+    "The answers of an earlier caller on node 2, not delivered to the "
+    "sysop\r\n\r\n";
 constexpr char kWholeReport[] =
     "The answers of Wim on node 1, not delivered to the sysop\r\n\r\n"
     " \r\n > NewUser information about Wim\r\n\r\n"
-    "Your real name                                   : Wim                      \r\n"
-    "\r\n > Written by Nuvarion 2.20\xE1" "1\r\n";
+    "Your real name                                   : Wim                    "
+    "  \r\n"
+    "\r\n > Written by Nuvarion 2.20\xE1"
+    "1\r\n";
 constexpr char kTranscript[] =
-    "The answers, as the board saw them, of Tom Transcript on node 1, not delivered to the "
+    "The answers, as the board saw them, of Tom Transcript on node 1, not "
+    "delivered to the "
     "sysop\r\n\r\n"
     "Your real name : Tom Transcript\r\n"
     "Where did you hear of this board? : A friend : Bob\r\n"
@@ -64,16 +80,19 @@ struct Kept {
 
 const Kept kKept[] = {
     {"post not stored", kPostNotStored, "Bob Post", kNotStored,
-     "cannot open /b/msgbase/sysop.jhr: Is a directory", 1, 2, "Street and number",
-     "Stra\xC3\x9F" "e 1"},
+     "cannot open /b/msgbase/sysop.jhr: Is a directory", 1, 2,
+     "Street and number",
+     "Stra\xC3\x9F"
+     "e 1"},
     {"netmail not stored", kNetmailNotStored, "Nell", kNotStored,
-     "area 3 (Local) is a local area; netmail goes to a net area", 3, 1, "Your real name",
-     "Nell"},
+     "area 3 (Local) is a local area; netmail goes to a net area", 3, 1,
+     "Your real name", "Nell"},
     {"hung up", kHungUp, "Eve Early", kLeftEarly, "", 0, 2, "Street and number",
      "Main Street 2"},
-    {"died mid-line", kCutMidLine, "Kim", kSessionDied, "", 0, 1, "Your real name", "Kim"},
-    {"died before a byte was written", kKilledEmpty, "an earlier caller", kSessionDied, "", 0,
-     0, "", ""},
+    {"died mid-line", kCutMidLine, "Kim", kSessionDied, "", 0, 1,
+     "Your real name", "Kim"},
+    {"died before a byte was written", kKilledEmpty, "an earlier caller",
+     kSessionDied, "", 0, 0, "", ""},
     {"whole report never posted", kWholeReport, "Wim", kNeverPosted, "", 0, 1,
      "Your real name", "Wim"},
     {"transcript", kTranscript, "Tom Transcript", kNeverPosted, "", 0, 4,
@@ -109,23 +128,29 @@ TEST(ParseBadMail, PassesOverWhatIsNoApplication) {
     BadMailContent content;
   } cases[] = {
       {"a welcome message not stored",
-       "Area: 2\r\nFrom: Alex Sysop\r\nTo: Ann\r\nSubject: Welcome\r\nNot posted: x\r\n\r\n"
+       "Area: 2\r\nFrom: Alex Sysop\r\nTo: Ann\r\nSubject: Welcome\r\nNot "
+       "posted: x\r\n\r\n"
        "Hello Ann\r\n",
        BadMailContent::kOther},
       {"a record", std::string(1024, '\0'), BadMailContent::kOther},
-      {"a note of the sysop's", "The answers are in the drawer.\r\n", BadMailContent::kOther},
+      {"a note of the sysop's", "The answers are in the drawer.\r\n",
+       BadMailContent::kOther},
       {"a heading without its end", "The answers of Ann on node 1\r\n\r\n",
        BadMailContent::kOther},
       {"a New User post that is no report",
-       "Area: 1\r\nSubject: New User\r\n\r\nHi sysop\r\n", BadMailContent::kNotInLayout},
+       "Area: 1\r\nSubject: New User\r\n\r\nHi sysop\r\n",
+       BadMailContent::kNotInLayout},
       {"a New User post cut short",
-       std::string(kPostNotStored).substr(0, std::string(kPostNotStored).find("\r\n > Written")),
+       std::string(kPostNotStored)
+           .substr(0, std::string(kPostNotStored).find("\r\n > Written")),
        BadMailContent::kNotInLayout},
       {"a kept report with other text",
-       "The answers of Ann on node 1, not delivered to the sysop\r\n\r\nHello\r\n",
+       "The answers of Ann on node 1, not delivered to the "
+       "sysop\r\n\r\nHello\r\n",
        BadMailContent::kNotInLayout},
       {"a transcript line without its divider",
-       "The answers, as the board saw them, of Ann on node 1, not delivered to the sysop\r\n"
+       "The answers, as the board saw them, of Ann on node 1, not delivered to "
+       "the sysop\r\n"
        "\r\nYour real name\r\n",
        BadMailContent::kNotInLayout},
   };

@@ -32,7 +32,8 @@ bool IsDirectory(const std::string& path) {
 // The section a header is meant to be, by the board's rules or near them.
 struct SectionGuess {
   enum Kind { kBoard, kArea, kBoardMisspelt, kAreaMisspelt, kUnknown } kind;
-  std::string meant;  // the header the sysop meant, with kBoardMisspelt/kAreaMisspelt
+  std::string
+      meant;  // the header the sysop meant, with kBoardMisspelt/kAreaMisspelt
 };
 
 SectionGuess GuessSection(const std::string& section) {
@@ -42,10 +43,12 @@ SectionGuess GuessSection(const std::string& section) {
     return {SectionGuess::kBoardMisspelt, board::kBoardSectionName};
   // "Area1", "Aera 2", "Areas 3": a word near "Area", then a number.
   size_t digits = section.size();
-  while (digits > 0 && section[digits - 1] >= '0' && section[digits - 1] <= '9') --digits;
+  while (digits > 0 && section[digits - 1] >= '0' && section[digits - 1] <= '9')
+    --digits;
   if (digits < section.size()) {
     std::string word = section.substr(0, digits);
-    while (!word.empty() && (word.back() == ' ' || word.back() == '\t')) word.pop_back();
+    while (!word.empty() && (word.back() == ' ' || word.back() == '\t'))
+      word.pop_back();
     const std::string area(board::kAreaSectionPrefix.substr(0, 4));
     if (NameDistance(word, area) <= 1)
       return {SectionGuess::kAreaMisspelt, area + " " + section.substr(digits)};
@@ -76,7 +79,8 @@ const BoardKey* MeantKey(BoardSection section, const std::string& key) {
   return best;
 }
 
-bool IsSet(const board::IniFile& ini, const std::string& section, const BoardKey& key) {
+bool IsSet(const board::IniFile& ini, const std::string& section,
+           const BoardKey& key) {
   return ini.Find(section, key.name) != nullptr;
 }
 
@@ -106,13 +110,14 @@ void CheckKeysOfSection(CheckContext& ctx, const board::IniFile& ini,
     seen.push_back(&e);
     if (board::FindBoardKey(kind, e.key) != nullptr) continue;
     // A key of the other section, written here.
-    const BoardSection other =
-        kind == BoardSection::kBoard ? BoardSection::kArea : BoardSection::kBoard;
+    const BoardSection other = kind == BoardSection::kBoard
+                                   ? BoardSection::kArea
+                                   : BoardSection::kBoard;
     if (const BoardKey* elsewhere = board::FindBoardKey(other, e.key)) {
-      const bool set_there =
-          other == BoardSection::kBoard && IsSet(ini, board::kBoardSectionName, *elsewhere);
-      ctx.Add(set_there ? Severity::kWarning : SeverityOf(*elsewhere), kBoardIni, e.line,
-              e.key,
+      const bool set_there = other == BoardSection::kBoard &&
+                             IsSet(ini, board::kBoardSectionName, *elsewhere);
+      ctx.Add(set_there ? Severity::kWarning : SeverityOf(*elsewhere),
+              kBoardIni, e.line, e.key,
               Utf8(e.key) + " is read in " + SectionWord(other) + " only, so " +
                   (set_there ? "this line does nothing"
                              : std::string(elsewhere->unread_means)) +
@@ -122,19 +127,21 @@ void CheckKeysOfSection(CheckContext& ctx, const board::IniFile& ini,
     const BoardKey* meant = MeantKey(kind, e.key);
     if (meant == nullptr) {
       ctx.Add(Severity::kWarning, kBoardIni, e.line, e.key,
-              Quoted(e.key) + " is not a key the board reads in " + SectionWord(kind) +
-                  ".");
+              Quoted(e.key) + " is not a key the board reads in " +
+                  SectionWord(kind) + ".");
       continue;
     }
     const bool case_only = ::strcasecmp(e.key.c_str(), meant->name) == 0;
-    std::string text = Quoted(e.key) + " is not a key the board reads" +
-                       (case_only ? std::string(": keys must be written exactly, letter "
-                                                "case included. Write ") +
-                                        meant->name + "."
-                                  : std::string(". Did you mean ") + meant->name + "?");
+    std::string text =
+        Quoted(e.key) + " is not a key the board reads" +
+        (case_only ? std::string(": keys must be written exactly, letter "
+                                 "case included. Write ") +
+                         meant->name + "."
+                   : std::string(". Did you mean ") + meant->name + "?");
     if (IsSet(ini, section, *meant)) {
       ctx.Add(Severity::kWarning, kBoardIni, e.line, e.key,
-              text + " " + meant->name + " is set as well, so this line does nothing.");
+              text + " " + meant->name +
+                  " is set as well, so this line does nothing.");
     } else {
       ctx.Add(SeverityOf(*meant), kBoardIni, e.line, e.key,
               text + " Until it is, " + meant->unread_means + ".");
@@ -152,7 +159,8 @@ void CheckBoardIni(CheckContext& ctx, const board::IniFile& ini) {
     if (k == nullptr) k = MeantKey(BoardSection::kBoard, e.key);
     if (k != nullptr && IsSet(ini, board::kBoardSectionName, *k)) k = nullptr;
     ctx.Add(k ? SeverityOf(*k) : Severity::kWarning, kBoardIni, e.line, e.key,
-            Quoted(e.key) + " stands before any section, where the board reads nothing" +
+            Quoted(e.key) +
+                " stands before any section, where the board reads nothing" +
                 (k ? std::string("; it belongs under [Board]. Until then, ") +
                          k->unread_means + "."
                    : std::string(".")));
@@ -161,11 +169,12 @@ void CheckBoardIni(CheckContext& ctx, const board::IniFile& ini) {
   const std::vector<int>& lines = ini.SectionLines();
   for (size_t i = 0; i < sections.size(); ++i) {
     const std::string& section = sections[i];
-    if (std::find(sections.begin(), sections.begin() + static_cast<long>(i), section) !=
-        sections.begin() + static_cast<long>(i))
+    if (std::find(sections.begin(), sections.begin() + static_cast<long>(i),
+                  section) != sections.begin() + static_cast<long>(i))
       continue;  // keys of a repeated header were looked at with the first
     const SectionGuess guess = GuessSection(section);
-    if (guess.kind == SectionGuess::kBoard || guess.kind == SectionGuess::kArea) {
+    if (guess.kind == SectionGuess::kBoard ||
+        guess.kind == SectionGuess::kArea) {
       CheckKeysOfSection(ctx, ini, section, SectionOf(guess.kind));
       continue;
     }
@@ -176,8 +185,10 @@ void CheckBoardIni(CheckContext& ctx, const board::IniFile& ini) {
     header += ']';
     if (guess.kind == SectionGuess::kUnknown) {
       ctx.Add(Severity::kWarning, kBoardIni, lines[i], "",
-              header + " is not a section the board reads ([Board] and [Area N] are), so "
-                       "its keys are ignored.");
+              header +
+                  " is not a section the board reads ([Board] and [Area N] "
+                  "are), so "
+                  "its keys are ignored.");
       continue;
     }
     // A misspelt header loses every key under it: the worst of them counts.
@@ -189,9 +200,11 @@ void CheckBoardIni(CheckContext& ctx, const board::IniFile& ini) {
       if (k == nullptr) continue;
       error = error || k->unread_is_error;
       if (k->unread_is_error)
-        unread += std::string(unread.empty() ? ", so " : "; ") + k->unread_means;
+        unread +=
+            std::string(unread.empty() ? ", so " : "; ") + k->unread_means;
     }
-    std::string text = header + " is not a section the board reads. Did you mean [" +
+    std::string text = header +
+                       " is not a section the board reads. Did you mean [" +
                        guess.meant + "]?";
     if (guess.kind == SectionGuess::kAreaMisspelt) {
       text += " The board has no such area until then.";
@@ -199,7 +212,8 @@ void CheckBoardIni(CheckContext& ctx, const board::IniFile& ini) {
     } else {
       text += " None of its keys is read" + unread + ".";
     }
-    ctx.Add(error ? Severity::kError : Severity::kWarning, kBoardIni, lines[i], "", text);
+    ctx.Add(error ? Severity::kError : Severity::kWarning, kBoardIni, lines[i],
+            "", text);
   }
 }
 
@@ -208,7 +222,8 @@ namespace {
 // The board.ini line of a [Board] key, 0 when it is not set.
 int BoardLine(const board::IniFile& ini, const BoardKey& key) {
   for (const board::IniEntry& e : ini.entries()) {
-    if (e.section == board::kBoardSectionName && e.key == key.name) return e.line;
+    if (e.section == board::kBoardSectionName && e.key == key.name)
+      return e.line;
   }
   return 0;
 }
@@ -216,8 +231,8 @@ int BoardLine(const board::IniFile& ini, const BoardKey& key) {
 int AreaLine(const board::IniFile& ini, int number, const BoardKey& key) {
   for (const board::IniEntry& e : ini.entries()) {
     if (board::IsAreaSection(e.section) && e.key == key.name &&
-        platform::DecimalValue(
-            std::string_view(e.section).substr(board::kAreaSectionPrefix.size())) == number)
+        platform::DecimalValue(std::string_view(e.section).substr(
+            board::kAreaSectionPrefix.size())) == number)
       return e.line;
   }
   return 0;
@@ -229,7 +244,8 @@ std::string Normal(const std::string& path_in) {
   std::string path = path_in;
   if (path.empty() || path[0] != '/') {
     char cwd[PATH_MAX];
-    if (::getcwd(cwd, sizeof cwd) != nullptr) path = std::string(cwd) + "/" + path;
+    if (::getcwd(cwd, sizeof cwd) != nullptr)
+      path = std::string(cwd) + "/" + path;
   }
   std::vector<std::string> parts;
   size_t at = 0;
@@ -277,7 +293,8 @@ void CheckBoardPlaces(CheckContext& ctx, const board::IniFile& ini) {
     ctx.Add(Severity::kError, kBoardIni, BoardLine(ini, k::kLog), k::kLog.name,
             "Log " + Utf8(ctx.Shown(b.log_path)) + ": there is no folder " +
                 Utf8(ctx.Shown(log_dir)) +
-                ", so the log cannot be written and every log line goes to standard "
+                ", so the log cannot be written and every log line goes to "
+                "standard "
                 "error.");
   } else if (IsDirectory(log)) {
     ctx.Add(Severity::kError, kBoardIni, BoardLine(ini, k::kLog), k::kLog.name,
@@ -296,16 +313,19 @@ void CheckBoardPlaces(CheckContext& ctx, const board::IniFile& ini) {
               "Areas " + std::to_string(b.areas[j].number) + " and " +
                   std::to_string(a.number) + " share the Base " +
                   Utf8(ctx.Shown(a.base)) +
-                  ": each shows the other's messages, and `nuvarion answers` exports "
+                  ": each shows the other's messages, and `nuvarion answers` "
+                  "exports "
                   "every report twice.");
       break;
     }
     if (base.compare(0, board_dir.size() + 1, board_dir + "/") != 0) {
-      ctx.Add(Severity::kWarning, kBoardIni, line, k::kAreaBase.name,
-              "The Base " + Utf8(a.base) + " of area " + std::to_string(a.number) +
-                  " lies outside the board directory. That is allowed (an area may use "
-                  "another BBS's base), but moving or copying the board leaves it "
-                  "behind.");
+      ctx.Add(
+          Severity::kWarning, kBoardIni, line, k::kAreaBase.name,
+          "The Base " + Utf8(a.base) + " of area " + std::to_string(a.number) +
+              " lies outside the board directory. That is allowed (an area may "
+              "use "
+              "another BBS's base), but moving or copying the board leaves it "
+              "behind.");
     }
   }
 
@@ -313,15 +333,19 @@ void CheckBoardPlaces(CheckContext& ctx, const board::IniFile& ini) {
   const std::string dialchek = b.pex_dir + "\\DIALCHEK.PEX";
   const std::string shown_pex = Utf8(ctx.Shown(b.pex_dir + "/"));
   if (!platform::FileExists(dialchek)) {
-    ctx.Add(Severity::kWarning, kBoardIni, BoardLine(ini, k::kPexDir), k::kPexDir.name,
+    ctx.Add(Severity::kWarning, kBoardIni, BoardLine(ini, k::kPexDir),
+            k::kPexDir.name,
             "There is no DIALCHEK.PEX in " + shown_pex +
-                ", so runs skip the check of the caller's line without a word in the "
+                ", so runs skip the check of the caller's line without a word "
+                "in the "
                 "log.");
   } else if (!IsExecutableFile(platform::FindFile(dialchek))) {
-    ctx.Add(Severity::kError, kBoardIni, BoardLine(ini, k::kPexDir), k::kPexDir.name,
-            Utf8(ctx.Shown(platform::FindFile(dialchek))) +
-                " is not executable, so every run logs that and never checks the "
-                "caller's line (chmod +x it).");
+    ctx.Add(
+        Severity::kError, kBoardIni, BoardLine(ini, k::kPexDir),
+        k::kPexDir.name,
+        Utf8(ctx.Shown(platform::FindFile(dialchek))) +
+            " is not executable, so every run logs that and never checks the "
+            "caller's line (chmod +x it).");
   }
 }
 

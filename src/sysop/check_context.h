@@ -19,7 +19,8 @@ struct ConfigFile {
   std::string shown;  // the name in problem texts
   board::IniFile ini;
   bool is_main = false;
-  std::vector<std::string> languages;  // keys that name an existing language file
+  std::vector<std::string>
+      languages;  // keys that name an existing language file
 
   // The first entry of a key spelt exactly so, as the module finds it.
   const board::IniEntry* Entry(std::string_view key) const;

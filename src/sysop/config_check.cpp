@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "board/common/cp437.h"
-#include "board/common/sysop_view.h"
 #include "board/common/ftn_address.h"
+#include "board/common/sysop_view.h"
 #include "board/config/config_fit.h"
 #include "platform/decimal.h"
 #include "platform/dos_path.h"
@@ -41,7 +41,8 @@ int ConfigFile::Line(std::string_view key) const {
 
 std::string CheckContext::FromNodeDir(std::string_view dos_name) const {
   const std::string posix = platform::ToPosix(dos_name);
-  if (!posix.empty() && posix[0] == '/') return platform::ResolveExisting(posix);
+  if (!posix.empty() && posix[0] == '/')
+    return platform::ResolveExisting(posix);
   return platform::ResolveExisting(dir_ + "node1/" + posix);
 }
 
@@ -56,7 +57,8 @@ std::string CheckContext::Shown(const std::string& path) const {
 
 void CheckContext::Add(Severity severity, const std::string& file, int line,
                        std::string key, std::string text) {
-  problems_.push_back(Problem{severity, file, line, std::move(key), std::move(text)});
+  problems_.push_back(
+      Problem{severity, file, line, std::move(key), std::move(text)});
 }
 
 void CheckContext::NoteFileRead(const std::string& shown) {
@@ -80,7 +82,8 @@ std::string CheckContext::AreaList() const {
 bool CheckContext::HasOwnAddress() const {
   host::NetAddress address;
   std::string error;
-  return board::ReadFirstAka(platform::ResolveExisting(dir_ + kAkaFileName), address, error);
+  return board::ReadFirstAka(platform::ResolveExisting(dir_ + kAkaFileName),
+                             address, error);
 }
 
 std::string Utf8(std::string_view cp437) { return board::SysopText(cp437); }
@@ -119,7 +122,8 @@ bool EndsWithIni(std::string_view value) {
 
 // Does the value read like a file name rather than a word?
 bool LooksLikePath(std::string_view value) {
-  return value.find_first_of("\\/:") != std::string_view::npos || EndsWithIni(value);
+  return value.find_first_of("\\/:") != std::string_view::npos ||
+         EndsWithIni(value);
 }
 
 // An unknown key of NUVARION.INI is taken by the module as a language name
@@ -130,7 +134,8 @@ void ReportMissingLanguage(CheckContext& ctx, const ConfigFile& file,
   std::string text = "Language " + Quoted(e.key) + ": ";
   if (EndsWithIni(e.value)) {
     text += "the questionnaire adds .INI itself, so it looks for " +
-            Utf8(e.value) + ".INI (" + Utf8(looked) + "), which does not exist;";
+            Utf8(e.value) + ".INI (" + Utf8(looked) +
+            "), which does not exist;";
   } else {
     text += "its file " + Utf8(e.value) + ".INI does not exist (looked for " +
             Utf8(looked) + "), so";
@@ -144,9 +149,9 @@ void ReportMissingLanguage(CheckContext& ctx, const ConfigFile& file,
 void CheckKeyNames(CheckContext& ctx, const ConfigFile& file) {
   std::vector<const board::IniEntry*> seen;
   for (const board::IniEntry& e : file.ini.entries()) {
-    auto first = std::find_if(seen.begin(), seen.end(), [&](const board::IniEntry* s) {
-      return s->key == e.key;
-    });
+    auto first =
+        std::find_if(seen.begin(), seen.end(),
+                     [&](const board::IniEntry* s) { return s->key == e.key; });
     if (first != seen.end()) {
       ctx.Add(Severity::kWarning, file.shown, e.line, e.key,
               Utf8(e.key) + " is set again here; only the first value (line " +
@@ -163,8 +168,10 @@ void CheckKeyNames(CheckContext& ctx, const ConfigFile& file) {
         break;
       case KeyGuess::kLetterCase:
         ctx.Add(Severity::kWarning, file.shown, e.line, e.key,
-                Quoted(e.key) + " is not read: keys must be written exactly, "
-                "letter case included. Write " + guess.known + ".");
+                Quoted(e.key) +
+                    " is not read: keys must be written exactly, "
+                    "letter case included. Write " +
+                    guess.known + ".");
         break;
       case KeyGuess::kBadNumber:
         ctx.Add(Severity::kWarning, file.shown, e.line, e.key,
@@ -174,16 +181,19 @@ void CheckKeyNames(CheckContext& ctx, const ConfigFile& file) {
         break;
       case KeyGuess::kTypo:
         ctx.Add(Severity::kWarning, file.shown, e.line, e.key,
-                Quoted(e.key) + " is not a key the questionnaire reads. Did you "
-                "mean " + guess.known + "?");
+                Quoted(e.key) +
+                    " is not a key the questionnaire reads. Did you "
+                    "mean " +
+                    guess.known + "?");
         break;
       case KeyGuess::kUnknown:
         if (file.is_main && LooksLikePath(e.value)) {
           ReportMissingLanguage(ctx, file, e);
         } else if (!file.is_main && LooksLikePath(e.value)) {
           ctx.Add(Severity::kWarning, file.shown, e.line, e.key,
-                  Quoted(e.key) + " is not read: language files are named in "
-                  "NUVARION.INI only.");
+                  Quoted(e.key) +
+                      " is not read: language files are named in "
+                      "NUVARION.INI only.");
         } else {
           ctx.Add(Severity::kWarning, file.shown, e.line, e.key,
                   Quoted(e.key) + " is not a key the questionnaire reads.");
@@ -195,15 +205,18 @@ void CheckKeyNames(CheckContext& ctx, const ConfigFile& file) {
   // presence of a key counts, a longer value loses nothing.
   for (const board::IniEntry* e : seen) {
     const IniKey* known = FindIniKey(e->key);
-    if (known == nullptr || e->value.size() <= static_cast<size_t>(known->limit))
+    if (known == nullptr ||
+        e->value.size() <= static_cast<size_t>(known->limit))
       continue;
     if (known == &keys::kForceAnswer || known == &keys::kBForceAnswer ||
         known == &keys::kMsgType || known == &keys::kKalmir)
       continue;
     ctx.Add(Severity::kWarning, file.shown, e->line, e->key,
-            "The value of " + e->key + " is " + std::to_string(e->value.size()) +
-                " characters long; only the first " + std::to_string(known->limit) +
-                " are read: " + Quoted(e->value.substr(0, static_cast<size_t>(known->limit))) +
+            "The value of " + e->key + " is " +
+                std::to_string(e->value.size()) +
+                " characters long; only the first " +
+                std::to_string(known->limit) + " are read: " +
+                Quoted(e->value.substr(0, static_cast<size_t>(known->limit))) +
                 ".");
   }
 }
@@ -212,8 +225,9 @@ void CheckUnmapped(CheckContext& ctx, const std::string& shown,
                    const std::vector<board::UnmappedChar>& unmapped) {
   for (const board::UnmappedChar& c : unmapped) {
     ctx.Add(Severity::kWarning, shown, c.line, "",
-            "\"" + c.utf8 + "\" has no code page 437 form, so the "
-            "questionnaire reads it as \"?\".");
+            "\"" + c.utf8 +
+                "\" has no code page 437 form, so the "
+                "questionnaire reads it as \"?\".");
   }
 }
 
@@ -231,7 +245,8 @@ bool LoadConfig(CheckContext& ctx, const std::string& path, bool is_main,
 
 // Settings `nuvarion run` refuses: they would be cut in the record.
 void CheckBoardFit(CheckContext& ctx, const board::IniFile& ini) {
-  const std::vector<board::FitProblem> fit = board::ConfigFitProblems(ctx.board());
+  const std::vector<board::FitProblem> fit =
+      board::ConfigFitProblems(ctx.board());
   for (const board::FitProblem& p : fit) {
     int line = 0;
     for (const board::IniEntry& e : ini.entries()) {
@@ -280,7 +295,8 @@ bool CheckBoardConfig(const std::string& board_dir, CheckReport& report,
   CheckBoardPlaces(ctx, board_ini);
 
   ConfigFile main;
-  const std::string main_path = platform::ResolveExisting(ctx.dir() + "NUVARION.INI");
+  const std::string main_path =
+      platform::ResolveExisting(ctx.dir() + "NUVARION.INI");
   if (!IsRegularFile(main_path) || !LoadConfig(ctx, main_path, true, main)) {
     error = "cannot read " + ctx.dir() + "NUVARION.INI";
     return false;
@@ -297,20 +313,24 @@ bool CheckBoardConfig(const std::string& board_dir, CheckReport& report,
     loaded.push_back(path);
     ConfigFile lang;
     if (!LoadConfig(ctx, path, false, lang)) {
-      ctx.Add(Severity::kError, main.shown, e.line, e.key,
-              "The language file " + Utf8(lang.shown) + " cannot be read, so "
+      ctx.Add(
+          Severity::kError, main.shown, e.line, e.key,
+          "The language file " + Utf8(lang.shown) +
+              " cannot be read, so "
               "every run for this language ends before the first question.");
       continue;
     }
     languages.push_back(std::move(lang));
   }
   ctx.config_paths = loaded;
-  if (auto level = main.Value(keys::kToLevel.name); level && !NotANumber(*level))
+  if (auto level = main.Value(keys::kToLevel.name);
+      level && !NotANumber(*level))
     ctx.new_level = platform::DecimalValue(*level);
 
   std::vector<std::string> templates_seen;
   CheckConfig(ctx, main, templates_seen);
-  for (const ConfigFile& lang : languages) CheckConfig(ctx, lang, templates_seen);
+  for (const ConfigFile& lang : languages)
+    CheckConfig(ctx, lang, templates_seen);
 
   report.files = ctx.files();
   report.problems = std::move(ctx.problems());

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "board/menus/menu.h"
 #include "platform/decimal.h"
 #include "platform/dos_path.h"
 #include "platform/text_file.h"
-#include "board/menus/menu.h"
 #include "run/config_keys.h"
 #include "run/formats.h"
 #include "sysop/check_context.h"
@@ -18,8 +18,8 @@ namespace nuvarion::sysop {
 namespace {
 
 bool HasDriveLetter(std::string_view name) {
-  return name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) &&
-         name[1] == ':';
+  return name.size() >= 2 &&
+         std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':';
 }
 
 // Said after a missing file whose name begins with a DOS drive letter.
@@ -44,7 +44,8 @@ void CheckScreen(CheckContext& ctx, const ConfigFile& f, const char* key,
   if (name->find_first_of(std::string_view("/\\\0", 3)) != std::string::npos ||
       *name == "." || *name == "..") {
     ctx.Add(Severity::kWarning, f.shown, line, k,
-            k + " " + Quoted(*name) + " holds a path, which the board refuses: "
+            k + " " + Quoted(*name) +
+                " holds a path, which the board refuses: "
                 "screens are named without a directory and taken from " +
                 ctx.Shown(ctx.board().text_dir) + ".");
     return;
@@ -85,9 +86,11 @@ std::string CodeList() {
 }
 
 bool LimitsHasLevel(const std::string& bytes, int level) {
-  for (size_t at = 0; at + kLimitsRecordSize <= bytes.size(); at += kLimitsRecordSize) {
+  for (size_t at = 0; at + kLimitsRecordSize <= bytes.size();
+       at += kLimitsRecordSize) {
     const size_t lo = at + kLimitsLevelOffset;
-    const int rec = static_cast<uint8_t>(bytes[lo]) | (static_cast<uint8_t>(bytes[lo + 1]) << 8);
+    const int rec = static_cast<uint8_t>(bytes[lo]) |
+                    (static_cast<uint8_t>(bytes[lo + 1]) << 8);
     if (rec == (level & 0xFFFF)) return true;
   }
   return false;
@@ -100,19 +103,23 @@ void CheckTemplate(CheckContext& ctx, const std::string& shown,
     std::string text;
     switch (slip.kind) {
       case TemplateSlip::kNotACode: {
-        const char up = static_cast<char>(std::toupper(static_cast<unsigned char>(slip.byte)));
-        const bool lower_code = up != slip.byte && std::strchr(kTemplateCodes, up) != nullptr;
-        text = Quoted(std::string(1, kTemplateLead) + slip.byte) +
-               " is not a template code, so both characters are left out" +
-               (lower_code ? ". Codes are upper case: write " + std::string(1, kTemplateLead) +
-                                 up + "."
-                           : ". Codes are " + CodeList() + ", and " +
-                                 std::string(2, kTemplateLead) + " for a tilde.");
+        const char up = static_cast<char>(
+            std::toupper(static_cast<unsigned char>(slip.byte)));
+        const bool lower_code =
+            up != slip.byte && std::strchr(kTemplateCodes, up) != nullptr;
+        text =
+            Quoted(std::string(1, kTemplateLead) + slip.byte) +
+            " is not a template code, so both characters are left out" +
+            (lower_code ? ". Codes are upper case: write " +
+                              std::string(1, kTemplateLead) + up + "."
+                        : ". Codes are " + CodeList() + ", and " +
+                              std::string(2, kTemplateLead) + " for a tilde.");
         break;
       }
       case TemplateSlip::kBeforeLineEnd:
-        text = "A tilde at the end of a line is no code: it and the line end are "
-               "left out, so the next line joins this one.";
+        text =
+            "A tilde at the end of a line is no code: it and the line end are "
+            "left out, so the next line joins this one.";
         break;
       case TemplateSlip::kAtEnd:
         text = "The template ends with a tilde, which is left out.";
@@ -127,10 +134,11 @@ void CheckTemplate(CheckContext& ctx, const std::string& shown,
             "The template uses ~T or ~K, but LIMITS.PRO cannot be read, so "
             "\"--\" is written in their place.");
   } else if (ctx.new_level && !LimitsHasLevel(limits, *ctx.new_level)) {
-    ctx.Add(Severity::kWarning, shown, scan.first_limits_line, "",
-            "The template uses ~T or ~K, but LIMITS.PRO has no record for level " +
-                std::to_string(*ctx.new_level) +
-                " (TOLEVEL), so \"--\" is written in their place.");
+    ctx.Add(
+        Severity::kWarning, shown, scan.first_limits_line, "",
+        "The template uses ~T or ~K, but LIMITS.PRO has no record for level " +
+            std::to_string(*ctx.new_level) +
+            " (TOLEVEL), so \"--\" is written in their place.");
   }
 }
 
@@ -159,24 +167,27 @@ void CheckWelcome(CheckContext& ctx, const ConfigFile& f,
   const int number = platform::DecimalValue(*area);
   const bool area_ok = ctx.IsArea(number);
   if (!area_ok) {
-    ctx.Add(Severity::kWarning, f.shown, f.Line(keys::kWelcomeMsgArea.name), "WelcomeMsgArea",
+    ctx.Add(Severity::kWarning, f.shown, f.Line(keys::kWelcomeMsgArea.name),
+            "WelcomeMsgArea",
             "WelcomeMsgArea " + Quoted(*area) +
                 " is not a message area of this board (board.ini has " +
                 ctx.AreaList() + "), so no welcome message is sent.");
   }
   if (area_ok) {
     const board::AreaConfig& a = *ctx.board().FindArea(number);
-    const char* why = a.kind == board::AreaKind::kNet
-                          ? " is a net area, which takes netmail only"
-                      : a.kind == board::AreaKind::kEcho && !ctx.HasOwnAddress()
-                          ? " is an echo area, but the board has no address of its own "
-                            "(AKA.PRO)"
-                          : nullptr;
+    const char* why =
+        a.kind == board::AreaKind::kNet
+            ? " is a net area, which takes netmail only"
+        : a.kind == board::AreaKind::kEcho && !ctx.HasOwnAddress()
+            ? " is an echo area, but the board has no address of its own "
+              "(AKA.PRO)"
+            : nullptr;
     if (why != nullptr) {
       ctx.Add(Severity::kError, f.shown, f.Line(keys::kWelcomeMsgArea.name),
               "WelcomeMsgArea",
-              "WelcomeMsgArea " + std::to_string(a.number) + " (" + Utf8(a.name) + ")" +
-                  why + ": every new caller sees \"Error posting message\" and the "
+              "WelcomeMsgArea " + std::to_string(a.number) + " (" +
+                  Utf8(a.name) + ")" + why +
+                  ": every new caller sees \"Error posting message\" and the "
                   "welcome message goes to bad mail.");
     }
   }

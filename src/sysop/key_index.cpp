@@ -9,7 +9,8 @@ namespace {
 
 std::string Lower(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : out)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }
 
@@ -45,7 +46,8 @@ int Distance(const std::string& a, const std::string& b) {
   for (size_t i = 1; i <= n; ++i) {
     for (size_t j = 1; j <= m; ++j) {
       const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
-      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      d[i][j] =
+          std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
       if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
         d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
     }
@@ -78,7 +80,8 @@ KeyGuess GuessKey(std::string_view key) {
   for (const IniKey* k : kIniKeys) {
     if (!k->numbered()) continue;
     const std::string stem = Lower(k->name);
-    if (lower.size() > stem.size() && lower.compare(0, stem.size(), stem) == 0 &&
+    if (lower.size() > stem.size() &&
+        lower.compare(0, stem.size(), stem) == 0 &&
         AllDigits(std::string_view(lower).substr(stem.size()))) {
       guess.kind = KeyGuess::kBadNumber;
       guess.known = k->name;

@@ -11,11 +11,11 @@ namespace nuvarion::sysop {
 
 struct KeyGuess {
   enum Kind {
-    kExact,      // a key the module reads
-    kLetterCase, // a known key in other letter case
-    kBadNumber,  // a numbered key with a number outside 1 to 9
-    kTypo,       // one or two letters away from a known key
-    kUnknown,    // nothing like any key
+    kExact,       // a key the module reads
+    kLetterCase,  // a known key in other letter case
+    kBadNumber,   // a numbered key with a number outside 1 to 9
+    kTypo,        // one or two letters away from a known key
+    kUnknown,     // nothing like any key
   };
   Kind kind = kUnknown;
   std::string known;  // the key meant (the stem with kBadNumber)

@@ -51,15 +51,18 @@ std::string NameOf(const std::string& path) {
 std::vector<std::string> OwnFiles(const CheckContext& ctx) {
   const board::BoardConfig& b = ctx.board();
   const std::string& d = ctx.dir();
-  std::vector<std::string> out = {d + "board.ini", d + kAkaFileName, d + kLimitsFileName,
-                                  b.log_path, d + "msgid.dat"};
-  for (const char* users : {"users.dat", "users.lck", "users.db", "users.db-wal",
-                            "users.db-shm"})
+  std::vector<std::string> out = {d + "board.ini", d + kAkaFileName,
+                                  d + kLimitsFileName, b.log_path,
+                                  d + "msgid.dat"};
+  for (const char* users :
+       {"users.dat", "users.lck", "users.db", "users.db-wal", "users.db-shm"})
     out.push_back(d + users);
-  for (int n = 1; n <= b.nodes; ++n) out.push_back(d + "userdoes." + std::to_string(n));
+  for (int n = 1; n <= b.nodes; ++n)
+    out.push_back(d + "userdoes." + std::to_string(n));
   for (const std::string& ini : ctx.config_paths) out.push_back(ini);
   for (const board::AreaConfig& a : b.areas) {
-    for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"}) out.push_back(a.base + ext);
+    for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"})
+      out.push_back(a.base + ext);
   }
   for (std::string& p : out) p = platform::ResolveExisting(p);
   return out;
@@ -89,14 +92,16 @@ void CheckOffer(CheckContext& ctx, const ConfigFile& f, const IniKey& key) {
   if (!value || value->empty()) return;
   // A run offers the name from the node directory, its current directory.
   const std::string posix = platform::ToPosix(*value);
-  const std::string pattern = posix[0] == '/' ? posix : ctx.dir() + "node1/" + posix;
+  const std::string pattern =
+      posix[0] == '/' ? posix : ctx.dir() + "node1/" + posix;
   const std::vector<std::string> own = OwnFiles(ctx);
   const std::vector<std::string> folders = OwnFolders(ctx);
 
   std::vector<std::string> sent, later;
   for (const std::string& file : board::DownloadFiles(pattern)) {
     const bool mine =
-        std::any_of(own.begin(), own.end(), [&](const auto& o) { return SameFile(o, file); }) ||
+        std::any_of(own.begin(), own.end(),
+                    [&](const auto& o) { return SameFile(o, file); }) ||
         std::any_of(folders.begin(), folders.end(),
                     [&](const auto& d) { return InFolder(file, d); });
     if (mine) sent.push_back(ctx.Shown(file));
@@ -105,8 +110,10 @@ void CheckOffer(CheckContext& ctx, const ConfigFile& f, const IniKey& key) {
   // they exist.
   const std::string folder = platform::ResolveExisting(DirOf(pattern));
   for (const std::string& o : own) {
-    if (Exists(o) || !SameFile(platform::ResolveExisting(DirOf(o)), folder)) continue;
-    if (platform::WildcardMatch(NameOf(pattern), NameOf(o))) later.push_back(ctx.Shown(o));
+    if (Exists(o) || !SameFile(platform::ResolveExisting(DirOf(o)), folder))
+      continue;
+    if (platform::WildcardMatch(NameOf(pattern), NameOf(o)))
+      later.push_back(ctx.Shown(o));
   }
   if (sent.empty() && later.empty()) return;
   auto by_name = [](const std::string& a, const std::string& b) {
@@ -120,18 +127,21 @@ void CheckOffer(CheckContext& ctx, const ConfigFile& f, const IniKey& key) {
     const size_t shown = names.size() > kShown + 1 ? kShown : names.size();
     std::string out;
     for (size_t i = 0; i < shown; ++i) {
-      if (i > 0) out += i + 1 == shown && shown == names.size() ? " and " : ", ";
+      if (i > 0)
+        out += i + 1 == shown && shown == names.size() ? " and " : ", ";
       out += names[i];
     }
-    if (shown < names.size()) out += " and " + std::to_string(names.size() - shown) + " more";
+    if (shown < names.size())
+      out += " and " + std::to_string(names.size() - shown) + " more";
     return out;
   };
   std::string text = std::string(key.name) + " " + Utf8(*value) +
                      " offers the board's own files to every caller: ";
   if (!sent.empty()) text += Utf8(list(sent));
   if (!later.empty())
-    text += std::string(sent.empty() ? "" : ", and ") + "once the board writes " +
-            (later.size() == 1 ? "it, " : "them, ") + Utf8(list(later));
+    text += std::string(sent.empty() ? "" : ", and ") +
+            "once the board writes " + (later.size() == 1 ? "it, " : "them, ") +
+            Utf8(list(later));
   text += ". Name the file itself, or a pattern that matches nothing else.";
   ctx.Add(Severity::kError, f.shown, f.Line(key.name), key.name, text);
 }
@@ -151,7 +161,8 @@ void CheckOwnFileOffers(CheckContext& ctx, const ConfigFile& f) {
 
 void CheckKalmirModule(CheckContext& ctx, const ConfigFile& f) {
   // Without BOOLQUESTION nobody reaches KALMIR (reported by itself).
-  if (!f.Value(keys::kKalmir.name) || !f.Value(keys::kBoolQuestion.name)) return;
+  if (!f.Value(keys::kKalmir.name) || !f.Value(keys::kBoolQuestion.name))
+    return;
   const int line = f.Line(keys::kKalmir.name);
   const std::string pex = ctx.board().pex_dir;
   std::string path;
@@ -162,12 +173,15 @@ void CheckKalmirModule(CheckContext& ctx, const ConfigFile& f) {
     ctx.Add(Severity::kError, f.shown, line, "KALMIR",
             "KALMIR is set, but there is no KALMIR or KALMIR.PEX in " +
                 Utf8(ctx.Shown(pex + "/")) +
-                ": callers who answer yes to BOOLQUESTION get neither Kalmir nor the "
-                "follow-up questions (the board logs \"Module KALMIR not found\").");
+                ": callers who answer yes to BOOLQUESTION get neither Kalmir "
+                "nor the "
+                "follow-up questions (the board logs \"Module KALMIR not "
+                "found\").");
   } else if (!IsExecutableFile(path)) {
     ctx.Add(Severity::kError, f.shown, line, "KALMIR",
             "KALMIR is set, but " + Utf8(ctx.Shown(path)) +
-                " is not executable: callers who answer yes to BOOLQUESTION get neither "
+                " is not executable: callers who answer yes to BOOLQUESTION "
+                "get neither "
                 "Kalmir nor the follow-up questions (chmod +x it).");
   }
 }

@@ -11,9 +11,9 @@ const char* SeverityName(Severity s) {
 }
 
 int Count(const std::vector<Problem>& problems, Severity s) {
-  return static_cast<int>(std::count_if(
-      problems.begin(), problems.end(),
-      [s](const Problem& p) { return p.severity == s; }));
+  return static_cast<int>(
+      std::count_if(problems.begin(), problems.end(),
+                    [s](const Problem& p) { return p.severity == s; }));
 }
 
 std::string Plural(int n, const char* word) {
@@ -38,7 +38,8 @@ void SortWorstFirst(std::vector<Problem>& problems,
   };
   std::stable_sort(problems.begin(), problems.end(),
                    [&](const Problem& a, const Problem& b) {
-                     if (a.severity != b.severity) return a.severity < b.severity;
+                     if (a.severity != b.severity)
+                       return a.severity < b.severity;
                      if (a.file != b.file) return rank(a.file) < rank(b.file);
                      return a.line < b.line;
                    });
@@ -69,11 +70,21 @@ std::string JsonString(const std::string& utf8) {
   for (char c : utf8) {
     const unsigned char u = static_cast<unsigned char>(c);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (u < 0x20 || u == 0x7F) {
           char buf[8];
@@ -94,9 +105,10 @@ std::string FormatJson(const std::vector<Problem>& problems,
     if (i > 0) out += ",";
     out += JsonString(files_read[i]);
   }
-  out += "],\"errors\":" + std::to_string(Count(problems, Severity::kError)) +
-         ",\"warnings\":" + std::to_string(Count(problems, Severity::kWarning)) +
-         ",\"problems\":[";
+  out +=
+      "],\"errors\":" + std::to_string(Count(problems, Severity::kError)) +
+      ",\"warnings\":" + std::to_string(Count(problems, Severity::kWarning)) +
+      ",\"problems\":[";
   for (size_t i = 0; i < problems.size(); ++i) {
     const Problem& p = problems[i];
     if (i > 0) out += ",";

@@ -5,11 +5,13 @@
 namespace nuvarion::sysop {
 namespace {
 
-const std::vector<std::string> kFiles = {"board.ini", "NUVARION.INI", "NUVDEU.INI"};
+const std::vector<std::string> kFiles = {"board.ini", "NUVARION.INI",
+                                         "NUVDEU.INI"};
 
 TEST(ProblemsTest, TextListsEachProblemWithFileAndLineThenCounts) {
   std::vector<Problem> problems = {
-      {Severity::kWarning, "NUVDEU.INI", 3, "ANSI1", "ANSI1 screen X is missing."},
+      {Severity::kWarning, "NUVDEU.INI", 3, "ANSI1",
+       "ANSI1 screen X is missing."},
       {Severity::kWarning, "NUVARION.INI", 40, "length1", "length1 is 30."},
       {Severity::kError, "NUVDEU.INI", 0, "MSGTO", "MSGTO is not set."},
       {Severity::kWarning, "NUVARION.INI", 7, "CTIY", "\"CTIY\" is not a key."},
@@ -30,10 +32,12 @@ TEST(ProblemsTest, JsonEscapesWhatCameFromTheFiles) {
       {Severity::kError, "NUVARION.INI", 12, "MSGTYPE",
        "MSGTYPE \"L\\\x01\" f\xC3\xBCr\tx."},
   };
-  EXPECT_EQ(FormatJson(problems, {"NUVARION.INI"}),
-            "{\"files\":[\"NUVARION.INI\"],\"errors\":1,\"warnings\":0,\"problems\":["
-            "{\"severity\":\"error\",\"file\":\"NUVARION.INI\",\"line\":12,"
-            "\"key\":\"MSGTYPE\",\"text\":\"MSGTYPE \\\"L\\\\\\u0001\\\" f\xC3\xBCr\\tx.\"}]}\n");
+  EXPECT_EQ(
+      FormatJson(problems, {"NUVARION.INI"}),
+      "{\"files\":[\"NUVARION.INI\"],\"errors\":1,\"warnings\":0,\"problems\":["
+      "{\"severity\":\"error\",\"file\":\"NUVARION.INI\",\"line\":12,"
+      "\"key\":\"MSGTYPE\",\"text\":\"MSGTYPE \\\"L\\\\\\u0001\\\" "
+      "f\xC3\xBCr\\tx.\"}]}\n");
 }
 
 }  // namespace

@@ -33,14 +33,18 @@ class Lines {
     if (lf_ < pos_) lf_ = Find('\n');
     const size_t end = std::min(cr_, lf_);
     line = text_.substr(pos_, end - pos_);
-    pos_ = end + (end + 1 < text_.size() && text_[end] == '\r' && text_[end + 1] == '\n' ? 2 : 1);
+    pos_ = end + (end + 1 < text_.size() && text_[end] == '\r' &&
+                          text_[end + 1] == '\n'
+                      ? 2
+                      : 1);
     return true;
   }
 
  private:
   size_t Find(char c) const {
     const void* at = std::memchr(text_.data() + pos_, c, text_.size() - pos_);
-    return at ? static_cast<size_t>(static_cast<const char*>(at) - text_.data()) : text_.size();
+    return at ? static_cast<size_t>(static_cast<const char*>(at) - text_.data())
+              : text_.size();
   }
   std::string_view text_;
   size_t pos_ = 0, cr_ = 0, lf_ = 0;
@@ -70,8 +74,9 @@ ReportEnd Parse(std::string_view body, ReportView& out) {
     if (line.size() < kQuestionWidth + kSeparator.size() ||
         line.substr(kQuestionWidth, kSeparator.size()) != kSeparator)
       return ReportEnd::kNotReport;
-    out.lines.emplace_back(TrimRight(line.substr(0, kQuestionWidth)),
-                           TrimRight(line.substr(kQuestionWidth + kSeparator.size())));
+    out.lines.emplace_back(
+        TrimRight(line.substr(0, kQuestionWidth)),
+        TrimRight(line.substr(kQuestionWidth + kSeparator.size())));
   }
   return ReportEnd::kCutShort;
 }
@@ -84,7 +89,8 @@ bool ParseReportBody(std::string_view body, ReportView& out) {
 
 ReportEnd ParseReportPrefix(std::string_view body, ReportView& out) {
   const size_t end = body.find_last_of("\r\n");
-  body = end == std::string_view::npos ? std::string_view() : body.substr(0, end + 1);
+  body = end == std::string_view::npos ? std::string_view()
+                                       : body.substr(0, end + 1);
   return Parse(body, out);
 }
 

@@ -40,7 +40,8 @@ bool ParseReportBody(std::string_view body, NewUserReport& out);
 // report when false). For readers of many reports.
 struct ReportView {
   std::string_view caller;
-  std::vector<std::pair<std::string_view, std::string_view>> lines;  // question, answer
+  std::vector<std::pair<std::string_view, std::string_view>>
+      lines;  // question, answer
 };
 bool ParseReportBody(std::string_view body, ReportView& out);
 

@@ -16,7 +16,8 @@ std::string Line(const std::string& q, const std::string& a) {
 // A report as the questionnaire writes it, with `eol` for its line ends.
 std::string Body(const std::string& lines, const std::string& eol) {
   std::string text = " \n > NewUser information about Ann Caller\n\n" + lines +
-                     "\n > Written by Nuvarion 2.20\xE1" "1\n";
+                     "\n > Written by Nuvarion 2.20\xE1"
+                     "1\n";
   std::string out;
   for (char c : text) {
     if (c == '\n') {
@@ -34,10 +35,11 @@ TEST(ParseReportBodyTest, ReadsEveryQuestionWhateverTheLineEnds) {
   const std::string lines = Line("Your real name", "Ann Caller") +
                             Line("Street : number", "") + Line(q46, a25) +
                             Line("Favourite \x84 letter", "a : b, \"c\"");
-  const std::vector<ReportLine> expected = {{"Your real name", "Ann Caller"},
-                                            {"Street : number", ""},
-                                            {q46, a25},
-                                            {"Favourite \x84 letter", "a : b, \"c\""}};
+  const std::vector<ReportLine> expected = {
+      {"Your real name", "Ann Caller"},
+      {"Street : number", ""},
+      {q46, a25},
+      {"Favourite \x84 letter", "a : b, \"c\""}};
   for (const char* eol : {"\r", "\r\n", "\n"}) {
     SCOPED_TRACE(eol[0] == '\r' ? (eol[1] ? "CR LF" : "CR") : "LF");
     NewUserReport r;
@@ -53,7 +55,8 @@ TEST(ParseReportBodyTest, ReadsEveryQuestionWhateverTheLineEnds) {
 
 TEST(ParseReportBodyTest, NoQuestionsAndWhatFollowsTheClosingLine) {
   NewUserReport r;
-  ASSERT_TRUE(ParseReportBody(Body("", "\r") + "--- Nuvarion\r * Origin: Demo (2:280/1)\r", r));
+  ASSERT_TRUE(ParseReportBody(
+      Body("", "\r") + "--- Nuvarion\r * Origin: Demo (2:280/1)\r", r));
   EXPECT_EQ(r.caller, "Ann Caller");
   EXPECT_TRUE(r.lines.empty());
 }
@@ -68,8 +71,7 @@ TEST(ParseReportBodyTest, RefusesWhatIsNotAReport) {
       {"a letter", "Hello sysop,\rplease give me access.\r"},
       {"cut off before the closing line",
        good.substr(0, good.find(" > Written by"))},
-      {"a line out of the columns",
-       Body("Your real name : Ann\r", "\r")},
+      {"a line out of the columns", Body("Your real name : Ann\r", "\r")},
       {"text before the opening line", "Hi\r" + good},
   };
   for (const auto& c : cases) {

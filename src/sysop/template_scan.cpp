@@ -23,16 +23,19 @@ TemplateScan ScanTemplate(std::string_view bytes) {
       break;
     }
     const char code = bytes[++i];
-    const bool crlf = code == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
+    const bool crlf =
+        code == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
     if (code == '\n' || crlf) {
       scan.slips.push_back({TemplateSlip::kBeforeLineEnd, line, 0});
       if (crlf) ++i;
       ++line;
       continue;
     }
-    if ((code == kCodeLimitT || code == kCodeLimitK) && scan.first_limits_line == 0)
+    if ((code == kCodeLimitT || code == kCodeLimitK) &&
+        scan.first_limits_line == 0)
       scan.first_limits_line = line;
-    if (code != kTemplateLead && (code == '\0' || std::strchr(kTemplateCodes, code) == nullptr))
+    if (code != kTemplateLead &&
+        (code == '\0' || std::strchr(kTemplateCodes, code) == nullptr))
       scan.slips.push_back({TemplateSlip::kNotACode, line, code});
   }
   return scan;

@@ -10,9 +10,9 @@ namespace nuvarion::sysop {
 
 struct TemplateSlip {
   enum Kind {
-    kNotACode,      // "~n": tilde and byte both dropped
-    kBeforeLineEnd, // the tilde swallows the line end
-    kAtEnd,         // a last tilde, dropped
+    kNotACode,       // "~n": tilde and byte both dropped
+    kBeforeLineEnd,  // the tilde swallows the line end
+    kAtEnd,          // a last tilde, dropped
   };
   Kind kind;
   int line;   // 1-based

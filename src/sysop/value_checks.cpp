@@ -17,7 +17,8 @@ namespace {
 
 char FirstUpper(const std::string& value) {
   return value.empty() ? '\0'
-                       : static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
+                       : static_cast<char>(std::toupper(
+                             static_cast<unsigned char>(value[0])));
 }
 
 // Is there a key in the file that was meant to be `known`?
@@ -38,8 +39,8 @@ const char* const kRunEnds = "every run ends before the first question.";
 // board's own address.
 void CheckReportAreaKind(CheckContext& ctx, const ConfigFile& f, char type,
                          const board::AreaConfig& area) {
-  const std::string which = "MSGAREA " + std::to_string(area.number) + " (" +
-                            Utf8(area.name) + ")";
+  const std::string which =
+      "MSGAREA " + std::to_string(area.number) + " (" + Utf8(area.name) + ")";
   const char* const kLost = " and the report goes to bad mail.";
   const int line = f.Line(keys::kMsgArea.name);
   if (type == 'N' && area.kind != board::AreaKind::kNet) {
@@ -47,18 +48,24 @@ void CheckReportAreaKind(CheckContext& ctx, const ConfigFile& f, char type,
             "MSGTYPE is N (netmail), but " + which + " is " +
                 (area.kind == board::AreaKind::kEcho ? "an echo" : "a local") +
                 " area, where the board stores no netmail: every caller sees "
-                "\"Error posting message (NETMAIL) to sysop\"" + kLost +
-                " Name a net area, or write MSGTYPE=E.");
+                "\"Error posting message (NETMAIL) to sysop\"" +
+                kLost + " Name a net area, or write MSGTYPE=E.");
   } else if (type == 'E' && area.kind == board::AreaKind::kNet) {
     ctx.Add(Severity::kError, f.shown, line, "MSGAREA",
-            "MSGTYPE is E, but " + which + " is a net area, which takes netmail "
-            "only: every caller sees \"Error posting message (ECHOMAIL) to sysop\"" +
+            "MSGTYPE is E, but " + which +
+                " is a net area, which takes netmail "
+                "only: every caller sees \"Error posting message (ECHOMAIL) to "
+                "sysop\"" +
                 kLost + " Name a local or echo area, or write MSGTYPE=N.");
-  } else if (type == 'E' && area.kind == board::AreaKind::kEcho && !ctx.HasOwnAddress()) {
+  } else if (type == 'E' && area.kind == board::AreaKind::kEcho &&
+             !ctx.HasOwnAddress()) {
     ctx.Add(Severity::kError, f.shown, line, "MSGAREA",
-            which + " is an echo area, but the board has no address of its own "
-            "(AKA.PRO): every caller sees \"Error posting message (ECHOMAIL) to "
-            "sysop\"" + kLost);
+            which +
+                " is an echo area, but the board has no address of its own "
+                "(AKA.PRO): every caller sees \"Error posting message "
+                "(ECHOMAIL) to "
+                "sysop\"" +
+                kLost);
   }
 }
 
@@ -89,23 +96,27 @@ void CheckReportKeys(CheckContext& ctx, const ConfigFile& f) {
   const std::optional<std::string> type = f.Value(keys::kMsgType.name);
   const int type_line = f.Line(keys::kMsgType.name);
   if (!type) {
-    ctx.Add(Severity::kError, f.shown, 0, "MSGTYPE",
-            "MSGTYPE is not set, so the answers are never posted to the sysop.");
+    ctx.Add(
+        Severity::kError, f.shown, 0, "MSGTYPE",
+        "MSGTYPE is not set, so the answers are never posted to the sysop.");
     return;
   }
   const char kind = FirstUpper(*type);
   if (kind != 'E' && kind != 'N') {
-    ctx.Add(Severity::kError, f.shown, type_line, "MSGTYPE",
-            "MSGTYPE " + Quoted(*type) + " is neither E (a message in MSGAREA) "
+    ctx.Add(
+        Severity::kError, f.shown, type_line, "MSGTYPE",
+        "MSGTYPE " + Quoted(*type) +
+            " is neither E (a message in MSGAREA) "
             "nor N (netmail), so the answers are never posted to the sysop.");
     return;
   }
   if (area && ctx.IsArea(platform::DecimalValue(*area)))
-    CheckReportAreaKind(ctx, f, kind, *ctx.board().FindArea(platform::DecimalValue(*area)));
+    CheckReportAreaKind(ctx, f, kind,
+                        *ctx.board().FindArea(platform::DecimalValue(*area)));
   if (kind == 'N') {
     uint8_t address[kAkaAddressSize];
-    const long got = platform::ReadBinaryPrefix(ctx.dir() + kAkaFileName, address,
-                                                sizeof address);
+    const long got = platform::ReadBinaryPrefix(ctx.dir() + kAkaFileName,
+                                                address, sizeof address);
     if (got < static_cast<long>(kAkaAddressSize)) {
       ctx.Add(Severity::kError, f.shown, type_line, "MSGTYPE",
               "MSGTYPE is N (netmail), but " + std::string(kAkaFileName) + " " +
@@ -132,10 +143,12 @@ void CheckQuestionKeys(CheckContext& ctx, const ConfigFile& f) {
         if (len < kMinLength || len > kMaxLength) {
           const int used = len < kMinLength ? kMinLength : kMaxLength;
           ctx.Add(Severity::kWarning, f.shown, f.Line(lk), lk,
-                  lk + " is " + (NotANumber(*v) ? Quoted(*v) : std::to_string(len)) +
+                  lk + " is " +
+                      (NotANumber(*v) ? Quoted(*v) : std::to_string(len)) +
                       ", outside " + std::to_string(kMinLength) + " to " +
                       std::to_string(kMaxLength) + "; answers are then " +
-                      std::to_string(used) + (used == 1 ? " character" : " characters") +
+                      std::to_string(used) +
+                      (used == 1 ? " character" : " characters") +
                       " long at most.");
         }
       }
@@ -144,7 +157,8 @@ void CheckQuestionKeys(CheckContext& ctx, const ConfigFile& f) {
         const int mode = platform::DecimalValue(*v);
         if (NotANumber(*v) || mode < 0 || mode > kHighestMode) {
           ctx.Add(Severity::kWarning, f.shown, f.Line(mk), mk,
-                  mk + " is " + (NotANumber(*v) ? Quoted(*v) : std::to_string(mode)) +
+                  mk + " is " +
+                      (NotANumber(*v) ? Quoted(*v) : std::to_string(mode)) +
                       "; input modes are 0 to " + std::to_string(kHighestMode) +
                       ", so mode 0 (any text) is used.");
         }
@@ -154,9 +168,11 @@ void CheckQuestionKeys(CheckContext& ctx, const ConfigFile& f) {
         const char c = FirstUpper(*v);
         if (c != 'Y' && c != 'N') {
           ctx.Add(Severity::kWarning, f.shown, f.Line(fk), fk,
-                  fk + (v->empty() ? std::string(" is empty")
-                                   : std::string(" ").append(Quoted(*v)).append(
-                                         " is neither Y nor N")) +
+                  fk +
+                      (v->empty() ? std::string(" is empty")
+                                  : std::string(" ")
+                                        .append(Quoted(*v))
+                                        .append(" is neither Y nor N")) +
                       ", so " + q + " is never asked; its answer stays empty.");
         }
       }
@@ -182,9 +198,10 @@ void CheckQuestionKeys(CheckContext& ctx, const ConfigFile& f) {
     ctx.Add(Severity::kWarning, f.shown, f.Line(keys::kKalmir.name), "KALMIR",
             "KALMIR has no effect: BOOLQUESTION is not set.");
   } else if (kalmir && first_followup_line != 0) {
-    ctx.Add(Severity::kWarning, f.shown, f.Line(keys::kKalmir.name), "KALMIR",
-            "KALMIR is set, so a yes to BOOLQUESTION hands the caller to Kalmir "
-            "and the follow-up questions are never asked.");
+    ctx.Add(
+        Severity::kWarning, f.shown, f.Line(keys::kKalmir.name), "KALMIR",
+        "KALMIR is set, so a yes to BOOLQUESTION hands the caller to Kalmir "
+        "and the follow-up questions are never asked.");
   }
 }
 
@@ -194,15 +211,18 @@ void CheckProfileKeys(CheckContext& ctx, const ConfigFile& f) {
     const QuestionSetKeys& set;  // the set whose answers fill the field
   };
   std::vector<Fed> fields;
-  for (const ProfileField& p : kMainSetProfile) fields.push_back({p, kMainSetKeys});
-  for (const ProfileField& p : kFollowUpProfile) fields.push_back({p, kFollowUpSetKeys});
+  for (const ProfileField& p : kMainSetProfile)
+    fields.push_back({p, kMainSetKeys});
+  for (const ProfileField& p : kFollowUpProfile)
+    fields.push_back({p, kFollowUpSetKeys});
   for (const Fed& fed : fields) {
     const std::string key = fed.field.key.Name();
     const std::optional<std::string> v = f.Value(key);
     if (!v) continue;
     const int line = f.Line(key);
     const int n = platform::DecimalValue(*v);
-    const std::string caller_field = std::string("the caller's ") + fed.field.field;
+    const std::string caller_field =
+        std::string("the caller's ") + fed.field.field;
     if (n < kFirstQuestion || n > kLastQuestion) {
       ctx.Add(Severity::kWarning, f.shown, line, key,
               key + " " + Quoted(*v) + " names no question (1 to 9), so " +
@@ -233,7 +253,8 @@ void CheckLevelKeys(CheckContext& ctx, const ConfigFile& f) {
   // Keys read from NUVARION.INI alone mean nothing in a language file.
   if (!f.is_main) {
     for (const IniKey* key : kIniKeys) {
-      if (key->home != IniHome::kBase || key->form == KeyForm::kLanguageName) continue;
+      if (key->home != IniHome::kBase || key->form == KeyForm::kLanguageName)
+        continue;
       const std::string k = key->Name();
       if (!f.Value(k)) continue;
       ctx.Add(Severity::kWarning, f.shown, f.Line(k), k,
@@ -241,7 +262,8 @@ void CheckLevelKeys(CheckContext& ctx, const ConfigFile& f) {
                   "NUVARION.INI only.");
     }
   }
-  for (const IniKey* key : {&keys::kToLevel, &keys::kExpLevel, &keys::kExpDate}) {
+  for (const IniKey* key :
+       {&keys::kToLevel, &keys::kExpLevel, &keys::kExpDate}) {
     // Checked wherever the questionnaire reads it.
     if (!f.is_main && key->home == IniHome::kBase) continue;
     const std::string k = key->Name();
@@ -252,8 +274,9 @@ void CheckLevelKeys(CheckContext& ctx, const ConfigFile& f) {
     if (key == &keys::kExpDate) {
       if (NotANumber(*v)) {
         ctx.Add(Severity::kWarning, f.shown, line, k,
-                "EXPDATE " + Quoted(*v) + " is not a number, so it counts as 0 "
-                "months: the new level expires on the day it is given.");
+                "EXPDATE " + Quoted(*v) +
+                    " is not a number, so it counts as 0 "
+                    "months: the new level expires on the day it is given.");
       } else if (value < 0 || value > 12) {
         ctx.Add(Severity::kWarning, f.shown, line, k,
                 "EXPDATE is " + std::to_string(value) +
@@ -261,8 +284,9 @@ void CheckLevelKeys(CheckContext& ctx, const ConfigFile& f) {
       }
       continue;
     }
-    const char* what = key == &keys::kToLevel ? "new callers get security level 0"
-                                              : "the level falls back to 0 when it expires";
+    const char* what = key == &keys::kToLevel
+                           ? "new callers get security level 0"
+                           : "the level falls back to 0 when it expires";
     if (NotANumber(*v)) {
       ctx.Add(Severity::kWarning, f.shown, line, k,
               k + " " + Quoted(*v) + " is not a number, so " + what + ".");

@@ -2,11 +2,10 @@
 // use the door: one line on standard error and in the log, exit 2, and
 // nothing taken (no node, no record).
 #include <dirent.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/board_fixture.h"
 
@@ -32,27 +31,34 @@ TEST(DoorCommand, RefusesAWrongSetupWithOneLineAndTakesNothing) {
   board.files().Write("door32-node9.sys", door32 + "9\r\n");
   board.files().Write("door32-node2.sys", door32 + "2\r\n");
   board.files().Write("door32-pipe.sys",
-                      "2\r\n0\r\n0\r\nHost\r\n1\r\nAnn Caller\r\nAnnie\r\n10\r\n30\r\n1\r\n1\r\n");
+                      "2\r\n0\r\n0\r\nHost\r\n1\r\nAnn "
+                      "Caller\r\nAnnie\r\n10\r\n30\r\n1\r\n1\r\n");
   board.files().Write("door32-closed.sys",
-                      "2\r\n77\r\n0\r\nHost\r\n1\r\nAnn Caller\r\nAnnie\r\n10\r\n30\r\n1\r\n1\r\n");
+                      "2\r\n77\r\n0\r\nHost\r\n1\r\nAnn "
+                      "Caller\r\nAnnie\r\n10\r\n30\r\n1\r\n1\r\n");
   board.files().Write("DOOR.SYS", "COM0:\r\n0\r\n8\r\none\r\n");
   const struct {
     std::vector<std::string> args;
     std::string error;
   } kCases[] = {
-      {{"-d", dir + "none.sys"}, "cannot open " + dir + "none.sys: No such file or directory"},
+      {{"-d", dir + "none.sys"},
+       "cannot open " + dir + "none.sys: No such file or directory"},
       {{"-d", dir + "text"}, dir + "text cannot be read: it is a folder"},
       {{"-d", dir + "DOOR.SYS"},
-       "drop file " + dir + "DOOR.SYS: DOOR.SYS line 4 (node): \"one\" is not a number from 1 "
-       "to 999"},
+       "drop file " + dir +
+           "DOOR.SYS: DOOR.SYS line 4 (node): \"one\" is not a number from 1 "
+           "to 999"},
       {{"-d", dir + "door32-node9.sys"},
-       "node 9 is outside this board's nodes 1 to 4 (Nodes in " + dir + "board.ini)"},
+       "node 9 is outside this board's nodes 1 to 4 (Nodes in " + dir +
+           "board.ini)"},
       {{"--dropfile", dir + "door32-node2.sys", "-n", "5"},
-       "node 5 is outside this board's nodes 1 to 4 (Nodes in " + dir + "board.ini)"},
+       "node 5 is outside this board's nodes 1 to 4 (Nodes in " + dir +
+           "board.ini)"},
       {{"--dropfile=" + dir + "door32-pipe.sys"},
        "DOOR32.SYS line 2 (socket handle): descriptor 0 is not a socket"},
       {{"-d", dir + "door32-closed.sys"},
-       "DOOR32.SYS line 2 (socket handle): 77 is no open descriptor of this process: Bad file "
+       "DOOR32.SYS line 2 (socket handle): 77 is no open descriptor of this "
+       "process: Bad file "
        "descriptor"},
   };
   for (const auto& c : kCases) {
@@ -67,7 +73,8 @@ TEST(DoorCommand, RefusesAWrongSetupWithOneLineAndTakesNothing) {
     EXPECT_NE(log.find("door: " + c.error + "\n"), std::string::npos) << log;
   }
   EXPECT_EQ(NodeLocks(dir), std::vector<std::string>{});
-  EXPECT_NE(board.Nuvarion({"user", "show", "--board", dir, "Annie"}).exit_code, 0);
+  EXPECT_NE(board.Nuvarion({"user", "show", "--board", dir, "Annie"}).exit_code,
+            0);
   EXPECT_EQ(board.Log().find("new caller"), std::string::npos);
 }
 
@@ -75,16 +82,20 @@ TEST(DoorCommand, OptionsAsADoorSetupWritesThem) {
   TestBoard board;
   const ProcessResult help = board.Nuvarion({"door", "-h"});
   EXPECT_EQ(help.exit_code, 0);
-  for (const char* line : {"  -b, --board DIR", "  -d, --dropfile FILE", "  -n, --node N"})
+  for (const char* line :
+       {"  -b, --board DIR", "  -d, --dropfile FILE", "  -n, --node N"})
     EXPECT_NE(help.out.find(line), std::string::npos) << help.out;
   const ProcessResult no_file = board.Nuvarion({"door", "-b", board.dir()});
   EXPECT_EQ(no_file.exit_code, 2);
   EXPECT_EQ(no_file.err,
-            "nuvarion door: --dropfile FILE is required (see nuvarion door --help)\n");
+            "nuvarion door: --dropfile FILE is required (see nuvarion door "
+            "--help)\n");
   const ProcessResult bad_node =
       board.Nuvarion({"door", "-b", board.dir(), "-d", "x", "-n", "two"});
   EXPECT_EQ(bad_node.exit_code, 2);
-  EXPECT_EQ(bad_node.err, "nuvarion door: --node wants a number from 1 to 999, not \"two\"\n");
+  EXPECT_EQ(
+      bad_node.err,
+      "nuvarion door: --node wants a number from 1 to 999, not \"two\"\n");
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 // A companion module run the way boards run doors, end to end: DIALCHEK in
 // a board whose path holds a blank reads the answers just given from the
 // caller's record and from DOOR32.SYS, and is told who called.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tests/support/board_fixture.h"
 #include "tests/support/demo_answers.h"
@@ -18,7 +17,8 @@ const char kDialChek[] =
     "cp DOOR.SYS seen-door.sys\n"
     "printf '%s|%s|%s|%s' \"$NUVARION_USER\" \"$NUVARION_NODE\" "
     "\"$NUVARION_BOARD\" \"$PWD\" > seen-env\n"
-    "\"$NUVARION_BIN\" user dump --board \"$NUVARION_BOARD\" \"$NUVARION_USER\" "
+    "\"$NUVARION_BIN\" user dump --board \"$NUVARION_BOARD\" "
+    "\"$NUVARION_USER\" "
     "> seen-record\n";
 
 std::vector<std::string> CrLfLines(const std::string& text) {
@@ -40,9 +40,10 @@ TEST(DoorRun, DialChekSeesTheAnswersInTheRecordAndDoor32Sys) {
   ASSERT_EQ(::chmod((dir + "pex/DIALCHEK.PEX").c_str(), 0755), 0);
   ::setenv("NUVARION_BIN", NuvarionBinary().c_str(), 1);
 
-  ProcessResult r = RunProcess({NuvarionBinary(), "run", "--board", dir, "--user",
-                                "Ann Caller", "--node", "2", "--raw", "--fast"},
-                               DemoAnswers());
+  ProcessResult r =
+      RunProcess({NuvarionBinary(), "run", "--board", dir, "--user",
+                  "Ann Caller", "--node", "2", "--raw", "--fast"},
+                 DemoAnswers());
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::string log = top.Read("my board/system.log");
   EXPECT_EQ(log.find("Module"), std::string::npos) << log;
@@ -58,8 +59,8 @@ TEST(DoorRun, DialChekSeesTheAnswersInTheRecordAndDoor32Sys) {
       CrLfLines(top.Read("my board/node2/seen-door32.sys"));
   ASSERT_EQ(door32.size(), 11u);
   EXPECT_EQ(door32[6 - 1], "Ann Caller");
-  EXPECT_EQ(door32[8 - 1], "10");   // a new caller's level
-  EXPECT_EQ(door32[11 - 1], "2");   // node
+  EXPECT_EQ(door32[8 - 1], "10");  // a new caller's level
+  EXPECT_EQ(door32[11 - 1], "2");  // node
   const std::vector<std::string> door =
       CrLfLines(top.Read("my board/node2/seen-door.sys"));
   ASSERT_GE(door.size(), 19u);

@@ -1,9 +1,9 @@
 // `nuvarion run --logon` end to end in line mode (--raw): the names a record
 // can hold, the language picked at logon, records from before passwords,
 // and the password kept out of everything the board writes.
-#include <chrono>
-
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include "tests/support/board_fixture.h"
 #include "tests/support/demo_answers.h"
@@ -13,7 +13,8 @@ namespace {
 
 ProcessResult LogOn(const TestBoard& board, const std::string& typed,
                     const std::vector<std::string>& extra = {"--fast"}) {
-  std::vector<std::string> args = {"run", "--board", board.dir(), "--logon", "--raw"};
+  std::vector<std::string> args = {"run", "--board", board.dir(), "--logon",
+                                   "--raw"};
   args.insert(args.end(), extra.begin(), extra.end());
   return board.Nuvarion(args, typed);
 }
@@ -29,7 +30,8 @@ std::string NewCaller(const std::string& name, const std::string& password) {
 
 TEST(LogonRun, NamesLongerThanTheRecordAreRefusedWhole) {
   TestBoard board;
-  const std::string longest(35, 'n'), too_long = "A Name Of Forty-Four Characters, Far Too Long";
+  const std::string longest(35, 'n'),
+      too_long = "A Name Of Forty-Four Characters, Far Too Long";
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE(run);
     const ProcessResult r = board.Run(too_long, DemoAnswers());
@@ -38,19 +40,22 @@ TEST(LogonRun, NamesLongerThanTheRecordAreRefusedWhole) {
                          "' is longer than the 35 characters a record holds\n");
     EXPECT_EQ(board.Run(longest, DemoAnswers()).exit_code, 0);
   }
-  EXPECT_NE(board.Log().find("session of " + longest + " ended\n"), std::string::npos);
+  EXPECT_NE(board.Log().find("session of " + longest + " ended\n"),
+            std::string::npos);
 
   const ProcessResult logon = LogOn(board, too_long + "\n");
   EXPECT_EQ(logon.exit_code, 0) << logon.err;
-  EXPECT_NE(logon.out.find("That name is too long: a name has at most 35 characters."),
+  EXPECT_NE(logon.out.find(
+                "That name is too long: a name has at most 35 characters."),
             std::string::npos);
 }
 
 TEST(LogonRun, ANewCallerPicksTheLanguageUnlessItIsGiven) {
   TestBoard board;
   // 2 is Deutsch, NUVARION.INI's one language entry.
-  ProcessResult r = LogOn(board, "Dora Anruferin\nsecret1\nsecret1\n2\n"
-                                 "Dora\nWeg 1\n10115 Berlin\nde\n030 1234\n\n\n");
+  ProcessResult r = LogOn(board,
+                          "Dora Anruferin\nsecret1\nsecret1\n2\n"
+                          "Dora\nWeg 1\n10115 Berlin\nde\n030 1234\n\n\n");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("\x06  1\x07  The board's own\n\x06  2\x07  Deutsch\n"),
             std::string::npos);
@@ -59,24 +64,31 @@ TEST(LogonRun, ANewCallerPicksTheLanguageUnlessItIsGiven) {
             std::string::npos);
   // Back again: the welcome shown is the one of her language's file.
   r = LogOn(board, "Dora Anruferin\nsecret1\n");
-  EXPECT_NE(r.out.find("\x06Hallo Dora Anruferin,\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\x06Hallo Dora Anruferin,\n"), std::string::npos)
+      << r.out;
 
   r = LogOn(board, "Ann Caller\nsecret1\nsecret1\n" + DemoAnswers(),
             {"--fast", "--language", "Deutsch"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out.find("Which language"), std::string::npos);
-  EXPECT_NE(Shown(board, "Ann Caller").find("Language         Deutsch\n"), std::string::npos);
+  EXPECT_NE(Shown(board, "Ann Caller").find("Language         Deutsch\n"),
+            std::string::npos);
 }
 
 TEST(LogonRun, CapitalsOfCodePage437LettersFindTheCaller) {
   TestBoard board;
   // Typed in UTF-8 as a terminal sends it.
-  ASSERT_EQ(LogOn(board, NewCaller("J\xC3\xBCrgen Kr\xC3\xA4mer", "secret1") + "J\n").exit_code,
-            0);
-  const ProcessResult r = LogOn(board, "J\xC3\x9CRGEN KR\xC3\x84MER\nsecret1\n" + DemoAnswers());
+  ASSERT_EQ(
+      LogOn(board, NewCaller("J\xC3\xBCrgen Kr\xC3\xA4mer", "secret1") + "J\n")
+          .exit_code,
+      0);
+  const ProcessResult r =
+      LogOn(board, "J\xC3\x9CRGEN KR\xC3\x84MER\nsecret1\n" + DemoAnswers());
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_NE(r.out.find("Welcome back, J\x81rgen Kr\x84mer."), std::string::npos);
-  EXPECT_NE(board.Log().find("board: questionnaire ended for J\xC3\xBCrgen Kr\xC3\xA4mer\n"),
+  EXPECT_NE(r.out.find("Welcome back, J\x81rgen Kr\x84mer."),
+            std::string::npos);
+  EXPECT_NE(board.Log().find(
+                "board: questionnaire ended for J\xC3\xBCrgen Kr\xC3\xA4mer\n"),
             std::string::npos)
       << board.Log();
 }
@@ -91,12 +103,15 @@ TEST(LogonRun, ARecordWithoutAPassword) {
 
   ProcessResult r = LogOn(board, "all done\nsecret1\nsecret1\n");
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_NE(r.out.find("This name has no password. Please ask the sysop to set one."),
+  EXPECT_NE(
+      r.out.find("This name has no password. Please ask the sysop to set one."),
+      std::string::npos);
+  EXPECT_NE(board.Log().find(
+                "board: All Done from an unknown address is registered but has "
+                "no password; not logged on\n"),
             std::string::npos);
-  EXPECT_NE(board.Log().find("board: All Done from an unknown address is registered but has "
-                             "no password; not logged on\n"),
-            std::string::npos);
-  EXPECT_EQ(board.Run("All Done", DemoAnswers()).exit_code, 0);  // --user: no password
+  EXPECT_EQ(board.Run("All Done", DemoAnswers()).exit_code,
+            0);  // --user: no password
 
   r = LogOn(board, "half done\nnewpass1\nnewpass1\n" + DemoAnswers());
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -106,9 +121,11 @@ TEST(LogonRun, ARecordWithoutAPassword) {
   r = LogOn(board, "Half Done\nsecret1\nsecret1\nsecret1\n");
   EXPECT_NE(r.out.find("Three wrong passwords. Goodbye."), std::string::npos);
   r = LogOn(board, "Half Done\nnewpass1\n");
-  EXPECT_NE(r.out.find("You are registered already, Half Done."), std::string::npos);
+  EXPECT_NE(r.out.find("You are registered already, Half Done."),
+            std::string::npos);
   // With the welcome the questionnaire posted to them.
-  EXPECT_NE(r.out.find("The welcome message you were sent:\n\n\x06Hello Half Done,\n"),
+  EXPECT_NE(r.out.find(
+                "The welcome message you were sent:\n\n\x06Hello Half Done,\n"),
             std::string::npos)
       << r.out;
 }
@@ -116,23 +133,31 @@ TEST(LogonRun, ARecordWithoutAPassword) {
 TEST(LogonRun, ThePasswordIsWrittenNowhere) {
   TestBoard board;
   // Hangs up after two answers: the undelivered answers go to bad mail.
-  ProcessResult r = LogOn(board, NewCaller("Pat Private", "Zebra-Crossing-7") + "Pat\nLane 1\n");
+  ProcessResult r = LogOn(
+      board, NewCaller("Pat Private", "Zebra-Crossing-7") + "Pat\nLane 1\n");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out.find("Zebra"), std::string::npos);
   // A wrong one, then the right one, after the pause between tries.
   const auto start = std::chrono::steady_clock::now();
-  r = LogOn(board, "Pat Private\nZebra-Crossing-8\nZebra-Crossing-7\n" + DemoAnswers(), {});
+  r = LogOn(board,
+            "Pat Private\nZebra-Crossing-8\nZebra-Crossing-7\n" + DemoAnswers(),
+            {});
   const auto took = std::chrono::steady_clock::now() - start;
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_GE(took, std::chrono::milliseconds(1900));
-  EXPECT_NE(board.Log().find("board: Pat Private logged on from an unknown address after 1 "
-                             "wrong password\n"),
+  EXPECT_NE(board.Log().find(
+                "board: Pat Private logged on from an unknown address after 1 "
+                "wrong password\n"),
             std::string::npos)
       << board.Log();
-  const ProcessResult grep = RunProcess({"/bin/grep", "-r", "-l", "Zebra", board.dir()}, "");
+  const ProcessResult grep =
+      RunProcess({"/bin/grep", "-r", "-l", "Zebra", board.dir()}, "");
   EXPECT_EQ(grep.exit_code, 1) << grep.out;
-  EXPECT_NE(RunProcess({"/bin/grep", "-r", "-l", "Lane 1", board.dir() + "badmail"}, "").out,
-            "");  // the bad mail that was searched is there
+  EXPECT_NE(
+      RunProcess({"/bin/grep", "-r", "-l", "Lane 1", board.dir() + "badmail"},
+                 "")
+          .out,
+      "");  // the bad mail that was searched is there
 }
 
 }  // namespace

@@ -42,20 +42,26 @@ TEST(QuestionnaireEndToEnd, ReportInMsgTmpHasBothSetsInTheirColumns) {
   // An empty first answer to the forced question, which is asked again; an
   // empty street; a country typed in lower case (mode 1 upper-cases it);
   // yes to the gate; the company.
-  ProcessResult r = board.Run("Ann Caller", "\nRetro computing\n\nusa\ny\nAcme Widgets\n");
+  ProcessResult r =
+      board.Run("Ann Caller", "\nRetro computing\n\nusa\ny\nAcme Widgets\n");
   ASSERT_EQ(r.exit_code, 0) << r.err;
 
-  const std::string forced = "\n\n\x07Which of our message areas will you read most? : \x06";
+  const std::string forced =
+      "\n\n\x07Which of our message areas will you read most? : \x06";
   const size_t first = r.out.find(forced);
   ASSERT_NE(first, std::string::npos) << Visible(r.out);
-  EXPECT_NE(r.out.find(forced, first + 1), std::string::npos) << "asked again after an empty answer";
+  EXPECT_NE(r.out.find(forced, first + 1), std::string::npos)
+      << "asked again after an empty answer";
   EXPECT_EQ(r.out.find("Never asked"), std::string::npos);
 
   const std::string expected =
       std::string(" \r\n > NewUser information about Ann Caller\r\n\r\n") +
-      Line("Which of our message areas will you read most?", "Retro computing") +
-      Line("Street and number", "") + Line("Country", "USA") + Line("Never asked", "") +
-      Line("Company name", "Acme Widgets") + "\r\n > Written by Nuvarion 2.20\xE1" "1\r\n";
+      Line("Which of our message areas will you read most?",
+           "Retro computing") +
+      Line("Street and number", "") + Line("Country", "USA") +
+      Line("Never asked", "") + Line("Company name", "Acme Widgets") +
+      "\r\n > Written by Nuvarion 2.20\xE1"
+      "1\r\n";
   EXPECT_EQ(board.files().Read("node1/MSGTMP"), expected)
       << Visible(board.files().Read("node1/MSGTMP"));
   EXPECT_FALSE(board.files().Exists("node1/NUVARION.TMP"));

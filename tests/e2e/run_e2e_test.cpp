@@ -10,14 +10,20 @@ namespace {
 
 TEST(RunCommand, BoardThatCannotStartExitsTwoWithOneLine) {
   TempDir empty;
-  struct Case { std::vector<std::string> args; const char* says; } cases[] = {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
       {{"run", "--board", empty.path(), "--user", "X"}, "board.ini"},
-      {{"run", "--board", empty.path() + "nope", "--user", "X"}, "board directory"},
+      {{"run", "--board", empty.path() + "nope", "--user", "X"},
+       "board directory"},
       {{"run", "--user", "X"}, "--board"},
       {{"run", "--board", empty.path()}, "--user"},
       {{"run", "--board", empty.path(), "--user", "X", "--bogus"}, "--bogus"},
-      {{"run", "--board", empty.path(), "--user", "X", "--today", "2026-02-30"}, "--today"},
-      {{"run", "--board", empty.path(), "--user", "X", "--node", "0"}, "--node"},
+      {{"run", "--board", empty.path(), "--user", "X", "--today", "2026-02-30"},
+       "--today"},
+      {{"run", "--board", empty.path(), "--user", "X", "--node", "0"},
+       "--node"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> argv = {NuvarionBinary()};
@@ -31,39 +37,55 @@ TEST(RunCommand, BoardThatCannotStartExitsTwoWithOneLine) {
 
 TEST(RunCommand, WholeRunLeavesRecordLogAndNoTemporaryFiles) {
   TestBoard board;
-  ProcessResult r = board.Run("Ann Caller", DemoAnswers(), {"--today", "2026-01-31"});
+  ProcessResult r =
+      board.Run("Ann Caller", DemoAnswers(), {"--today", "2026-01-31"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   // Raw output is the module's bytes only: the header as the module draws it.
-  EXPECT_EQ(r.out.find("\x0C\x03Nuvarion 2.20\xE1" "1\x07\n"), 0u) << Visible(r.out.substr(0, 60));
+  EXPECT_EQ(r.out.find("\x0C\x03Nuvarion 2.20\xE1"
+                       "1\x07\n"),
+            0u)
+      << Visible(r.out.substr(0, 60));
   EXPECT_FALSE(board.files().Exists("node1/NUVARION.TMP"));
   EXPECT_FALSE(board.files().Exists("userdoes.1"));
 
-  ProcessResult show = board.Nuvarion({"user", "show", "--board", board.dir(), "ann caller"});
+  ProcessResult show =
+      board.Nuvarion({"user", "show", "--board", board.dir(), "ann caller"});
   ASSERT_EQ(show.exit_code, 0) << show.err;
-  EXPECT_NE(show.out.find("Level            20\n"), std::string::npos) << show.out;
-  EXPECT_NE(show.out.find("City             12345 Springfield\n"), std::string::npos);
+  EXPECT_NE(show.out.find("Level            20\n"), std::string::npos)
+      << show.out;
+  EXPECT_NE(show.out.find("City             12345 Springfield\n"),
+            std::string::npos);
   // EXPDATE=3 from 31 January: the end of April.
-  EXPECT_NE(show.out.find("Expires          2026-04-30\n"), std::string::npos) << show.out;
+  EXPECT_NE(show.out.find("Expires          2026-04-30\n"), std::string::npos)
+      << show.out;
 
-  ProcessResult dump = board.Nuvarion({"user", "dump", "--board", board.dir(), "Ann Caller"});
+  ProcessResult dump =
+      board.Nuvarion({"user", "dump", "--board", board.dir(), "Ann Caller"});
   ASSERT_EQ(dump.out.size(), 1024u);
   EXPECT_EQ(dump.out.substr(4, 10), "Ann Caller");
 
   const std::string log = board.Log();
-  EXPECT_NE(log.find("node 1  NUVARION: No language file defined for \n"), std::string::npos) << log;
-  EXPECT_NE(log.find("node 1  NUVARION: Using default -> " + board.dir() + "NUVARION\n"),
+  EXPECT_NE(log.find("node 1  NUVARION: No language file defined for \n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("node 1  NUVARION: Using default -> " + board.dir() +
+                     "NUVARION\n"),
             std::string::npos);
 }
 
 TEST(RunCommand, EndOfInputIsAHangUpThatKeepsTheRecord) {
   TestBoard board;
   // Three answers, then the caller is gone.
-  ProcessResult r = board.Run("Bob Caller", "Bob\nStreet 2\n12345 Town\n", {"--node", "2"});
+  ProcessResult r =
+      board.Run("Bob Caller", "Bob\nStreet 2\n12345 Town\n", {"--node", "2"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   const std::string log = board.Log();
-  EXPECT_NE(log.find("node 2  board: caller hung up"), std::string::npos) << log;
-  EXPECT_NE(log.find("session of Bob Caller ended (caller hung up"), std::string::npos);
-  ProcessResult show = board.Nuvarion({"user", "show", "--board", board.dir(), "Bob Caller"});
+  EXPECT_NE(log.find("node 2  board: caller hung up"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("session of Bob Caller ended (caller hung up"),
+            std::string::npos);
+  ProcessResult show =
+      board.Nuvarion({"user", "show", "--board", board.dir(), "Bob Caller"});
   EXPECT_EQ(show.exit_code, 0) << show.err;
   EXPECT_NE(show.out.find("Level            10\n"), std::string::npos);
   // The node is free again and the next caller can take it.
@@ -73,7 +95,8 @@ TEST(RunCommand, EndOfInputIsAHangUpThatKeepsTheRecord) {
 
 TEST(RunCommand, LanguageOfANewCallerChoosesTheLanguageFile) {
   TestBoard board;
-  ProcessResult r = board.Run("Dora Anruferin", "Dora\nWeg 1\n10115 Berlin\nde\n030 1234\n\n\n",
+  ProcessResult r = board.Run("Dora Anruferin",
+                              "Dora\nWeg 1\n10115 Berlin\nde\n030 1234\n\n\n",
                               {"--language", "Deutsch"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("Ihr wirklicher Name"), std::string::npos);
@@ -84,10 +107,12 @@ TEST(RunCommand, NamesFromTheCommandLineAreStoredInCodePage437) {
   TestBoard board;
   ProcessResult r = board.Run("J\xC3\xBCrgen", DemoAnswers());
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  ProcessResult dump = board.Nuvarion({"user", "dump", "--board", board.dir(), "J\xC3\xBCrgen"});
+  ProcessResult dump =
+      board.Nuvarion({"user", "dump", "--board", board.dir(), "J\xC3\xBCrgen"});
   EXPECT_EQ(dump.out.substr(4, 7), std::string("J\x81rgen\0", 7));
   // The welcome message, the last body of the run, greets the caller by name.
-  EXPECT_NE(board.files().Read("node1/MSGTMP").find("Hello J\x81rgen,"), std::string::npos);
+  EXPECT_NE(board.files().Read("node1/MSGTMP").find("Hello J\x81rgen,"),
+            std::string::npos);
 
   ProcessResult bad = board.Run("Evil\x1b[2J", DemoAnswers());
   EXPECT_EQ(bad.exit_code, 2);
@@ -96,8 +121,12 @@ TEST(RunCommand, NamesFromTheCommandLineAreStoredInCodePage437) {
 
 TEST(UserCommand, UnknownCallerAndBadUsage) {
   TestBoard board;
-  EXPECT_EQ(board.Nuvarion({"user", "show", "--board", board.dir(), "Nobody"}).exit_code, 1);
-  EXPECT_EQ(board.Nuvarion({"user", "list", "--board", board.dir(), "Nobody"}).exit_code, 2);
+  EXPECT_EQ(board.Nuvarion({"user", "show", "--board", board.dir(), "Nobody"})
+                .exit_code,
+            1);
+  EXPECT_EQ(board.Nuvarion({"user", "list", "--board", board.dir(), "Nobody"})
+                .exit_code,
+            2);
 }
 
 }  // namespace

@@ -2,13 +2,13 @@
 // code page 437: callers, records, messages and the log must come out the
 // same, with the right characters. The message bases are read back by the
 // npm package fidonet-jam.
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "board/common/cp437.h"
 #include "tests/support/board_fixture.h"
@@ -21,7 +21,8 @@ namespace {
 // Answers to NUVDEU.INI: name, street, city, country, phone, no rules, no
 // info.
 const char kGermanAnswers[] =
-    "J\xC3\xBCrgen Kr\xC3\xA4mer\nHauptstra\xC3\x9F" "e 5\n10115 Berlin\n"
+    "J\xC3\xBCrgen Kr\xC3\xA4mer\nHauptstra\xC3\x9F"
+    "e 5\n10115 Berlin\n"
     "\xC3\xB6sterreich\n030 1234\n\n\n";
 
 // Every text file of the board, re-encoded: from UTF-8 to code page 437.
@@ -70,16 +71,21 @@ class SysopTextBoard : public ::testing::TestWithParam<bool> {
       files.Write(f, text);
     };
     // The demo board as a German sysop edits it, in UTF-8.
-    replace("board.ini", "SysopName = Alex Sysop", "SysopName = J\xC3\xBCrgen Sysop");
+    replace("board.ini", "SysopName = Alex Sysop",
+            "SysopName = J\xC3\xBCrgen Sysop");
     replace("NUVDEU.INI", "MSGTO=Alex Sysop", "MSGTO=J\xC3\xBCrgen Sysop");
     replace("NUVDEU.INI", "question2=Strasse und Hausnummer",
-            "question2=Stra\xC3\x9F" "e und Hausnummer");
+            "question2=Stra\xC3\x9F"
+            "e und Hausnummer");
     replace("NUVDEU.INI", "question4=Land",
-            GetParam() ? "question4=Land (\xE2\x82\xAC-Zone?)" : "question4=Land (?-Zone?)");
-    replace("NUVARION.INI", "Deutsch=", "Fran\xC3\xA7" "ais=..\\NUVDEU\nDeutsch=");
+            GetParam() ? "question4=Land (\xE2\x82\xAC-Zone?)"
+                       : "question4=Land (?-Zone?)");
+    replace("NUVARION.INI", "Deutsch=",
+            "Fran\xC3\xA7"
+            "ais=..\\NUVDEU\nDeutsch=");
     if (!GetParam()) {
-      ToCp437(files, {"board.ini", "NUVARION.INI", "NUVDEU.INI",
-                      "text/WILLKOMM.TXT"});
+      ToCp437(files,
+              {"board.ini", "NUVARION.INI", "NUVDEU.INI", "text/WILLKOMM.TXT"});
     }
   }
 
@@ -88,21 +94,35 @@ class SysopTextBoard : public ::testing::TestWithParam<bool> {
 
 TEST_P(SysopTextBoard, CallersRecordsMessagesAndLogGetTheRightCharacters) {
   ProcessResult r = board_.Run("J\xC3\xBCrgen Kr\xC3\xA4mer", kGermanAnswers,
-                               {"--language", "Fran\xC3\xA7" "ais"});
+                               {"--language",
+                                "Fran\xC3\xA7"
+                                "ais"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   // The caller sees code page 437 (--raw).
-  EXPECT_NE(r.out.find("Stra\xE1" "e und Hausnummer"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Stra\xE1"
+                       "e und Hausnummer"),
+            std::string::npos)
+      << r.out;
   // Mode 1 capitalises the umlaut too.
   const std::string sysop = ReadJam(board_.dir() + "msgbase/sysop");
   EXPECT_NE(sysop.find("to=J\xC3\xBCrgen Sysop\n"), std::string::npos) << sysop;
-  EXPECT_NE(sysop.find("Stra\xC3\x9F" "e und Hausnummer"), std::string::npos) << sysop;
-  EXPECT_NE(sysop.find("Hauptstra\xC3\x9F" "e 5"), std::string::npos) << sysop;
+  EXPECT_NE(sysop.find("Stra\xC3\x9F"
+                       "e und Hausnummer"),
+            std::string::npos)
+      << sysop;
+  EXPECT_NE(sysop.find("Hauptstra\xC3\x9F"
+                       "e 5"),
+            std::string::npos)
+      << sysop;
   EXPECT_NE(sysop.find("\xC3\x96STERREICH"), std::string::npos) << sysop;
 
   const std::string welcome = ReadJam(board_.dir() + "msgbase/welcome");
-  EXPECT_NE(welcome.find("from=J\xC3\xBCrgen Sysop\nto=J\xC3\xBCrgen Kr\xC3\xA4mer\n"),
-            std::string::npos) << welcome;
-  EXPECT_NE(welcome.find("text=Hallo J\xC3\xBCrgen Kr\xC3\xA4mer,"), std::string::npos)
+  EXPECT_NE(welcome.find(
+                "from=J\xC3\xBCrgen Sysop\nto=J\xC3\xBCrgen Kr\xC3\xA4mer\n"),
+            std::string::npos)
+      << welcome;
+  EXPECT_NE(welcome.find("text=Hallo J\xC3\xBCrgen Kr\xC3\xA4mer,"),
+            std::string::npos)
       << welcome;
   EXPECT_NE(welcome.find("G\xC3\xBCltig bis"), std::string::npos) << welcome;
   EXPECT_NE(welcome.find("Viel Spa\xC3\x9F"), std::string::npos) << welcome;
@@ -112,7 +132,8 @@ TEST_P(SysopTextBoard, CallersRecordsMessagesAndLogGetTheRightCharacters) {
   EXPECT_EQ(dump.out.substr(4, 14), std::string("J\x81rgen Kr\x84mer\0", 14));
 
   // The log is UTF-8: the caller's name as the sysop typed it would be.
-  EXPECT_NE(board_.Log().find("new caller J\xC3\xBCrgen Kr\xC3\xA4mer"), std::string::npos)
+  EXPECT_NE(board_.Log().find("new caller J\xC3\xBCrgen Kr\xC3\xA4mer"),
+            std::string::npos)
       << board_.Log();
   EXPECT_EQ(board_.Log().find("J\x81rgen"), std::string::npos);
 
@@ -121,9 +142,11 @@ TEST_P(SysopTextBoard, CallersRecordsMessagesAndLogGetTheRightCharacters) {
   EXPECT_NE(r.out.find("Land (?-Zone?)"), std::string::npos);
   ProcessResult check = board_.Nuvarion({"check", "--board", board_.dir()});
   if (GetParam()) {
-    EXPECT_NE(check.out.find("warning  NUVDEU.INI line 15: \"\xE2\x82\xAC\" has no "
-                             "code page 437 form"),
-              std::string::npos) << check.out;
+    EXPECT_NE(
+        check.out.find("warning  NUVDEU.INI line 15: \"\xE2\x82\xAC\" has no "
+                       "code page 437 form"),
+        std::string::npos)
+        << check.out;
   }
 }
 
@@ -174,8 +197,9 @@ TEST(BoardDirectory, ABackslashIsRefusedByInitAndRun) {
   // A board moved there by hand is refused by run the same way.
   TestBoard board;
   ASSERT_EQ(::rename(board.dir().c_str(), dir.c_str()), 0);
-  ProcessResult run = RunProcess(
-      {NuvarionBinary(), "run", "--board", dir, "--user", "Ann", "--raw", "--fast"}, "");
+  ProcessResult run = RunProcess({NuvarionBinary(), "run", "--board", dir,
+                                  "--user", "Ann", "--raw", "--fast"},
+                                 "");
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_NE(run.err.find("holds a backslash"), std::string::npos) << run.err;
   ::rename(dir.c_str(), board.dir().c_str());

@@ -1,12 +1,11 @@
 // What the sysop sees of a board: the log and the commands in UTF-8 with
 // control bytes escaped, and records of earlier versions brought to
 // two-digit years once.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/board_fixture.h"
 #include "tests/support/demo_answers.h"
@@ -30,20 +29,25 @@ std::string OldRecord(const std::string& name, uint8_t exp_year) {
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  for (size_t at = text.find(what); at != std::string::npos;
+       at = text.find(what, at + 1))
+    ++n;
   return n;
 }
 
 TEST(SysopView, RecordsOfAnEarlierVersionAreConvertedOnceAndLogged) {
   TestBoard board;
-  board.files().Write("users.dat", OldRecord("Old Caller", 126) + OldRecord("Old Timer", 99));
+  board.files().Write(
+      "users.dat", OldRecord("Old Caller", 126) + OldRecord("Old Timer", 99));
 
-  ProcessResult r = board.Run("New Caller", DemoAnswers(), {"--today", "2026-01-31"});
+  ProcessResult r =
+      board.Run("New Caller", DemoAnswers(), {"--today", "2026-01-31"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  const std::string line = "board: " + board.dir() + "users.dat imported into " + board.dir() +
-                           "users.db (2 added, 2 of an earlier version converted to "
-                           "two-digit years); the file is now " + board.dir() +
-                           "users.dat.imported\n";
+  const std::string line =
+      "board: " + board.dir() + "users.dat imported into " + board.dir() +
+      "users.db (2 added, 2 of an earlier version converted to "
+      "two-digit years); the file is now " +
+      board.dir() + "users.dat.imported\n";
   EXPECT_EQ(Count(board.Log(), line), 1u) << board.Log();
 
   auto dump = [&](const char* name) {
@@ -66,16 +70,22 @@ TEST(SysopView, RecordsOfAnEarlierVersionAreConvertedOnceAndLogged) {
   EXPECT_EQ(bytes[908], 1);
 
   // Once: the next start finds nothing to convert.
-  ASSERT_EQ(board.Run("Old Caller", DemoAnswers(), {"--today", "2026-02-01"}).exit_code, 0);
+  ASSERT_EQ(board.Run("Old Caller", DemoAnswers(), {"--today", "2026-02-01"})
+                .exit_code,
+            0);
   EXPECT_EQ(Count(board.Log(), "converted to two-digit years"), 1u);
 
-  ProcessResult show = board.Nuvarion({"user", "show", "--board", board.dir(), "Old Timer"});
-  EXPECT_NE(show.out.find("Expires          1999-03-22\n"), std::string::npos) << show.out;
+  ProcessResult show =
+      board.Nuvarion({"user", "show", "--board", board.dir(), "Old Timer"});
+  EXPECT_NE(show.out.find("Expires          1999-03-22\n"), std::string::npos)
+      << show.out;
 }
 
 TEST(SysopView, WelcomeMessageShowsATwoDigitYear) {
   TestBoard board;
-  ASSERT_EQ(board.Run("Ann Caller", DemoAnswers(), {"--today", "2026-01-31"}).exit_code, 0);
+  ASSERT_EQ(board.Run("Ann Caller", DemoAnswers(), {"--today", "2026-01-31"})
+                .exit_code,
+            0);
   const std::string draft = board.files().Read("node1/MSGTMP");
   EXPECT_NE(draft.find("04/30/26"), std::string::npos) << draft;
   EXPECT_EQ(draft.find("/126"), std::string::npos);
@@ -84,32 +94,44 @@ TEST(SysopView, WelcomeMessageShowsATwoDigitYear) {
 TEST(SysopView, LogAndUserShowAreUtf8WithControlBytesEscaped) {
   TestBoard board;
   ASSERT_EQ(board.Run("J\xC3\xBCrgen", DemoAnswers()).exit_code, 0);
-  EXPECT_NE(board.Log().find("board: new caller J\xC3\xBCrgen\n"), std::string::npos)
+  EXPECT_NE(board.Log().find("board: new caller J\xC3\xBCrgen\n"),
+            std::string::npos)
       << board.Log();
   EXPECT_EQ(board.Log().find('\x81'), std::string::npos);
 
   // A damaged record: an escape sequence in the city field (offset 150).
   std::string bytes =
-      board.Nuvarion({"user", "dump", "--board", board.dir(), "J\xC3\xBCrgen"}).out;
+      board.Nuvarion({"user", "dump", "--board", board.dir(), "J\xC3\xBCrgen"})
+          .out;
   ASSERT_EQ(bytes.size(), 1024u);
   bytes.replace(150, 12, "M\x81nchen\x1b[2J\x07");
   board.files().Write("damaged.usr", bytes);
-  ASSERT_EQ(board.Nuvarion({"user", "import", "--board", board.dir(), "--replace",
-                            board.dir() + "damaged.usr"})
+  ASSERT_EQ(board
+                .Nuvarion({"user", "import", "--board", board.dir(),
+                           "--replace", board.dir() + "damaged.usr"})
                 .exit_code,
             0);
-  ProcessResult show = board.Nuvarion({"user", "show", "--board", board.dir(), "J\xC3\xBCrgen"});
+  ProcessResult show =
+      board.Nuvarion({"user", "show", "--board", board.dir(), "J\xC3\xBCrgen"});
   ASSERT_EQ(show.exit_code, 0) << show.err;
-  EXPECT_NE(show.out.find("Name             J\xC3\xBCrgen\n"), std::string::npos) << show.out;
-  EXPECT_NE(show.out.find("City             M\xC3\xBCnchen\\x1b[2J\\x07"), std::string::npos)
+  EXPECT_NE(show.out.find("Name             J\xC3\xBCrgen\n"),
+            std::string::npos)
+      << show.out;
+  EXPECT_NE(show.out.find("City             M\xC3\xBCnchen\\x1b[2J\\x07"),
+            std::string::npos)
       << show.out;
   EXPECT_EQ(show.out.find('\x1b'), std::string::npos);
 }
 
 TEST(SysopView, SettingsTheRecordCannotHoldStopTheBoardWithOneLine) {
-  const struct { const char* from; std::string to; const char* says; } cases[] = {
+  const struct {
+    const char* from;
+    std::string to;
+    const char* says;
+  } cases[] = {
       {"SysopName = Alex Sysop", "SysopName = " + std::string(36, 'S'),
-       "board.ini: SysopName is 36 characters long; at most 35 fit the board's record\n"},
+       "board.ini: SysopName is 36 characters long; at most 35 fit the board's "
+       "record\n"},
       {"PexDir = pex", "PexDir = /" + std::string(80, 'p'),
        " characters long as a full path; at most 80 fit the board's record\n"},
   };
@@ -137,8 +159,10 @@ TEST(SysopView, UserShowSaysWhenThereIsNoExpiryOrNoDate) {
   } cases[] = {
       {"No Expiry", 0, 0, 0, "Expires          no expiry\n"},
       {"Leap Day", 29, 2, 28, "Expires          2028-02-29\n"},
-      {"Bad Day", 30, 2, 27, "Expires          not a date (day 30, month 2, year byte 27)\n"},
-      {"Bad Month", 1, 13, 27, "Expires          not a date (day 1, month 13, year byte 27)\n"},
+      {"Bad Day", 30, 2, 27,
+       "Expires          not a date (day 30, month 2, year byte 27)\n"},
+      {"Bad Month", 1, 13, 27,
+       "Expires          not a date (day 1, month 13, year byte 27)\n"},
   };
   std::string base;
   for (const Case& c : cases) {
@@ -149,13 +173,15 @@ TEST(SysopView, UserShowSaysWhenThereIsNoExpiryOrNoDate) {
     base += r;
   }
   board.files().Write("cases.usr", base);
-  ASSERT_EQ(
-      board.Nuvarion({"user", "import", "--board", board.dir(), board.dir() + "cases.usr"})
-          .exit_code,
-      0);
+  ASSERT_EQ(board
+                .Nuvarion({"user", "import", "--board", board.dir(),
+                           board.dir() + "cases.usr"})
+                .exit_code,
+            0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ProcessResult show = board.Nuvarion({"user", "show", "--board", board.dir(), c.name});
+    ProcessResult show =
+        board.Nuvarion({"user", "show", "--board", board.dir(), c.name});
     ASSERT_EQ(show.exit_code, 0) << show.err;
     EXPECT_NE(show.out.find(c.shown), std::string::npos) << show.out;
   }
@@ -176,7 +202,8 @@ TEST(SysopView, UserDumpRefusesATerminal) {
   ::waitpid(pid, &status, 0);
   EXPECT_EQ(WEXITSTATUS(status), 2);
   // Piped, the same command gives the record's 1024 bytes.
-  ProcessResult dump = board.Nuvarion({"user", "dump", "--board", board.dir(), "Ann Caller"});
+  ProcessResult dump =
+      board.Nuvarion({"user", "dump", "--board", board.dir(), "Ann Caller"});
   EXPECT_EQ(dump.exit_code, 0);
   EXPECT_EQ(dump.out.size(), 1024u);
 }

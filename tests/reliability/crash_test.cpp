@@ -2,6 +2,7 @@
 // messages and saves callers' records, a few hundred times over: every base
 // left behind reads whole, with the board's reader and with the npm package
 // fidonet-jam, and the user base (SQLite) never holds a torn record.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/mman.h>
@@ -16,8 +17,6 @@
 #include <cstring>
 #include <random>
 
-#include <gtest/gtest.h>
-
 #include "board/messages/message_areas.h"
 #include "board/users/user_base.h"
 #include "platform/text_file.h"
@@ -29,12 +28,14 @@ namespace {
 
 constexpr int kKills = 500;
 constexpr auto kTimeLimit = std::chrono::seconds(90);
-constexpr int kKillsPerBase = 20;  // a fresh base now and then keeps copies small
+constexpr int kKillsPerBase =
+    20;  // a fresh base now and then keeps copies small
 
 // Every message carries its number three times (subject, first line, length
 // of the filler), so a message put together from two appends shows.
 std::string Body(uint32_t n) {
-  return "Message " + std::to_string(n) + "\n" + std::string(200 + n % 1000, 'x') + "\n";
+  return "Message " + std::to_string(n) + "\n" +
+         std::string(200 + n % 1000, 'x') + "\n";
 }
 
 // Every record carries its generation twice, far apart.
@@ -43,7 +44,8 @@ host::UserRecord Record(uint32_t generation) {
   r.SetName("Caller " + std::to_string(generation % 7));
   const std::string mark = "generation " + std::to_string(generation);
   r.SetText(host::UserRecord::kCityOffset, host::UserRecord::kCityWidth, mark);
-  r.SetText(host::UserRecord::kCommentOffset, host::UserRecord::kCommentWidth, mark);
+  r.SetText(host::UserRecord::kCommentOffset, host::UserRecord::kCommentWidth,
+            mark);
   r.SetLong(host::UserRecord::kCallsOffset, generation);
   return r;
 }
@@ -65,7 +67,8 @@ enum Phase : int { kBetween = 0, kPosting = 1, kSaving = 2 };
       draft.Close();
     }
     *phase = kPosting;
-    areas.PostMessage("Nuvarion", "Sysop", "Subject " + std::to_string(n), 1, 0, work_dir);
+    areas.PostMessage("Nuvarion", "Sysop", "Subject " + std::to_string(n), 1, 0,
+                      work_dir);
     *phase = kBetween;
     std::string error;
     if (save) {
@@ -84,7 +87,8 @@ int CheckBase(const std::string& base, std::string& problem, bool& torn_tail) {
   uint64_t jdt_end = 0;
   for (size_t i = 0; i < reader.size(); ++i) {
     board::jam::Message m;
-    if (reader.Read(i, m, problem) != board::jam::BaseReader::Slot::kMessage) return -1;
+    if (reader.Read(i, m, problem) != board::jam::BaseReader::Slot::kMessage)
+      return -1;
     const std::string* subject = m.Find(board::jam::subfield::kSubject);
     if (subject == nullptr || subject->rfind("Subject ", 0) != 0) return -1;
     const uint32_t n = static_cast<uint32_t>(std::stoul(subject->substr(8)));
@@ -95,13 +99,16 @@ int CheckBase(const std::string& base, std::string& problem, bool& torn_tail) {
       return -1;
     }
     ++messages;
-    jdt_end = std::max<uint64_t>(jdt_end, m.header.text_offset + m.header.text_length);
+    jdt_end = std::max<uint64_t>(jdt_end,
+                                 m.header.text_offset + m.header.text_length);
   }
   // Signs of an append cut short: a tail no index entry reaches, or an
   // index ahead of the count in the fixed header.
   struct stat st;
-  torn_tail = reader.fixed_header().active_msgs != static_cast<uint32_t>(messages);
-  if (::stat((base + ".jdt").c_str(), &st) == 0 && static_cast<uint64_t>(st.st_size) > jdt_end)
+  torn_tail =
+      reader.fixed_header().active_msgs != static_cast<uint32_t>(messages);
+  if (::stat((base + ".jdt").c_str(), &st) == 0 &&
+      static_cast<uint64_t>(st.st_size) > jdt_end)
     torn_tail = true;
   return messages;
 }
@@ -110,14 +117,16 @@ int CheckBase(const std::string& base, std::string& problem, bool& torn_tail) {
 // every record is one save whole, with at most one row per name.
 bool CheckUsers(const std::string& dir, std::string& problem) {
   struct stat st;
-  if (::stat((dir + "users.db").c_str(), &st) != 0) return true;  // killed before the first save
+  if (::stat((dir + "users.db").c_str(), &st) != 0)
+    return true;  // killed before the first save
   sqlite3* db = nullptr;
   std::string verdict = "(no answer)";
-  if (sqlite3_open_v2((dir + "users.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
-      SQLITE_OK) {
+  if (sqlite3_open_v2((dir + "users.db").c_str(), &db, SQLITE_OPEN_READWRITE,
+                      nullptr) == SQLITE_OK) {
     sqlite3_busy_timeout(db, 5000);
     sqlite3_stmt* check = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK &&
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) ==
+            SQLITE_OK &&
         sqlite3_step(check) == SQLITE_ROW)
       verdict = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
     sqlite3_finalize(check);
@@ -137,9 +146,13 @@ bool CheckUsers(const std::string& dir, std::string& problem) {
   for (const host::UserRecord& r : all) {
     const std::string mark =
         "generation " + std::to_string(r.Long(host::UserRecord::kCallsOffset));
-    if (r.Text(host::UserRecord::kCityOffset, host::UserRecord::kCityWidth) != mark ||
-        r.Text(host::UserRecord::kCommentOffset, host::UserRecord::kCommentWidth) != mark ||
-        r.Name() != "Caller " + std::to_string(r.Long(host::UserRecord::kCallsOffset) % 7)) {
+    if (r.Text(host::UserRecord::kCityOffset, host::UserRecord::kCityWidth) !=
+            mark ||
+        r.Text(host::UserRecord::kCommentOffset,
+               host::UserRecord::kCommentWidth) != mark ||
+        r.Name() !=
+            "Caller " +
+                std::to_string(r.Long(host::UserRecord::kCallsOffset) % 7)) {
       problem = "a torn record of " + r.Name();
       return false;
     }
@@ -213,7 +226,9 @@ TEST(CrashSafety, KilledWhilePostingAndSavingLeavesWholeBasesAndRecords) {
   volatile int* phase = static_cast<volatile int*>(shared);
   std::vector<std::string> copies;
   uint32_t seed = 0;
-  for (; kills < kKills && std::chrono::steady_clock::now() - start < kTimeLimit; ++kills) {
+  for (;
+       kills < kKills && std::chrono::steady_clock::now() - start < kTimeLimit;
+       ++kills) {
     if (kills % kKillsPerBase == 0) {
       for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"})
         ::unlink((area.base + ext).c_str());
@@ -222,7 +237,8 @@ TEST(CrashSafety, KilledWhilePostingAndSavingLeavesWholeBasesAndRecords) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     *phase = kBetween;
-    if (pid == 0) PostAndSaveForever(config, work_dir, seed, kills % 2 == 1, phase);
+    if (pid == 0)
+      PostAndSaveForever(config, work_dir, seed, kills % 2 == 1, phase);
     timespec ts{0, delay_us(random) * 1000};
     ::nanosleep(&ts, nullptr);
     ::kill(pid, SIGKILL);
@@ -254,24 +270,29 @@ TEST(CrashSafety, KilledWhilePostingAndSavingLeavesWholeBasesAndRecords) {
   {
     board::MessageAreas areas(config, [](const std::string&) {});
     dir.Write("node1/MSGTMP", Body(7));
-    EXPECT_GE(areas.PostMessage("Nuvarion", "Sysop", "Subject 7", 1, 0, work_dir), 0);
+    EXPECT_GE(
+        areas.PostMessage("Nuvarion", "Sysop", "Subject 7", 1, 0, work_dir), 0);
     std::string problem;
     bool torn_tail = false;
     EXPECT_GE(CheckBase(area.base, problem, torn_tail), 1) << problem;
   }
-  std::printf("crash safety: %d kills, %d while posting (%d left a cut-off append), %d while "
-              "saving a record, %d messages read back\n",
-              kills, in_post, torn_appends, in_save, messages);
+  std::printf(
+      "crash safety: %d kills, %d while posting (%d left a cut-off append), %d "
+      "while "
+      "saving a record, %d messages read back\n",
+      kills, in_post, torn_appends, in_save, messages);
   RecordProperty("kills", kills);
   RecordProperty("kills_while_posting", in_post);
   RecordProperty("kills_while_saving", in_save);
   ::munmap(shared, sizeof(int));
 
   const std::string module = FidonetJamModule();
-  REQUIRE_PEER(!module.empty(),
-               "node or fidonet-jam missing; the board's own reader checked every base");
+  REQUIRE_PEER(
+      !module.empty(),
+      "node or fidonet-jam missing; the board's own reader checked every base");
   dir.Write("check.js", kJamCheck);
-  std::vector<std::string> argv = {"/usr/bin/env", "node", dir.path() + "check.js", module};
+  std::vector<std::string> argv = {"/usr/bin/env", "node",
+                                   dir.path() + "check.js", module};
   argv.insert(argv.end(), copies.begin(), copies.end());
   ProcessResult r = RunProcess(argv, "");
   EXPECT_EQ(r.exit_code, 0) << r.err;

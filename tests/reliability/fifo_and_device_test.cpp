@@ -3,10 +3,9 @@
 // a run that reads either hangs. Each must take the path of a file that
 // cannot be read, at once. Runs go through timeout(1), so a hang fails the
 // test instead of stopping the suite.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "tests/reliability/reliability_support.h"
 
@@ -17,15 +16,19 @@ namespace {
 // run it had to end reports no exit code.
 constexpr int kKilled = -1;
 
-ProcessResult WithinAMinute(const std::vector<std::string>& args, const std::string& input) {
-  std::vector<std::string> argv = {"/usr/bin/timeout", "-s", "KILL", "60", NuvarionBinary()};
+ProcessResult WithinAMinute(const std::vector<std::string>& args,
+                            const std::string& input) {
+  std::vector<std::string> argv = {"/usr/bin/timeout", "-s", "KILL", "60",
+                                   NuvarionBinary()};
   argv.insert(argv.end(), args.begin(), args.end());
   return RunProcess(argv, input);
 }
 
-ProcessResult RunWithinAMinute(const TestBoard& board, const std::string& user) {
-  return WithinAMinute({"run", "--board", board.dir(), "--user", user, "--raw", "--fast"},
-                       DemoAnswers());
+ProcessResult RunWithinAMinute(const TestBoard& board,
+                               const std::string& user) {
+  return WithinAMinute(
+      {"run", "--board", board.dir(), "--user", user, "--raw", "--fast"},
+      DemoAnswers());
 }
 
 enum class Fault { kMissing, kFifo, kLinkToDevZero };
@@ -34,9 +37,14 @@ void Put(const TestBoard& board, const std::string& file, Fault fault) {
   const std::string path = board.dir() + file;
   ::unlink(path.c_str());
   switch (fault) {
-    case Fault::kMissing: break;
-    case Fault::kFifo: ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path; break;
-    case Fault::kLinkToDevZero: ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0) << path; break;
+    case Fault::kMissing:
+      break;
+    case Fault::kFifo:
+      ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path;
+      break;
+    case Fault::kLinkToDevZero:
+      ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0) << path;
+      break;
   }
 }
 
@@ -45,7 +53,8 @@ std::string WelcomeText(const TestBoard& board) {
   std::string problem;
   if (!reader.Open(board.dir() + "msgbase/welcome", problem)) return problem;
   board::jam::Message m;
-  if (reader.Read(reader.size() - 1, m, problem) != board::jam::BaseReader::Slot::kMessage)
+  if (reader.Read(reader.size() - 1, m, problem) !=
+      board::jam::BaseReader::Slot::kMessage)
     return problem;
   return m.text;
 }
@@ -68,11 +77,15 @@ TEST(FifosAndDevices, LimitsProThatIsAFifoOrEndlessIsOneThatCannotBeRead) {
     ProcessResult r = RunWithinAMinute(board, "Ann Caller");
     ASSERT_NE(r.exit_code, kKilled) << "the run hung (or died of a signal)";
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_NE(board.Log().find("board: session of Ann Caller ended\n"), std::string::npos)
+    EXPECT_NE(board.Log().find("board: session of Ann Caller ended\n"),
+              std::string::npos)
         << board.Log();
     const std::string text = WelcomeText(board);
-    EXPECT_NE(text.find("Time per day .......... -- minutes\r"), std::string::npos) << text;
-    EXPECT_NE(text.find("Downloads per day ..... -- KB\r"), std::string::npos) << text;
+    EXPECT_NE(text.find("Time per day .......... -- minutes\r"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Downloads per day ..... -- KB\r"), std::string::npos)
+        << text;
   }
 }
 
@@ -84,9 +97,12 @@ TEST(FifosAndDevices, AFifoInPlaceOfABaseFileFailsThePostAndKeepsTheReport) {
     bool fresh;  // the base is made afresh, the FIFO the file it lacks
     const char* says;
   } cases[] = {
-      {"msgbase/sysop.jhr", true, "msgbase/sysop.jhr cannot be read: it is a FIFO"},
-      {"msgbase/sysop.jhr", false, "msgbase/sysop.jhr cannot be read: it is a FIFO"},
-      {"msgbase/sysop.jdt", false, "msgbase/sysop.jdt cannot be written: it is a FIFO"},
+      {"msgbase/sysop.jhr", true,
+       "msgbase/sysop.jhr cannot be read: it is a FIFO"},
+      {"msgbase/sysop.jhr", false,
+       "msgbase/sysop.jhr cannot be read: it is a FIFO"},
+      {"msgbase/sysop.jdt", false,
+       "msgbase/sysop.jdt cannot be written: it is a FIFO"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + (c.fresh ? " in a new base" : ""));
@@ -101,20 +117,25 @@ TEST(FifosAndDevices, AFifoInPlaceOfABaseFileFailsThePostAndKeepsTheReport) {
     ProcessResult r = RunWithinAMinute(board, "Ann Caller");
     ASSERT_NE(r.exit_code, kKilled) << "the run hung (or died of a signal)";
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_NE(board.Log().find("Message to area 1 failed: " + board.dir() + c.says +
-                               "; the message is kept in " + board.dir() + "badmail/"),
+    EXPECT_NE(board.Log().find("Message to area 1 failed: " + board.dir() +
+                               c.says + "; the message is kept in " +
+                               board.dir() + "badmail/"),
               std::string::npos)
         << board.Log();
-    EXPECT_NE(BadMail(board).find(
-                  "Where did you hear of this board?                : A friend"),
-              std::string::npos);
+    EXPECT_NE(
+        BadMail(board).find(
+            "Where did you hear of this board?                : A friend"),
+        std::string::npos);
 
     // The sysop's reader says so too, at once.
-    ProcessResult list = WithinAMinute({"msg", "list", "--board", board.dir(), "1"}, "");
-    ASSERT_NE(list.exit_code, kKilled) << "the reader hung (or died of a signal)";
+    ProcessResult list =
+        WithinAMinute({"msg", "list", "--board", board.dir(), "1"}, "");
+    ASSERT_NE(list.exit_code, kKilled)
+        << "the reader hung (or died of a signal)";
     EXPECT_NE(list.exit_code, 0);
-    EXPECT_NE(list.err.find(board.dir() + c.file + " cannot be read: it is a FIFO"),
-              std::string::npos)
+    EXPECT_NE(
+        list.err.find(board.dir() + c.file + " cannot be read: it is a FIFO"),
+        std::string::npos)
         << list.err;
   }
 }
@@ -140,7 +161,8 @@ TEST(FifosAndDevices, AFifoInPlaceOfAFileTheRunWritesIsOneThatCannotBeOpened) {
     std::string says = c.log_says;
     says.replace(says.find('@'), 1, board.dir());
     EXPECT_NE(board.Log().find(says), std::string::npos) << board.Log();
-    EXPECT_NE(board.Log().find("board: session of Ann Caller ended\n"), std::string::npos);
+    EXPECT_NE(board.Log().find("board: session of Ann Caller ended\n"),
+              std::string::npos);
   }
 }
 

@@ -25,12 +25,15 @@ TEST(HostileConfig, GarbageAndEndlessLinesInNuvarionIni) {
     std::string ini;
     const char* log_says;
   } cases[] = {
-      {"garbage", Garbage(256 << 10, 1), "NUVARION: No MSGAREA in NUVARION.INI\n"},
-      {"endless line", "question1=" + endless + "\r\n", "NUVARION: No MSGAREA in NUVARION.INI\n"},
+      {"garbage", Garbage(256 << 10, 1),
+       "NUVARION: No MSGAREA in NUVARION.INI\n"},
+      {"endless line", "question1=" + endless + "\r\n",
+       "NUVARION: No MSGAREA in NUVARION.INI\n"},
       // Garbage around real keys: the keys still count, the values are cut
       // to what each key holds.
       {"keys among garbage",
-       Garbage(4096, 2) + "\r\nMSGAREA=1\r\nMSGTO=Alex Sysop\r\nMSGTYPE=E\r\nquestion1=" +
+       Garbage(4096, 2) +
+           "\r\nMSGAREA=1\r\nMSGTO=Alex Sysop\r\nMSGTYPE=E\r\nquestion1=" +
            endless + "\r\n" + Garbage(4096, 3),
        "board: session of Ann Caller ended\n"},
   };
@@ -40,7 +43,8 @@ TEST(HostileConfig, GarbageAndEndlessLinesInNuvarionIni) {
     board.files().Write("NUVARION.INI", c.ini);
     ProcessResult r = board.Run("Ann Caller", "Ann\n\n\n\n\n\n\n\n\nn\n\n\n");
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_NE(board.Log().find(c.log_says), std::string::npos) << board.Log().substr(0, 2000);
+    EXPECT_NE(board.Log().find(c.log_says), std::string::npos)
+        << board.Log().substr(0, 2000);
     // A question is at most 46 characters, however long its line.
     EXPECT_EQ(r.out.find(std::string(47, 'q')), std::string::npos);
   }
@@ -57,7 +61,8 @@ TEST(HostileConfig, GarbageAndEndlessLinesInBoardIni) {
                                  .append("\nNodes=")
                                  .append(5000, '9')
                                  .append("\n")},
-      {"endless section", std::string("[").append(1 << 20, 'A').append("\nNodes=2\n")},
+      {"endless section",
+       std::string("[").append(1 << 20, 'A').append("\nNodes=2\n")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -66,7 +71,8 @@ TEST(HostileConfig, GarbageAndEndlessLinesInBoardIni) {
     ProcessResult r = board.Run("Ann Caller", DemoAnswers());
     // Either the board starts, or it says in one line why not.
     if (r.exit_code == 2) {
-      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err.substr(0, 300);
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1)
+          << r.err.substr(0, 300);
       EXPECT_LT(r.err.size(), 1000u);
     } else {
       EXPECT_EQ(r.exit_code, 0) << r.err.substr(0, 300);
@@ -80,10 +86,12 @@ TEST(HostileConfig, LanguageEntryNamingAFolderFallsBackToTheDefault) {
   SetIniKey(board, "NUVARION.INI", "Deutsch", "..\\NUVDIR");
   ProcessResult r = board.Run("Dora", DemoAnswers(), {"--language", "Deutsch"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_NE(board.Log().find("NUVARION: Language-file for Deutsch does not exist"),
-            std::string::npos)
+  EXPECT_NE(
+      board.Log().find("NUVARION: Language-file for Deutsch does not exist"),
+      std::string::npos)
       << board.Log();
-  EXPECT_NE(board.Log().find("board: session of Dora ended\n"), std::string::npos);
+  EXPECT_NE(board.Log().find("board: session of Dora ended\n"),
+            std::string::npos);
 }
 
 TEST(HostileConfig, TemplateOfAMillionTildes) {
@@ -95,7 +103,8 @@ TEST(HostileConfig, TemplateOfAMillionTildes) {
   std::string problem;
   ASSERT_TRUE(reader.Open(board.dir() + "msgbase/welcome", problem)) << problem;
   board::jam::Message m;
-  ASSERT_EQ(reader.Read(0, m, problem), board::jam::BaseReader::Slot::kMessage) << problem;
+  ASSERT_EQ(reader.Read(0, m, problem), board::jam::BaseReader::Slot::kMessage)
+      << problem;
   // Each pair is one tilde; the last pair is the caller's name.
   EXPECT_EQ(m.text, std::string(500000, '~') + "Ann Caller");
 }
@@ -112,10 +121,12 @@ TEST(HostileConfig, HostFilesCutShortAtEveryLength) {
     board.files().Write("LIMITS.PRO", limits.substr(0, length));
     board.files().Write("AKA.PRO", aka.substr(0, length));
     ::unlink((board.dir() + "system.log").c_str());
-    ProcessResult r = board.Run("Caller " + std::to_string(length), DemoAnswers());
+    ProcessResult r =
+        board.Run("Caller " + std::to_string(length), DemoAnswers());
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const std::string log = board.Log();
-    ASSERT_NE(log.find("board: session of Caller " + std::to_string(length) + " ended\n"),
+    ASSERT_NE(log.find("board: session of Caller " + std::to_string(length) +
+                       " ended\n"),
               std::string::npos)
         << log;
     if (length < 8) {
@@ -126,7 +137,8 @@ TEST(HostileConfig, HostFilesCutShortAtEveryLength) {
                 std::string::npos)
           << log;
     } else {
-      EXPECT_NE(log.find("NUVARION: Writing message to 2:280/1.0\n"), std::string::npos)
+      EXPECT_NE(log.find("NUVARION: Writing message to 2:280/1.0\n"),
+                std::string::npos)
           << log;
     }
   }

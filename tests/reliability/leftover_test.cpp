@@ -1,8 +1,8 @@
 // What a session leaves when it cannot settle (kill -9), and answers that
 // reached no report although another post happens to hold them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,25 +26,29 @@ TEST(Leftovers, AKilledSessionIsNotListedAndItsReportIsKeptByTheNext) {
     ::close(in[1]);
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 1);
-    ::execl(NuvarionBinary().c_str(), "nuvarion", "run", "--board", board.dir().c_str(),
-            "--user", "Eve", "--raw", "--fast", "--node", "2", nullptr);
+    ::execl(NuvarionBinary().c_str(), "nuvarion", "run", "--board",
+            board.dir().c_str(), "--user", "Eve", "--raw", "--fast", "--node",
+            "2", nullptr);
     ::_exit(127);
   }
   ::close(in[0]);
   // The caller answers the main questions and stays at the follow-up gate.
   const std::string typed = MainAnswers();
-  ASSERT_EQ(::write(in[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  ASSERT_EQ(::write(in[1], typed.data(), typed.size()),
+            static_cast<ssize_t>(typed.size()));
   // At the gate: the note is written and the report file open (what it
   // holds so far may still sit in the module's buffer).
   for (int i = 0; i < 500; ++i) {
-    if (board.files().Exists("userdoes.2") && board.files().Exists("node2/NUVARION.TMP"))
+    if (board.files().Exists("userdoes.2") &&
+        board.files().Exists("node2/NUVARION.TMP"))
       break;
     std::this_thread::sleep_for(10ms);
   }
   std::this_thread::sleep_for(300ms);
   ProcessResult alive = board.Nuvarion({"who", "--board", board.dir()});
   EXPECT_EQ(alive.out.rfind("Node 2: Eve, on line since ", 0), 0u) << alive.out;
-  EXPECT_NE(alive.out.find(": Using Nuvarion 2.20"), std::string::npos) << alive.out;
+  EXPECT_NE(alive.out.find(": Using Nuvarion 2.20"), std::string::npos)
+      << alive.out;
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
   ::close(in[1]);
@@ -59,17 +63,24 @@ TEST(Leftovers, AKilledSessionIsNotListedAndItsReportIsKeptByTheNext) {
   ProcessResult next = board.Run("Finn", DemoAnswers(), {"--node", "2"});
   EXPECT_EQ(next.exit_code, 0) << next.err;
   const std::string log = board.Log();
-  EXPECT_NE(log.find("board: the answers of an earlier caller that were not delivered are "
-                     "kept in " + board.dir() + "badmail/"),
-            std::string::npos)
+  EXPECT_NE(
+      log.find(
+          "board: the answers of an earlier caller that were not delivered are "
+          "kept in " +
+          board.dir() + "badmail/"),
+      std::string::npos)
       << log;
-  EXPECT_NE(log.find("board: node 2 was left by a session that died; its activity note is "
-                     "removed"),
-            std::string::npos);
+  EXPECT_NE(
+      log.find(
+          "board: node 2 was left by a session that died; its activity note is "
+          "removed"),
+      std::string::npos);
   // Kept before Finn's run wrote its own report in the same place.
-  EXPECT_LT(log.find("answers of an earlier caller"), log.find("questionnaire started for Finn"));
+  EXPECT_LT(log.find("answers of an earlier caller"),
+            log.find("questionnaire started for Finn"));
   EXPECT_NE(BadMail(board).find(left), std::string::npos) << BadMail(board);
-  EXPECT_NE(board.Log().find("board: session of Finn ended\n"), std::string::npos);
+  EXPECT_NE(board.Log().find("board: session of Finn ended\n"),
+            std::string::npos);
   EXPECT_FALSE(board.files().Exists("node2/NUVARION.TMP"));
 }
 
@@ -91,9 +102,12 @@ TEST(Delivery, TheTranscriptIsKeptUnlessTheReportItselfWasStored) {
     ProcessResult r = board.Run("Alex", typed + "n\n\n\n");
     EXPECT_EQ(r.exit_code, 0) << r.err;
     const std::string log = board.Log();
-    ASSERT_TRUE(board.files().Exists("msgbase/welcome.jhr"));  // the welcome was posted
-    const bool logged = log.find("board: the answers of Alex reached no report; the board's "
-                                 "own copy is kept in ") != std::string::npos;
+    ASSERT_TRUE(
+        board.files().Exists("msgbase/welcome.jhr"));  // the welcome was posted
+    const bool logged =
+        log.find(
+            "board: the answers of Alex reached no report; the board's "
+            "own copy is kept in ") != std::string::npos;
     EXPECT_EQ(logged, c.transcript_kept) << log;
     EXPECT_EQ(BadMail(board).find("Your real name : Alex") != std::string::npos,
               c.transcript_kept)

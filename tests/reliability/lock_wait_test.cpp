@@ -2,9 +2,9 @@
 // LockWaitSeconds as its deadline, and a caller who goes while the board
 // waits ends the session at once. The holder is a separate python3 process
 // taking real fcntl locks, as any other tool on the board would.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,7 +50,8 @@ class LockHolder {
     }
     ::close(ready[1]);
     char buf[8] = {};
-    if (::read(ready[0], buf, 4) != 4) ADD_FAILURE() << "the lock holder did not start";
+    if (::read(ready[0], buf, 4) != 4)
+      ADD_FAILURE() << "the lock holder did not start";
     ::close(ready[0]);
   }
   ~LockHolder() {
@@ -65,13 +66,14 @@ class LockHolder {
 
 void SetLockWait(const TestBoard& board, int seconds) {
   std::string ini = board.files().Read("board.ini");
-  ini.insert(ini.find("[Board]") + 7, "\nLockWaitSeconds = " + std::to_string(seconds));
+  ini.insert(ini.find("[Board]") + 7,
+             "\nLockWaitSeconds = " + std::to_string(seconds));
   board.files().Write("board.ini", ini);
 }
 
 struct Held {
   const char* file;
-  int length;          // 1: the JAM lock byte; 0: the whole file; -1: a database
+  int length;  // 1: the JAM lock byte; 0: the whole file; -1: a database
   const char* log_says;
   const char* bad_mail;  // kept whole in the bad-mail folder
 };
@@ -79,16 +81,17 @@ struct Held {
 TEST(LockWait, PastTheDeadlineEverythingIsKeptAndTheRunEnds) {
   const Held cases[] = {
       {"msgbase/sysop.jhr", 1,
-       "Message to area 1 failed: cannot lock {}msgbase/sysop.jhr: another process held "
+       "Message to area 1 failed: cannot lock {}msgbase/sysop.jhr: another "
+       "process held "
        "it for 1000 ms; the message is kept in ",
        "Street and number                                : Main Street 1"},
       {"msgid.dat", 0,
-       "Message to area 1 failed: cannot lock {}msgid.dat: another process held it for "
+       "Message to area 1 failed: cannot lock {}msgid.dat: another process "
+       "held it for "
        "1000 ms; the message is kept in ",
        "Hello Eve"},
       {"users.db", -1,
-       "cannot save the record of Eve: cannot write {}users.db: ",
-       ""},
+       "cannot save the record of Eve: cannot write {}users.db: ", ""},
   };
   for (const Held& c : cases) {
     SCOPED_TRACE(c.file);
@@ -109,15 +112,19 @@ TEST(LockWait, PastTheDeadlineEverythingIsKeptAndTheRunEnds) {
     EXPECT_NE(log.find(says), std::string::npos) << log;
     // The script's input has ended by the welcome post: a wait there ends
     // as a hang-up, the welcome kept too.
-    EXPECT_NE(log.find("board: session of Eve ended"), std::string::npos) << log;
-    EXPECT_NE(BadMail(board).find(c.bad_mail), std::string::npos) << BadMail(board);
+    EXPECT_NE(log.find("board: session of Eve ended"), std::string::npos)
+        << log;
+    EXPECT_NE(BadMail(board).find(c.bad_mail), std::string::npos)
+        << BadMail(board);
     if (std::string(c.file) == "users.db") {
       EXPECT_NE(log.find("the record is kept in " + board.dir() + "badmail/"),
-                std::string::npos) << log;
+                std::string::npos)
+          << log;
       const std::vector<std::string> kept = FilesIn(board, "badmail");
-      EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [](const std::string& n) {
-        return n.size() > 4 && n.substr(n.size() - 4) == ".usr";
-      }));
+      EXPECT_TRUE(
+          std::any_of(kept.begin(), kept.end(), [](const std::string& n) {
+            return n.size() > 4 && n.substr(n.size() - 4) == ".usr";
+          }));
     }
   }
 }
@@ -127,8 +134,9 @@ TEST(LockWait, MsgAndAnswersSayTheBaseIsBusy) {
   ASSERT_EQ(board.Run("Eve", DemoAnswers()).exit_code, 0);
   SetLockWait(board, 1);
   LockHolder holder(board, "msgbase/sysop.jhr", 1);
-  const std::string busy = board.dir() + "msgbase/sysop is busy: cannot lock " +
-                           board.dir() + "msgbase/sysop.jhr: another process held it for 1000 ms";
+  const std::string busy =
+      board.dir() + "msgbase/sysop is busy: cannot lock " + board.dir() +
+      "msgbase/sysop.jhr: another process held it for 1000 ms";
   const std::vector<std::vector<std::string>> commands = {
       {"msg", "list", "--board", board.dir(), "1"},
       {"msg", "read", "--board", board.dir(), "1", "1"},
@@ -146,7 +154,8 @@ TEST(LockWait, MsgAndAnswersSayTheBaseIsBusy) {
 // line is), so the caller can stay on line or hang up.
 class BackgroundRun {
  public:
-  BackgroundRun(const TestBoard& board, const std::string& typed, bool hang_up) {
+  BackgroundRun(const TestBoard& board, const std::string& typed,
+                bool hang_up) {
     int in[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, in) != 0) return;
     pid_ = ::fork();
@@ -155,12 +164,13 @@ class BackgroundRun {
       ::close(in[1]);
       const int null = ::open("/dev/null", O_WRONLY);
       ::dup2(null, 1);
-      ::execl(NuvarionBinary().c_str(), "nuvarion", "run", "--board", board.dir().c_str(),
-              "--user", "Eve", "--raw", "--fast", nullptr);
+      ::execl(NuvarionBinary().c_str(), "nuvarion", "run", "--board",
+              board.dir().c_str(), "--user", "Eve", "--raw", "--fast", nullptr);
       ::_exit(127);
     }
     ::close(in[0]);
-    if (::write(in[1], typed.data(), typed.size()) != static_cast<ssize_t>(typed.size()))
+    if (::write(in[1], typed.data(), typed.size()) !=
+        static_cast<ssize_t>(typed.size()))
       ADD_FAILURE() << "cannot type";
     if (hang_up) {
       ::close(in[1]);
@@ -200,7 +210,8 @@ class BackgroundRun {
 // with it the lock wait, comes next.
 bool ReportCopied(const TestBoard& board) {
   for (int i = 0; i < 500; ++i) {
-    if (board.files().Exists("node1/MSGTMP") && !board.files().Exists("node1/NUVARION.TMP"))
+    if (board.files().Exists("node1/MSGTMP") &&
+        !board.files().Exists("node1/NUVARION.TMP"))
       return true;
     std::this_thread::sleep_for(10ms);
   }
@@ -231,13 +242,15 @@ TEST(LockWait, AHangUpOrSigtermDuringTheWaitEndsTheSessionAtOnce) {
                        "; module ended as on a lost carrier\n"),
               std::string::npos)
         << log;
-    EXPECT_NE(log.find("msgbase/sysop.jhr: the wait for its lock was called off; the "
-                       "message is kept in "),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("msgbase/sysop.jhr: the wait for its lock was called off; the "
+                 "message is kept in "),
+        std::string::npos)
         << log;
     EXPECT_NE(BadMail(board).find("Retro computing"), std::string::npos);
     EXPECT_FALSE(board.files().Exists("userdoes.1"));
-    EXPECT_NE(log.find("board: session of Eve ended ("), std::string::npos) << log;
+    EXPECT_NE(log.find("board: session of Eve ended ("), std::string::npos)
+        << log;
   }
 }
 
@@ -247,7 +260,8 @@ TEST(LockWait, AHangUpOrSigtermDuringTheWaitEndsTheSessionAtOnce) {
 TEST(LockWait, AScriptWhoseInputEndedWaitsAndPostsIntoTheBase) {
   TestBoard board;
   SetLockWait(board, 20);
-  ASSERT_EQ(board.Run("Ann Caller", DemoAnswers()).exit_code, 0);  // both bases made
+  ASSERT_EQ(board.Run("Ann Caller", DemoAnswers()).exit_code,
+            0);  // both bases made
   const size_t log_before = board.Log().size();
   const size_t kept_before = FilesIn(board, "badmail").size();
   auto holder = std::make_unique<LockHolder>(board, "msgbase/welcome.jhr", 1);
@@ -260,10 +274,13 @@ TEST(LockWait, AScriptWhoseInputEndedWaitsAndPostsIntoTheBase) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   const std::string log = board.Log().substr(log_before);
   EXPECT_EQ(log.find("hung up"), std::string::npos) << log;
-  EXPECT_NE(log.find("board: session of Eve ended\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("board: session of Eve ended\n"), std::string::npos)
+      << log;
   EXPECT_EQ(FilesIn(board, "badmail").size(), kept_before) << BadMail(board);
-  const ProcessResult list = board.Nuvarion({"msg", "list", "--board", board.dir(), "2"});
-  EXPECT_NE(list.out.find("Alex Sysop            Eve"), std::string::npos) << list.out;
+  const ProcessResult list =
+      board.Nuvarion({"msg", "list", "--board", board.dir(), "2"});
+  EXPECT_NE(list.out.find("Alex Sysop            Eve"), std::string::npos)
+      << list.out;
 }
 
 }  // namespace

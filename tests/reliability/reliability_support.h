@@ -72,9 +72,13 @@ inline int ReadWholeBase(const std::string& base, std::string& problem) {
   for (size_t i = 0; i < reader.size(); ++i) {
     board::jam::Message m;
     switch (reader.Read(i, m, problem)) {
-      case board::jam::BaseReader::Slot::kMessage: ++messages; break;
-      case board::jam::BaseReader::Slot::kEmpty: break;
-      case board::jam::BaseReader::Slot::kDamaged: return -1;
+      case board::jam::BaseReader::Slot::kMessage:
+        ++messages;
+        break;
+      case board::jam::BaseReader::Slot::kEmpty:
+        break;
+      case board::jam::BaseReader::Slot::kDamaged:
+        return -1;
     }
   }
   return messages;

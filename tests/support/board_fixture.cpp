@@ -1,6 +1,7 @@
 #include "tests/support/board_fixture.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,8 +10,6 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include <gtest/gtest.h>
-
 namespace nuvarion::testing {
 
 std::string NuvarionBinary() { return NUVARION_BINARY; }
@@ -18,7 +17,8 @@ std::string NuvarionBinary() { return NUVARION_BINARY; }
 ProcessResult RunProcess(const std::vector<std::string>& argv,
                          const std::string& input, const std::string& cwd) {
   int in[2], out[2], err[2];
-  if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC))
+  if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) ||
+      ::pipe2(err, O_CLOEXEC))
     throw std::runtime_error("pipe");
   pid_t pid = ::fork();
   if (pid == 0) {
@@ -27,7 +27,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
     ::dup2(err[1], 2);
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
     std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : argv)
+      args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     ::execv(args[0], args.data());
     ::_exit(127);
@@ -48,7 +49,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
   }
   int fds_read[2] = {out[0], err[0]};
   while (fds_read[0] >= 0 || fds_read[1] >= 0) {
-    pollfd fds[3] = {{fds_read[0], POLLIN, 0}, {fds_read[1], POLLIN, 0},
+    pollfd fds[3] = {{fds_read[0], POLLIN, 0},
+                     {fds_read[1], POLLIN, 0},
                      {in_fd, POLLOUT, 0}};
     int n = ::poll(fds, 3, -1);
     if (n < 0 && errno == EINTR) continue;
@@ -65,7 +67,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
       }
     }
     if (in_fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
-      ssize_t w = ::write(in_fd, input.data() + written, input.size() - written);
+      ssize_t w =
+          ::write(in_fd, input.data() + written, input.size() - written);
       if (w < 0 && (errno == EAGAIN || errno == EINTR)) continue;
       if (w > 0) written += static_cast<size_t>(w);
       if (w < 0 || written == input.size()) {
@@ -95,13 +98,14 @@ ProcessResult TestBoard::Nuvarion(const std::vector<std::string>& args,
 
 ProcessResult TestBoard::Run(const std::string& user, const std::string& input,
                              const std::vector<std::string>& extra) const {
-  std::vector<std::string> args = {"run", "--board", dir(), "--user", user,
-                                   "--raw", "--fast"};
+  std::vector<std::string> args = {"run", "--board", dir(),   "--user",
+                                   user,  "--raw",   "--fast"};
   args.insert(args.end(), extra.begin(), extra.end());
   return Nuvarion(args, input);
 }
 
-void TestBoard::WriteIni(const std::string& name, const std::string& text) const {
+void TestBoard::WriteIni(const std::string& name,
+                         const std::string& text) const {
   std::string dos;
   for (char c : text) {
     if (c == '\n') dos += '\r';

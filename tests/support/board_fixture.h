@@ -17,8 +17,7 @@ struct ProcessResult {
 
 // Runs `argv` (argv[0] a path) with `input` on standard input, no shell.
 ProcessResult RunProcess(const std::vector<std::string>& argv,
-                         const std::string& input,
-                         const std::string& cwd = "");
+                         const std::string& input, const std::string& cwd = "");
 
 // The nuvarion binary under test.
 std::string NuvarionBinary();

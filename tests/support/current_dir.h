@@ -15,7 +15,8 @@ class CurrentDir {
  public:
   explicit CurrentDir(const std::string& dir) {
     char buf[PATH_MAX];
-    if (::getcwd(buf, sizeof buf) == nullptr) throw std::runtime_error("getcwd");
+    if (::getcwd(buf, sizeof buf) == nullptr)
+      throw std::runtime_error("getcwd");
     previous_ = buf;
     if (::chdir(dir.c_str()) != 0) throw std::runtime_error("chdir " + dir);
   }

@@ -27,7 +27,8 @@ inline constexpr DemoAnswer kDemoMainAnswers[] = {
 // The nine main answers, a line each, as a script types them.
 inline std::string MainAnswers() {
   std::string lines;
-  for (const DemoAnswer& a : kDemoMainAnswers) lines += std::string(a.typed) + "\n";
+  for (const DemoAnswer& a : kDemoMainAnswers)
+    lines += std::string(a.typed) + "\n";
   return lines;
 }
 

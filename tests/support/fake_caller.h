@@ -3,13 +3,13 @@
 // and records what the board shows and when it lets go of the terminal.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "board/terminal/caller_io.h"
 
@@ -17,14 +17,17 @@ namespace nuvarion::testing {
 
 class FakeCallerLine : public board::CallerIo {
  public:
-  explicit FakeCallerLine(bool interactive = false, std::deque<std::string> typed = {})
+  explicit FakeCallerLine(bool interactive = false,
+                          std::deque<std::string> typed = {})
       : answers(std::move(typed)), interactive_(interactive) {}
 
   void Write(std::string_view bytes) override {
     shown.append(bytes);
     events.push_back("write " + std::string(bytes));
   }
-  void WriteScreen(std::string_view cp437) override { screens.emplace_back(cp437); }
+  void WriteScreen(std::string_view cp437) override {
+    screens.emplace_back(cp437);
+  }
   std::string ReadField(int max_length, int) override {
     if (field_length >= 0) {
       EXPECT_EQ(max_length, field_length);
@@ -56,8 +59,8 @@ class FakeCallerLine : public board::CallerIo {
   }
 
   std::deque<std::string> answers;  // what the caller types, front first
-  int field_length = -1;            // when set, the length every field must have
-  std::string shown;                // every Write, in order
+  int field_length = -1;  // when set, the length every field must have
+  std::string shown;      // every Write, in order
   std::vector<std::string> screens;
   std::vector<std::string> events;  // "write BYTES", "suspend", "resume"
   int suspended = 0, resumed = 0;

@@ -15,7 +15,9 @@ class ImmutableFile {
  public:
   // Makes `path` (an empty file when missing) immutable; made() says
   // whether the file system took the attribute.
-  explicit ImmutableFile(std::string path) : path_(std::move(path)) { made_ = Set(true); }
+  explicit ImmutableFile(std::string path) : path_(std::move(path)) {
+    made_ = Set(true);
+  }
   ~ImmutableFile() {
     if (made_) Set(false);
   }

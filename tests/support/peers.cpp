@@ -39,7 +39,9 @@ std::string FindProgram(const std::string& program) {
   return "";
 }
 
-bool OnPath(const std::string& program) { return !FindProgram(program).empty(); }
+bool OnPath(const std::string& program) {
+  return !FindProgram(program).empty();
+}
 
 std::string FindSystemProgram(const std::string& program) {
   const std::string found = FindProgram(program);
@@ -60,12 +62,13 @@ std::string MissingPrograms(const std::vector<std::string>& names) {
 }
 
 std::string FidonetJamModule() {
-  const std::string module =
-      std::string(NUVARION_SOURCE_DIR) + "/tests/interop/node_modules/fidonet-jam";
+  const std::string module = std::string(NUVARION_SOURCE_DIR) +
+                             "/tests/interop/node_modules/fidonet-jam";
   if (!OnPath("node")) return "";
-  const bool loads =
-      RunProcess({"/usr/bin/env", "node", "-e", "require(process.argv[1])", module}, "")
-          .exit_code == 0;
+  const bool loads = RunProcess({"/usr/bin/env", "node", "-e",
+                                 "require(process.argv[1])", module},
+                                "")
+                         .exit_code == 0;
   return loads ? module : "";
 }
 

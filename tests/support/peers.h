@@ -33,18 +33,19 @@ std::string FidonetJamModule();
 
 // In a test body (or a fixture's SetUp): when `available` is false, skips
 // the test with `why`, or under CI=true fails it.
-#define REQUIRE_PEER(available, why)                                   \
-  do {                                                                 \
-    if (!(available)) {                                                \
+#define REQUIRE_PEER(available, why)                                           \
+  do {                                                                         \
+    if (!(available)) {                                                        \
       if (::nuvarion::testing::UnderCi()) FAIL() << "missing peer: " << (why); \
-      GTEST_SKIP() << "skipped: " << (why);                            \
-    }                                                                  \
+      GTEST_SKIP() << "skipped: " << (why);                                    \
+    }                                                                          \
   } while (0)
 
 // REQUIRE_PEER for programs on PATH: NUVARION_NEED_PROGRAMS("tmux", "telnet").
-#define NUVARION_NEED_PROGRAMS(...)                                          \
-  do {                                                                       \
-    const std::string missing_programs =                                     \
-        ::nuvarion::testing::MissingPrograms({__VA_ARGS__});                 \
-    REQUIRE_PEER(missing_programs.empty(), missing_programs + " not installed"); \
+#define NUVARION_NEED_PROGRAMS(...)                          \
+  do {                                                       \
+    const std::string missing_programs =                     \
+        ::nuvarion::testing::MissingPrograms({__VA_ARGS__}); \
+    REQUIRE_PEER(missing_programs.empty(),                   \
+                 missing_programs + " not installed");       \
   } while (0)

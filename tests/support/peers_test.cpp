@@ -31,7 +31,7 @@ TEST(Peers, OnlyCiTrueCountsAsCi) {
   const struct {
     const char* value;
     bool ci;
-  } cases[] = {{nullptr, false}, {"", false}, {"true", true},
+  } cases[] = {{nullptr, false}, {"", false},  {"true", true},
                {"TRUE", false},  {"1", false}, {"false", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");
@@ -56,7 +56,8 @@ TEST(Peers, ProgramsAreFoundOnPathWhenExecutable) {
   ASSERT_EQ(::chmod((dir.path() + "tool").c_str(), 0755), 0);
   dir.Write("plain", "not executable");
   dir.Write("folder/inside", "");
-  const std::string path = "/nonexistent:" + dir.path().substr(0, dir.path().size() - 1);
+  const std::string path =
+      "/nonexistent:" + dir.path().substr(0, dir.path().size() - 1);
   ScopedEnv env("PATH", path.c_str());
   EXPECT_EQ(FindProgram("tool"), dir.path() + "tool");
   EXPECT_TRUE(OnPath("tool"));

@@ -24,7 +24,9 @@ ScriptedHost::ScriptedHost() {
   date = {15, 6, 126};
 }
 
-host::HostBinding ScriptedHost::Bind() { return host::HostBinding(*this, records); }
+host::HostBinding ScriptedHost::Bind() {
+  return host::HostBinding(*this, records);
+}
 
 void ScriptedHost::Record(std::string op, std::vector<std::string> args) {
   calls.push_back(Call{std::move(op), std::move(args)});
@@ -51,7 +53,8 @@ std::vector<std::string> ScriptedHost::Logs() const {
   return out;
 }
 
-std::vector<Call> ScriptedHost::Only(std::initializer_list<std::string> ops) const {
+std::vector<Call> ScriptedHost::Only(
+    std::initializer_list<std::string> ops) const {
   std::vector<Call> out;
   for (const Call& c : calls) {
     for (const std::string& op : ops) {
@@ -70,7 +73,8 @@ std::string CallLine(const Call& call) {
   return line;
 }
 
-std::vector<std::string> ScriptedHost::Trace(std::initializer_list<std::string> ops) const {
+std::vector<std::string> ScriptedHost::Trace(
+    std::initializer_list<std::string> ops) const {
   std::vector<std::string> out;
   for (const Call& c : Only(ops)) out.push_back(CallLine(c));
   return out;
@@ -82,7 +86,9 @@ int ScriptedHost::Count(const std::string& op) const {
   return n;
 }
 
-void ScriptedHost::Print(std::string_view text) { Record("Print", {std::string(text)}); }
+void ScriptedHost::Print(std::string_view text) {
+  Record("Print", {std::string(text)});
+}
 
 void ScriptedHost::PutChar(char c) { Record("PutChar", {std::string(1, c)}); }
 
@@ -104,7 +110,8 @@ int ScriptedHost::ReadIni(std::string_view path, std::string_view key,
 void ScriptedHost::InputField(std::string& answer, int max_length, int mode) {
   Record("InputField", {std::to_string(max_length), std::to_string(mode)});
   if (inputs.empty()) HangUp();
-  answer = inputs.front().substr(0, static_cast<size_t>(max_length < 0 ? 0 : max_length));
+  answer = inputs.front().substr(
+      0, static_cast<size_t>(max_length < 0 ? 0 : max_length));
   inputs.pop_front();
 }
 
@@ -124,9 +131,9 @@ int ScriptedHost::MenuFunction(int number, std::string_view parameter) {
 
 long ScriptedHost::PostMessage(std::string_view from, std::string_view to,
                                std::string_view subject, int area, int flag) {
-  Record("PostMessage", {std::string(from), std::string(to),
-                         std::string(subject), std::to_string(area),
-                         std::to_string(flag)});
+  Record("PostMessage",
+         {std::string(from), std::string(to), std::string(subject),
+          std::to_string(area), std::to_string(flag)});
   if (on_post) on_post("PostMessage");
   if (!post_results.empty()) {
     long r = post_results.front();
@@ -141,7 +148,8 @@ long ScriptedHost::PostNetmail(std::string_view from, std::string_view to,
                                const host::NetAddress& a, int flag1, int flag2,
                                int flag3) {
   char addr[64];
-  std::snprintf(addr, sizeof addr, "%u:%u/%u.%u", a.zone, a.net, a.node, a.point);
+  std::snprintf(addr, sizeof addr, "%u:%u/%u.%u", a.zone, a.net, a.node,
+                a.point);
   Record("PostNetmail",
          {std::string(from), std::string(to), std::string(subject),
           std::to_string(area), addr, std::to_string(flag1),
@@ -181,7 +189,8 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ec);
 }
 
-void TempDir::Write(const std::string& relative, const std::string& bytes) const {
+void TempDir::Write(const std::string& relative,
+                    const std::string& bytes) const {
   fs::path p = fs::path(path_) / relative;
   fs::create_directories(p.parent_path());
   std::ofstream out(p, std::ios::binary | std::ios::trunc);

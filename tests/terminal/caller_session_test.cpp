@@ -3,6 +3,7 @@
 // served by socat on the loopback interface.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,8 +13,6 @@
 
 #include <fstream>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "board/nodes/node_lock.h"
 #include "board/users/user_base.h"
@@ -25,7 +24,9 @@
 namespace nuvarion::testing {
 namespace {
 
-const std::string kTitle = "Nuvarion 2.20\xC3\x9F" "1";
+const std::string kTitle =
+    "Nuvarion 2.20\xC3\x9F"
+    "1";
 std::string Rule() {
   std::string r;
   for (int i = 0; i < 15; ++i) r += "\xE2\x94\x80";  // U+2500
@@ -71,12 +72,17 @@ void AnswerTheRest(const TmuxPane& pane) {
     std::string typed;
     std::string shown;  // the screen line afterwards
   } steps[] = {
-      {"Street and number : ", "mainstra\xC3\x9F" "e 5 \xE2\x82\xAC",
-       "Street and number : Mainstra\xC3\x9F" "e 5"},
-      {"Postal code and city : ", "12345 town", "Postal code and city : 12345 Town"},
+      {"Street and number : ",
+       "mainstra\xC3\x9F"
+       "e 5 \xE2\x82\xAC",
+       "Street and number : Mainstra\xC3\x9F"
+       "e 5"},
+      {"Postal code and city : ", "12345 town",
+       "Postal code and city : 12345 Town"},
       {"State or province : ", "berlin", "State or province : Berlin"},
       {"Country : ", "germany", "Country : GERMANY"},
-      {"Voice telephone number : ", "+49 (30) x12", "Voice telephone number : +49 (30) 12"},
+      {"Voice telephone number : ", "+49 (30) x12",
+       "Voice telephone number : +49 (30) 12"},
       {"Year of birth : ", "19a90", "Year of birth : 1990"},
       {"Where did you hear of this board? : ", "a friend", ""},
       {"What do you like to talk about? : ", "cats", ""},
@@ -91,9 +97,11 @@ void AnswerTheRest(const TmuxPane& pane) {
     }
   }
   // The choices of every yes/no question, the default in capitals.
-  ASSERT_TRUE(pane.WaitFor("Do you want to tell us about your business? : [y/N] "));
+  ASSERT_TRUE(
+      pane.WaitFor("Do you want to tell us about your business? : [y/N] "));
   pane.Type("n");
-  ASSERT_TRUE(pane.WaitFor("Do you want to tell us about your business? : [y/N] No"));
+  ASSERT_TRUE(
+      pane.WaitFor("Do you want to tell us about your business? : [y/N] No"));
   ASSERT_TRUE(pane.WaitFor("Download the rules of this board? [Y/n] "));
   pane.Type("n");
   ASSERT_TRUE(pane.WaitFor("Download the board information? [Y/n] "));
@@ -118,7 +126,8 @@ TEST(CallerSessionTest, DemoRunOnATerminal) {
   ASSERT_TRUE(pane.WaitFor("Press any key to continue..."));
   std::string screen = pane.Capture();
   EXPECT_NE(screen.find("Welcome, new caller!"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("\xE2\x95\x94\xE2\x95\x90\xE2\x95\x90"), std::string::npos);
+  EXPECT_NE(screen.find("\xE2\x95\x94\xE2\x95\x90\xE2\x95\x90"),
+            std::string::npos);
   ::usleep(300000);
   screen = pane.Capture();
   EXPECT_EQ(screen.find(kTitle), std::string::npos) << screen;
@@ -193,8 +202,8 @@ class Socat {
   Socat(int port, const std::string& command) {
     int err[2];
     if (::pipe2(err, O_CLOEXEC) != 0) return;
-    const std::string listen = "TCP-LISTEN:" + std::to_string(port) +
-                               ",bind=127.0.0.1,reuseaddr";
+    const std::string listen =
+        "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr";
     const std::string exec = "EXEC:" + command;
     const std::string socat = FindProgram("socat");
     pid_ = ::fork();
@@ -237,7 +246,8 @@ TEST(CallerSessionTest, TelnetClientLogsOnAndTakesTheQuestionnaire) {
   TestBoard board;
   const int port = FreeLoopbackPort();
   ASSERT_GT(port, 0);
-  Socat server(port, NuvarionBinary() + " run --telnet --logon --node auto --board " +
+  Socat server(port, NuvarionBinary() +
+                         " run --telnet --logon --node auto --board " +
                          board.dir());
   std::string socat_log;
   ASSERT_TRUE(server.Listening(socat_log)) << socat_log;
@@ -265,10 +275,12 @@ TEST(CallerSessionTest, TelnetClientLogsOnAndTakesTheQuestionnaire) {
   const std::string log = board.Log();
   // socat names the caller's address (SOCAT_PEERADDR).
   EXPECT_NE(log.find("board: call from 127.0.0.1\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("board: new caller Tel Net Caller from 127.0.0.1\n"), std::string::npos)
+  EXPECT_NE(log.find("board: new caller Tel Net Caller from 127.0.0.1\n"),
+            std::string::npos)
       << log;
   EXPECT_EQ(log.find("tel-net-pass"), std::string::npos) << log;
-  EXPECT_NE(log.find("board: session of Tel Net Caller ended\n"), std::string::npos)
+  EXPECT_NE(log.find("board: session of Tel Net Caller ended\n"),
+            std::string::npos)
       << log;
   board::UserBase users(board.dir());
   host::UserRecord record;
@@ -283,7 +295,8 @@ namespace nuvarion::testing {
 namespace {
 
 // Changes one setting of the demo board's board.ini.
-void SetBoardIni(const TestBoard& board, const std::string& from, const std::string& to) {
+void SetBoardIni(const TestBoard& board, const std::string& from,
+                 const std::string& to) {
   std::string ini = board.files().Read("board.ini");
   const size_t at = ini.find(from);
   ASSERT_NE(at, std::string::npos) << from;
@@ -315,11 +328,13 @@ TEST(CallerSessionTest, TelnetCallerReadsWhyTheLineIsDropped) {
     }
     const int port = FreeLoopbackPort();
     ASSERT_GT(port, 0);
-    Socat server(port, NuvarionBinary() + " run --telnet --logon --node auto --board " +
+    Socat server(port, NuvarionBinary() +
+                           " run --telnet --logon --node auto --board " +
                            board.dir());
     std::string socat_log;
     ASSERT_TRUE(server.Listening(socat_log)) << socat_log;
-    TmuxPane pane("telnet 127.0.0.1 " + std::to_string(port) + "; echo TELNET-OVER");
+    TmuxPane pane("telnet 127.0.0.1 " + std::to_string(port) +
+                  "; echo TELNET-OVER");
     ASSERT_TRUE(pane.WaitFor(c.shown));
     ASSERT_TRUE(pane.WaitFor("TELNET-OVER"));
   }

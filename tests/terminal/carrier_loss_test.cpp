@@ -4,6 +4,7 @@
 // real terminal (tmux) that goes away.
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,8 +13,6 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/board_fixture.h"
@@ -57,7 +56,8 @@ std::vector<int> LiveMembers(int pgid) {
     const int pid = std::atoi(e->d_name);
     if (pid <= 0) continue;
     // A process may end while it is read: plain read(2), nothing thrown.
-    const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY);
+    const int fd =
+        ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY);
     if (fd < 0) continue;
     char buf[1024];
     const ssize_t n = ::read(fd, buf, sizeof buf - 1);
@@ -68,7 +68,8 @@ std::vector<int> LiveMembers(int pgid) {
     if (close == std::string::npos) continue;
     char state = 0;
     int ppid = 0, group = 0;
-    if (std::sscanf(text.c_str() + close + 1, " %c %d %d", &state, &ppid, &group) == 3 &&
+    if (std::sscanf(text.c_str() + close + 1, " %c %d %d", &state, &ppid,
+                    &group) == 3 &&
         group == pgid && state != 'Z')
       live.push_back(pid);
   }
@@ -104,12 +105,15 @@ TEST(CarrierLoss, TelnetCommandsDoNotHoldOffTheIdleLimit) {
     SetIdleSeconds(board, 2);
     const int port = FreeLoopbackPort();
     ASSERT_GT(port, 0);
-    const Daemon server(SocatServing(port, "run --telnet --user Eve --node 1 --board " +
-                                               board.dir()),
-                        board.dir() + "socat.log");
+    const Daemon server(
+        SocatServing(port,
+                     "run --telnet --user Eve --node 1 --board " + board.dir()),
+        board.dir() + "socat.log");
     ASSERT_TRUE(server.ListeningOn(port));
-    ProcessResult caller = RunProcess(
-        {FindProgram("python3"), kCaller, std::to_string(port), "commands", commands}, "");
+    ProcessResult caller =
+        RunProcess({FindProgram("python3"), kCaller, std::to_string(port),
+                    "commands", commands},
+                   "");
     ASSERT_EQ(caller.exit_code, 0) << caller.err;
     // The client sends a command every 200 ms for up to 60 s: the board
     // closing the line within a few seconds is the idle limit at work.
@@ -117,11 +121,13 @@ TEST(CarrierLoss, TelnetCommandsDoNotHoldOffTheIdleLimit) {
     EXPECT_GE(seconds, 1.9) << caller.out;
     EXPECT_LT(seconds, 8.0) << caller.out;
     ASSERT_TRUE(WaitUntil(std::chrono::seconds(5), [&] {
-      return board.Log().find("board: session of Eve ended") != std::string::npos;
+      return board.Log().find("board: session of Eve ended") !=
+             std::string::npos;
     })) << board.Log();
-    EXPECT_NE(board.Log().find("board: inactivity limit reached (2 seconds without "
-                               "input); module ended as on a lost carrier\n"),
-              std::string::npos)
+    EXPECT_NE(
+        board.Log().find("board: inactivity limit reached (2 seconds without "
+                         "input); module ended as on a lost carrier\n"),
+        std::string::npos)
         << board.Log();
   }
 }
@@ -130,9 +136,9 @@ TEST(CarrierLoss, TelnetCommandsDoNotHoldOffTheIdleLimit) {
 // ends its whole process group at once and the run as on a lost carrier.
 struct ProgramCase {
   const char* what;
-  const char* script;     // the program's body; it notes its pid in $STARTED
-  bool sz;                // a fake sz on PATH, reached by a download offer
-  const char* log_says;   // the line that the program was stopped
+  const char* script;    // the program's body; it notes its pid in $STARTED
+  bool sz;               // a fake sz on PATH, reached by a download offer
+  const char* log_says;  // the line that the program was stopped
 };
 
 const ProgramCase kPrograms[] = {
@@ -140,7 +146,8 @@ const ProgramCase kPrograms[] = {
      "/pex/DIALCHEK.PEX stopped: caller hung up"},
     {"a companion module that ignores SIGHUP", "trap '' HUP\nsleep 60", false,
      "/pex/DIALCHEK.PEX stopped: caller hung up"},
-    {"sz that sleeps", "sleep 60", true, "Download: sending ../text/RULES.TXT stopped: caller hung up"},
+    {"sz that sleeps", "sleep 60", true,
+     "Download: sending ../text/RULES.TXT stopped: caller hung up"},
 };
 
 // Lays out the program of `c` in `board`; returns the PATH the board runs
@@ -194,16 +201,23 @@ void ExpectEndedAsOnALostCarrier(const TestBoard& board, const ProgramCase& c,
   // kernel's SIGHUP to the board ("caller hung up (SIGHUP)"): both are the
   // caller hanging up.
   EXPECT_NE(log.find("board: caller hung up"), std::string::npos) << log;
-  EXPECT_NE(log.find("; module ended as on a lost carrier\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("board: session of Eve ended (caller hung up"), std::string::npos)
+  EXPECT_NE(log.find("; module ended as on a lost carrier\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("board: session of Eve ended (caller hung up"),
+            std::string::npos)
       << log;
   // The report reached the sysop before; the welcome never went out.
-  const ProcessResult reports = board.Nuvarion({"msg", "list", "--board", board.dir(), "1"});
-  EXPECT_NE(reports.out.find("Alex Sysop            New User (Eve)\n"), std::string::npos)
+  const ProcessResult reports =
+      board.Nuvarion({"msg", "list", "--board", board.dir(), "1"});
+  EXPECT_NE(reports.out.find("Alex Sysop            New User (Eve)\n"),
+            std::string::npos)
       << reports.out;
-  const ProcessResult welcome = board.Nuvarion({"msg", "list", "--board", board.dir(), "2"});
+  const ProcessResult welcome =
+      board.Nuvarion({"msg", "list", "--board", board.dir(), "2"});
   EXPECT_EQ(welcome.out, "Area 2: Welcome (local)\nNo messages yet.\n");
-  EXPECT_NE(UserShow(board, "Eve").find("Level            10\n"), std::string::npos);
+  EXPECT_NE(UserShow(board, "Eve").find("Level            10\n"),
+            std::string::npos);
   EXPECT_FALSE(board.files().Exists("userdoes.1"));
   EXPECT_FALSE(board.files().Exists("node1/NUVARION.TMP"));
 }
@@ -224,9 +238,10 @@ TEST(CarrierLoss, HangUpDuringAProgramOnTelnetEndsItsGroup) {
     ASSERT_TRUE(server.ListeningOn(port));
     std::string typed;
     for (const std::string& line : Typed(c)) typed += line + "\n";
-    ProcessResult caller = RunProcess(
-        {FindProgram("python3"), kCaller, std::to_string(port), "hangup", typed, started},
-        "");
+    ProcessResult caller =
+        RunProcess({FindProgram("python3"), kCaller, std::to_string(port),
+                    "hangup", typed, started},
+                   "");
     const auto hung_up = Clock::now();
     ASSERT_EQ(caller.out, "hung up\n") << caller.err << board.Log();
     const int pgid = ReadPid(started);
@@ -244,8 +259,9 @@ TEST(CarrierLoss, HangUpDuringAProgramOnATerminalEndsItsGroup) {
     const std::string path = SetUpProgram(board, c, started);
     Clock::time_point hung_up;
     {
-      const TmuxPane pane("PATH='" + path + "' '" + NuvarionBinary() + "' run --board '" +
-                          board.dir() + "' --user Eve --node 1");
+      const TmuxPane pane("PATH='" + path + "' '" + NuvarionBinary() +
+                          "' run --board '" + board.dir() +
+                          "' --user Eve --node 1");
       PassScreen(pane, "Welcome, new caller!");
       ASSERT_TRUE(pane.WaitFor("Your real name : "));
       for (const std::string& line : Typed(c)) {

@@ -28,9 +28,13 @@ constexpr char kAsked[] = "Type 1 or 2: ";
 
 // The start screen's frame, the version in the header and the question,
 // as each kind of terminal needs them.
-const std::vector<std::string> kDrawnUtf8 = {
-    "\xE2\x95\x94\xE2\x95\x90", "2.20\xC3\x9F" "1", "(\xC3\x84 \xC3\x96 \xC3\x9C) : "};
-const std::vector<std::string> kDrawnCp437 = {"\xC9\xCD", "2.20\xE1" "1",
+const std::vector<std::string> kDrawnUtf8 = {"\xE2\x95\x94\xE2\x95\x90",
+                                             "2.20\xC3\x9F"
+                                             "1",
+                                             "(\xC3\x84 \xC3\x96 \xC3\x9C) : "};
+const std::vector<std::string> kDrawnCp437 = {"\xC9\xCD",
+                                              "2.20\xE1"
+                                              "1",
                                               "(\x8E \x99 \x9A) : "};
 
 struct TelnetCase {
@@ -38,32 +42,83 @@ struct TelnetCase {
   const char* cursor;  // how the client answers ESC [6n: utf8, cp437, none
   const char* flag;    // given to nuvarion run; "" for none
   std::vector<std::string> steps;
-  bool cp437;          // drawn for code page 437
+  bool cp437;  // drawn for code page 437
   bool probed, asked;
   std::vector<std::string> also_shown;
 };
 
 const TelnetCase kTelnetCases[] = {
-    {"a UTF-8 terminal", "utf8", "", {"expect:continue...", "type:\r", "expect:) : "}, false, true, false, {}},
-    {"a code page 437 terminal", "cp437", "", {"expect:continue...", "type:\r", "expect:) : "}, true, true, false, {}},
-    {"no reports, the caller picks line 2", "none", "",
-     {"expect:Type 1 or 2: ", "type:2", "expect:continue...", "type:\r", "expect:) : "}, true, true, true,
+    {"a UTF-8 terminal",
+     "utf8",
+     "",
+     {"expect:continue...", "type:\r", "expect:) : "},
+     false,
+     true,
+     false,
+     {}},
+    {"a code page 437 terminal",
+     "cp437",
+     "",
+     {"expect:continue...", "type:\r", "expect:) : "},
+     true,
+     true,
+     false,
+     {}},
+    {"no reports, the caller picks line 2",
+     "none",
+     "",
+     {"expect:Type 1 or 2: ", "type:2", "expect:continue...", "type:\r",
+      "expect:) : "},
+     true,
+     true,
+     true,
      {"1)  \xC3\xA4 \xC3\xB6 \xC3\xBC\r\n", "2)  \x84 \x94 \x81\r\n"}},
-    {"no reports, a wrong key, then line 1", "none", "",
-     {"expect:Type 1 or 2: ", "type:x", "expect:\a", "type:1\r\n", "expect:continue...", "type:\r", "expect:) : "},
-     false, true, true, {}},
-    {"--cp437 asks nothing", "none", "--cp437", {"expect:continue...", "type:\r", "expect:) : "}, true, false, false, {}},
-    {"--utf8 asks nothing", "none", "--utf8", {"expect:continue...", "type:\r", "expect:) : "}, false, false, false, {}},
+    {"no reports, a wrong key, then line 1",
+     "none",
+     "",
+     {"expect:Type 1 or 2: ", "type:x", "expect:\a", "type:1\r\n",
+      "expect:continue...", "type:\r", "expect:) : "},
+     false,
+     true,
+     true,
+     {}},
+    {"--cp437 asks nothing",
+     "none",
+     "--cp437",
+     {"expect:continue...", "type:\r", "expect:) : "},
+     true,
+     false,
+     false,
+     {}},
+    {"--utf8 asks nothing",
+     "none",
+     "--utf8",
+     {"expect:continue...", "type:\r", "expect:) : "},
+     false,
+     false,
+     false,
+     {}},
     // Typed before the reports came: kept, and taken in the code page found
     // (the Enter first passes the opening screen).
-    {"a code page 437 caller types ahead", "cp437", "",
-     {"type:\rj\x81rgen\r", "expect:J\x81rgen\r\n"}, true, true, false, {}},
+    {"a code page 437 caller types ahead",
+     "cp437",
+     "",
+     {"type:\rj\x81rgen\r", "expect:J\x81rgen\r\n"},
+     true,
+     true,
+     false,
+     {}},
     // Typed before the question was on the screen: not its answer, and not
     // the first field's either.
-    {"keys typed before the question are dropped", "none", "",
-     {"type:x\r", "expect:Type 1 or 2: ", "type:1", "expect:continue...", "type:\r", "expect:) : ", "type:eve\r",
-      "expect:\r\n"},
-     false, true, true, {") : \x1b[0;1;36mEve\r\n"}},
+    {"keys typed before the question are dropped",
+     "none",
+     "",
+     {"type:x\r", "expect:Type 1 or 2: ", "type:1", "expect:continue...",
+      "type:\r", "expect:) : ", "type:eve\r", "expect:\r\n"},
+     false,
+     true,
+     true,
+     {") : \x1b[0;1;36mEve\r\n"}},
 };
 
 std::vector<std::string> SocatServing(int port, const std::string& args) {
@@ -85,12 +140,13 @@ TEST(CodePage, EachTelnetCallerGetsTheirTerminalsCodePage) {
     const int port = FreeLoopbackPort();
     ASSERT_GT(port, 0);
     const Daemon server(
-        SocatServing(port, std::string("run --telnet --user Eve --node 1 ") + c.flag +
-                               " --board " + board.dir()),
+        SocatServing(port, std::string("run --telnet --user Eve --node 1 ") +
+                               c.flag + " --board " + board.dir()),
         board.dir() + "socat.log");
     ASSERT_TRUE(server.ListeningOn(port));
-    std::vector<std::string> argv = {FindProgram("python3"), kCaller, "--cursor",
-                                     c.cursor, std::to_string(port), "talk"};
+    std::vector<std::string> argv = {
+        FindProgram("python3"), kCaller, "--cursor", c.cursor,
+        std::to_string(port),   "talk"};
     argv.insert(argv.end(), c.steps.begin(), c.steps.end());
     const ProcessResult caller = RunProcess(argv, "");
     const std::string& out = caller.out;

@@ -5,6 +5,7 @@
 // DOOR.SYS. The report lands in a JAM base outside the board, read back
 // with fidonet-jam.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -15,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "tests/support/board_fixture.h"
 #include "tests/support/demo_answers.h"
 #include "tests/support/peers.h"
@@ -25,8 +24,8 @@
 namespace nuvarion::testing {
 namespace {
 
-constexpr unsigned char kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251,
-                        kSb = 250, kSe = 240;
+constexpr unsigned char kIac = 255, kDont = 254, kDo = 253, kWont = 252,
+                        kWill = 251, kSb = 250, kSe = 240;
 constexpr unsigned char kEcho = 1, kSga = 3;
 
 // A telnet client of the plainest kind (RFC 854/855): it lets the server
@@ -42,7 +41,8 @@ class TelnetClient {
       out += c;
       if (static_cast<unsigned char>(c) == kIac) out += c;
     }
-    ASSERT_EQ(::write(fd_, out.data(), out.size()), static_cast<ssize_t>(out.size()));
+    ASSERT_EQ(::write(fd_, out.data(), out.size()),
+              static_cast<ssize_t>(out.size()));
   }
 
   // Reads until `text` is on the screen after what was matched before;
@@ -75,7 +75,9 @@ class TelnetClient {
       }
       if (i + 1 < screen_.size() && screen_[i + 1] == '[') {
         i += 2;
-        while (i < screen_.size() && !(screen_[i] >= 0x40 && screen_[i] <= 0x7E)) ++i;
+        while (i < screen_.size() &&
+               !(screen_[i] >= 0x40 && screen_[i] <= 0x7E))
+          ++i;
       } else {
         ++i;
       }
@@ -151,7 +153,8 @@ class DoorLineTest : public ::testing::Test {
   DoorLineTest() {
     std::string ini = board_.files().Read("board.ini");
     const std::string from = "Base = msgbase/sysop";
-    ini.replace(ini.find(from), from.size(), "Base = " + host_.path() + "msgs/newusers");
+    ini.replace(ini.find(from), from.size(),
+                "Base = " + host_.path() + "msgs/newusers");
     board_.files().Write("board.ini", ini);
     host_.Write("msgs/.keep", "");
   }
@@ -177,8 +180,8 @@ class DoorLineTest : public ::testing::Test {
       const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       ::dup2(e, 2);
       if (keep_fd >= 0) ::fcntl(keep_fd, F_SETFD, 0);
-      ::execl(bin.c_str(), bin.c_str(), "door", "-b", board_.dir().c_str(), "-d",
-              drop_file.c_str(), "--fast", static_cast<char*>(nullptr));
+      ::execl(bin.c_str(), bin.c_str(), "door", "-b", board_.dir().c_str(),
+              "-d", drop_file.c_str(), "--fast", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     return pid;
@@ -197,13 +200,13 @@ class DoorLineTest : public ::testing::Test {
 
   // Every message of the host's base, as fidonet-jam reads it.
   std::string HostBase() {
-    const std::string script = std::string(NUVARION_SOURCE_DIR) + "/tests/interop/read_jam.js";
-    const ProcessResult r =
-        RunProcess({"/usr/bin/env", "node", script, host_.path() + "msgs/newusers"}, "");
+    const std::string script =
+        std::string(NUVARION_SOURCE_DIR) + "/tests/interop/read_jam.js";
+    const ProcessResult r = RunProcess(
+        {"/usr/bin/env", "node", script, host_.path() + "msgs/newusers"}, "");
     EXPECT_EQ(r.exit_code, 0) << r.err;
     return r.out;
   }
-
 
   TestBoard board_;
   TempDir host_;
@@ -217,9 +220,10 @@ TEST_F(DoorLineTest, Door32SysTelnetSocketRunsTheWholeQuestionnaire) {
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
   // As a host board writes it: comm type 2, the socket's number, the
   // caller's real name and handle, level 10, 30 minutes, ANSI, node 3.
-  host_.Write("node3/door32.sys", "2\r\n" + std::to_string(sv[1]) +
-                                      "\r\n115200\r\nSome Host 1.0\r\n7\r\nAnn Caller\r\n"
-                                      "Annie\r\n10\r\n30\r\n1\r\n3\r\n");
+  host_.Write("node3/door32.sys",
+              "2\r\n" + std::to_string(sv[1]) +
+                  "\r\n115200\r\nSome Host 1.0\r\n7\r\nAnn Caller\r\n"
+                  "Annie\r\n10\r\n30\r\n1\r\n3\r\n");
   const pid_t pid = StartDoor(host_.path() + "node3/door32.sys", sv[1], -1);
   ::close(sv[1]);
   TelnetClient caller(sv[0]);
@@ -233,9 +237,11 @@ TEST_F(DoorLineTest, Door32SysTelnetSocketRunsTheWholeQuestionnaire) {
   }
   ASSERT_TRUE(caller.WaitFor("[y/N] ")) << caller.Plain();
   caller.Send("n");
-  ASSERT_TRUE(caller.WaitFor("Download the rules of this board? [Y/n] ")) << caller.Plain();
+  ASSERT_TRUE(caller.WaitFor("Download the rules of this board? [Y/n] "))
+      << caller.Plain();
   caller.Send("n");
-  ASSERT_TRUE(caller.WaitFor("Download the board information? [Y/n] ")) << caller.Plain();
+  ASSERT_TRUE(caller.WaitFor("Download the board information? [Y/n] "))
+      << caller.Plain();
   caller.Send("n");
   ASSERT_TRUE(caller.WaitFor("Press any key to continue...")) << caller.Plain();
   caller.Send("\r\n");
@@ -246,21 +252,27 @@ TEST_F(DoorLineTest, Door32SysTelnetSocketRunsTheWholeQuestionnaire) {
   // ANSI colours reached the caller; the level raised from the drop file's
   // 10 is stored and shown.
   EXPECT_NE(caller.screen().find("\x1b[0;1;36m"), std::string::npos);
-  EXPECT_NE(caller.Plain().find("Your security level on this board is now 20.\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      caller.Plain().find("Your security level on this board is now 20.\r\n"),
+      std::string::npos)
       << caller.Plain();
-  EXPECT_NE(ShownRecord("Annie").find("Level            20\n"), std::string::npos)
+  EXPECT_NE(ShownRecord("Annie").find("Level            20\n"),
+            std::string::npos)
       << ShownRecord("Annie");
   const std::string log = board_.Log();
-  EXPECT_NE(log.find("door: DOOR32.SYS caller Annie (real name Ann Caller), level 10, "
-                     "30 minutes, ANSI terminal, telnet socket " +
-                     std::to_string(sv[1])),
-            std::string::npos)
+  EXPECT_NE(
+      log.find(
+          "door: DOOR32.SYS caller Annie (real name Ann Caller), level 10, "
+          "30 minutes, ANSI terminal, telnet socket " +
+          std::to_string(sv[1])),
+      std::string::npos)
       << log;
 
   const std::string base = HostBase();
-  EXPECT_NE(base.find("fixed signature=4a414d00 active=1 "), std::string::npos) << base;
-  EXPECT_NE(base.find("NewUser information about Annie\\n"), std::string::npos) << base;
+  EXPECT_NE(base.find("fixed signature=4a414d00 active=1 "), std::string::npos)
+      << base;
+  EXPECT_NE(base.find("NewUser information about Annie\\n"), std::string::npos)
+      << base;
   EXPECT_NE(base.find("Main Street 1"), std::string::npos) << base;
 }
 
@@ -271,13 +283,15 @@ TEST_F(DoorLineTest, DoorSysOnStandardIoWithAPlainTerminal) {
   Pty pty;
   // GAP layout, cut after line 21, LF line ends, NG: no graphics, node 2,
   // a name with code page 437 letters (J\x94rg M\x81ller: Jörg Müller).
-  host_.Write("DOOR.SYS",
-              "COM0:\n0\n8\n2\n0\nY\nN\nY\nY\nJ\x94rg M\x81ller\nBerlin\n\n\n\n5\n3\n"
-              "05/01/26\n1200\n20\nNG\n24\n");
+  host_.Write(
+      "DOOR.SYS",
+      "COM0:\n0\n8\n2\n0\nY\nN\nY\nY\nJ\x94rg M\x81ller\nBerlin\n\n\n\n5\n3\n"
+      "05/01/26\n1200\n20\nNG\n24\n");
   const pid_t pid = StartDoor(host_.path() + "DOOR.SYS", -1, pty.slave());
 
   std::string screen = pty.ReadUntil("Press any key to continue...");
-  ASSERT_NE(screen.find("Press any key to continue..."), std::string::npos) << screen;
+  ASSERT_NE(screen.find("Press any key to continue..."), std::string::npos)
+      << screen;
   pty.Type("\r");
   for (const DemoAnswer& a : kDemoMainAnswers) {
     SCOPED_TRACE(a.prompt);
@@ -286,8 +300,9 @@ TEST_F(DoorLineTest, DoorSysOnStandardIoWithAPlainTerminal) {
     screen += got;
     pty.Type(std::string(a.typed) + "\r");
   }
-  for (const char* question : {"[y/N] ", "Download the rules of this board? [Y/n] ",
-                               "Download the board information? [Y/n] "}) {
+  for (const char* question :
+       {"[y/N] ", "Download the rules of this board? [Y/n] ",
+        "Download the board information? [Y/n] "}) {
     const std::string got = pty.ReadUntil(question);
     ASSERT_NE(got.find(question), std::string::npos) << got;
     screen += got;
@@ -299,18 +314,23 @@ TEST_F(DoorLineTest, DoorSysOnStandardIoWithAPlainTerminal) {
   screen += pty.ReadUntil("is now 20.");
   EXPECT_EQ(Wait(pid), 0) << host_.Read("door.err");
 
-  EXPECT_EQ(screen.find('\x1b'), std::string::npos) << screen;  // a plain terminal
-  EXPECT_NE(screen.find("Your security level on this board is now 20."), std::string::npos)
+  EXPECT_EQ(screen.find('\x1b'), std::string::npos)
+      << screen;  // a plain terminal
+  EXPECT_NE(screen.find("Your security level on this board is now 20."),
+            std::string::npos)
       << screen;
   // The name as code page 437 bytes, as the host's terminal takes them.
-  EXPECT_NE(board_.Log().find("door: DOOR.SYS caller J\xC3\xB6rg M\xC3\xBCller, level 5, "
-                              "20 minutes, plain terminal, standard I/O"),
+  EXPECT_NE(board_.Log().find(
+                "door: DOOR.SYS caller J\xC3\xB6rg M\xC3\xBCller, level 5, "
+                "20 minutes, plain terminal, standard I/O"),
             std::string::npos)
       << board_.Log();
-  EXPECT_NE(ShownRecord("J\xC3\xB6rg M\xC3\xBCller").find("Level            20\n"),
-            std::string::npos);
+  EXPECT_NE(
+      ShownRecord("J\xC3\xB6rg M\xC3\xBCller").find("Level            20\n"),
+      std::string::npos);
   const std::string base = HostBase();
-  EXPECT_NE(base.find("NewUser information about J\xC3\xB6rg M\xC3\xBCller\\n"), std::string::npos)
+  EXPECT_NE(base.find("NewUser information about J\xC3\xB6rg M\xC3\xBCller\\n"),
+            std::string::npos)
       << base;
 }
 

@@ -3,12 +3,11 @@
 // apart from the board) on telnet through the README's socat recipe and on
 // ssh through its sshd recipe; a terminal without ZMODEM (tmux) that never
 // answers; Ctrl-C typed on ssh, on telnet and on the local console.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <random>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/board_fixture.h"
 #include "tests/support/demo_answers.h"
@@ -25,7 +24,8 @@ using Clock = std::chrono::steady_clock;
 const std::string kCaller =
     std::string(NUVARION_SOURCE_DIR) + "/tests/terminal/zmodem_caller.py";
 const std::string kSending =
-    "Sending RULES.TXT with ZMODEM: start your ZMODEM download now; press Ctrl-X "
+    "Sending RULES.TXT with ZMODEM: start your ZMODEM download now; press "
+    "Ctrl-X "
     "five times to cancel.";
 
 // 200 KB holding every byte value, the bytes telnet gives a meaning (IAC,
@@ -33,10 +33,12 @@ const std::string kSending =
 std::string RulesBytes() {
   std::string bytes;
   for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
-  const std::string hard("\xFF\xFF\r\n\r\0\r\xFF\n\r\r\0\0\xFF\x18\x11\x13", 17);
+  const std::string hard("\xFF\xFF\r\n\r\0\r\xFF\n\r\r\0\0\xFF\x18\x11\x13",
+                         17);
   std::mt19937 random(14);
   while (bytes.size() < 200 * 1024) {
-    bytes += random() % 4 == 0 ? hard : std::string(1, static_cast<char>(random()));
+    bytes +=
+        random() % 4 == 0 ? hard : std::string(1, static_cast<char>(random()));
   }
   return bytes;
 }
@@ -60,15 +62,17 @@ struct Steps {
   void Type(const std::string& text) { Add("type", text); }
   void Raw(const std::string& text) { Add("raw", text); }
   void Add(const char* what, const std::string& text) {
-    json += std::string(json.size() > 1 ? "," : "") + "{\"" + what + "\":" + Json(text) + "}";
+    json += std::string(json.size() > 1 ? "," : "") + "{\"" + what +
+            "\":" + Json(text) + "}";
   }
   std::string Done() const { return json + "]"; }
 };
 
 // Logs on as `name` and answers the demo questionnaire; `first` is typed
 // into the first field before its answer. Yes to the rules, no to the rest.
-Steps Questionnaire(const std::string& enter, const std::string& name,
-                    const std::vector<std::pair<bool, std::string>>& first = {}) {
+Steps Questionnaire(
+    const std::string& enter, const std::string& name,
+    const std::vector<std::pair<bool, std::string>>& first = {}) {
   Steps s{enter};
   s.Wait("Your name: ");
   s.Type(name + enter);
@@ -104,11 +108,12 @@ Steps Questionnaire(const std::string& enter, const std::string& name,
 std::vector<std::string> SocatRecipe(int port, const std::string& board) {
   return {FindProgram("socat"),
           "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr",
-          "EXEC:" + NuvarionBinary() + " run --telnet --logon --node auto --board " + board};
+          "EXEC:" + NuvarionBinary() +
+              " run --telnet --logon --node auto --board " + board};
 }
 
-void ExpectReceived(const TestBoard& board, const TempDir& recv, const std::string& sent,
-                    const std::string& screen) {
+void ExpectReceived(const TestBoard& board, const TempDir& recv,
+                    const std::string& sent, const std::string& screen) {
   ASSERT_TRUE(recv.Exists("RULES.TXT")) << board.Log();
   const std::string got = recv.Read("RULES.TXT");
   EXPECT_EQ(got.size(), sent.size());
@@ -116,7 +121,8 @@ void ExpectReceived(const TestBoard& board, const TempDir& recv, const std::stri
   EXPECT_NE(board.Log().find("Download: sent ../text/RULES.TXT with ZMODEM\n"),
             std::string::npos)
       << board.Log();
-  EXPECT_NE(screen.find("\r\n" + kSending + "\r\n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\r\n" + kSending + "\r\n"), std::string::npos)
+      << screen;
 }
 
 // The client takes binary mode or refuses it: the file arrives whole
@@ -125,26 +131,31 @@ void ExpectReceived(const TestBoard& board, const TempDir& recv, const std::stri
 TEST(DownloadSession, TelnetCallerReceivesTheRulesByteForByte) {
   NUVARION_NEED_PROGRAMS("socat", "python3", "rz", "sz");
   for (const bool refuse : {false, true}) {
-    SCOPED_TRACE(refuse ? "the client refuses binary mode" : "the client takes binary mode");
+    SCOPED_TRACE(refuse ? "the client refuses binary mode"
+                        : "the client takes binary mode");
     TestBoard board;
     const std::string rules = RulesBytes();
     board.files().Write("text/RULES.TXT", rules);
     TempDir recv;
     const int port = FreeLoopbackPort();
     ASSERT_GT(port, 0);
-    const Daemon server(SocatRecipe(port, board.dir()), board.dir() + "socat.log");
+    const Daemon server(SocatRecipe(port, board.dir()),
+                        board.dir() + "socat.log");
     ASSERT_TRUE(server.ListeningOn(port));
-    std::vector<std::string> argv = {FindProgram("python3"), kCaller, "--recv", recv.path(),
-                                     "--screen", recv.path() + "screen"};
+    std::vector<std::string> argv = {
+        FindProgram("python3"), kCaller, "--recv", recv.path(), "--screen",
+        recv.path() + "screen"};
     if (refuse) argv.push_back("--refuse-binary");
     for (const std::string& a : {std::string("telnet"), std::to_string(port),
                                  Questionnaire("\r\n", "Zed Modem").Done()})
       argv.push_back(a);
     const ProcessResult caller = RunProcess(argv, "");
     ASSERT_EQ(caller.exit_code, 0) << caller.out << caller.err << board.Log();
-    const size_t asked = caller.out.find("board WILL BINARY\nboard DO BINARY\n");
+    const size_t asked =
+        caller.out.find("board WILL BINARY\nboard DO BINARY\n");
     const size_t started = caller.out.find("rz started\n");
-    const size_t ended = caller.out.find("board WONT BINARY\nboard DONT BINARY\n");
+    const size_t ended =
+        caller.out.find("board WONT BINARY\nboard DONT BINARY\n");
     ASSERT_NE(asked, std::string::npos) << caller.out;
     ASSERT_NE(started, std::string::npos) << caller.out;
     EXPECT_LT(asked, started) << caller.out;
@@ -155,9 +166,11 @@ TEST(DownloadSession, TelnetCallerReceivesTheRulesByteForByte) {
       EXPECT_NE(ended, std::string::npos) << caller.out;
       EXPECT_LT(started, ended) << caller.out;
     }
-    EXPECT_NE(caller.out.find("line closed\n"), std::string::npos) << caller.out;
+    EXPECT_NE(caller.out.find("line closed\n"), std::string::npos)
+        << caller.out;
     ExpectReceived(board, recv, rules, recv.Read("screen"));
-    EXPECT_NE(board.Log().find("board: session of Zed Modem ended\n"), std::string::npos)
+    EXPECT_NE(board.Log().find("board: session of Zed Modem ended\n"),
+              std::string::npos)
         << board.Log();
   }
 }
@@ -168,19 +181,27 @@ TEST(DownloadSession, SshCallerReceivesTheRulesByteForByte) {
   TestBoard board;
   const std::string rules = RulesBytes();
   board.files().Write("text/RULES.TXT", rules);
-  const SshServer server(NuvarionBinary() + " run --logon --node auto --board " +
-                         board.dir());
+  const SshServer server(NuvarionBinary() +
+                         " run --logon --node auto --board " + board.dir());
   ASSERT_TRUE(server.ok());
   TempDir recv;
-  std::vector<std::string> argv = {FindProgram("python3"), kCaller, "--recv", recv.path(),
-                                   "--screen", recv.path() + "screen", "pty",
+  std::vector<std::string> argv = {FindProgram("python3"),
+                                   kCaller,
+                                   "--recv",
+                                   recv.path(),
+                                   "--screen",
+                                   recv.path() + "screen",
+                                   "pty",
                                    Questionnaire("\r", "Ssh Modem").Done()};
   for (const std::string& a : server.Client()) argv.push_back(a);
   const ProcessResult caller = RunProcess(argv, "");
-  ASSERT_EQ(caller.exit_code, 0) << caller.out << caller.err << board.Log() << server.Log();
-  EXPECT_NE(caller.out.find("rz started\nrz ended 0\n"), std::string::npos) << caller.out;
+  ASSERT_EQ(caller.exit_code, 0)
+      << caller.out << caller.err << board.Log() << server.Log();
+  EXPECT_NE(caller.out.find("rz started\nrz ended 0\n"), std::string::npos)
+      << caller.out;
   ExpectReceived(board, recv, rules, recv.Read("screen"));
-  EXPECT_NE(board.Log().find("board: session of Ssh Modem ended\n"), std::string::npos)
+  EXPECT_NE(board.Log().find("board: session of Ssh Modem ended\n"),
+            std::string::npos)
       << board.Log();
 }
 
@@ -193,7 +214,8 @@ std::string Board(const TestBoard& board, const std::string& env) {
          Quote(board.dir()) + " --user Eve --node 1; echo SESSION-OVER";
 }
 const std::string kSshSession =
-    "SSH_CONNECTION='127.0.0.1 50000 127.0.0.1 22' SSH_CLIENT='127.0.0.1 50000 22' "
+    "SSH_CONNECTION='127.0.0.1 50000 127.0.0.1 22' SSH_CLIENT='127.0.0.1 50000 "
+    "22' "
     "SSH_TTY=/dev/pts/9";
 const std::string kLocalConsole = "-u SSH_CONNECTION -u SSH_CLIENT -u SSH_TTY";
 
@@ -224,8 +246,9 @@ TEST(DownloadSession, NoReceiverWithinTenSecondsCancelsAndTheRunGoesOn) {
   pane.Type("y");
   ASSERT_TRUE(pane.WaitFor(kSending));
   const auto shown = Clock::now();
-  ASSERT_TRUE(pane.WaitFor(
-      "No ZMODEM download started within 10 seconds: the transfer is cancelled."));
+  ASSERT_TRUE(
+      pane.WaitFor("No ZMODEM download started within 10 seconds: the transfer "
+                   "is cancelled."));
   const auto waited = Clock::now() - shown;
   EXPECT_GT(waited, std::chrono::milliseconds(9000));
   EXPECT_LT(waited, std::chrono::milliseconds(13000));
@@ -234,12 +257,16 @@ TEST(DownloadSession, NoReceiverWithinTenSecondsCancelsAndTheRunGoesOn) {
   PassScreen(pane, "Thank you. Enjoy the board!");
   ASSERT_TRUE(pane.WaitFor("SESSION-OVER"));
   const std::string log = board.Log();
-  EXPECT_NE(log.find("Download: sending ../text/RULES.TXT cancelled: no ZMODEM receiver "
-                     "answered within 10 seconds\n"),
-            std::string::npos)
+  EXPECT_NE(
+      log.find(
+          "Download: sending ../text/RULES.TXT cancelled: no ZMODEM receiver "
+          "answered within 10 seconds\n"),
+      std::string::npos)
       << log;
-  EXPECT_NE(log.find("board: questionnaire ended for Eve\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("board: session of Eve ended\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("board: questionnaire ended for Eve\n"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("board: session of Eve ended\n"), std::string::npos)
+      << log;
 }
 
 // Ctrl-C in the middle of an answer: on an ssh session a key the field
@@ -250,7 +277,8 @@ TEST(DownloadSession, CtrlCEndsTheSessionOnlyOnTheLocalConsole) {
     const char* what;
     const std::string& env;
     bool ends;
-  } cases[] = {{"ssh session", kSshSession, false}, {"local console", kLocalConsole, true}};
+  } cases[] = {{"ssh session", kSshSession, false},
+               {"local console", kLocalConsole, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TestBoard board;
@@ -261,9 +289,10 @@ TEST(DownloadSession, CtrlCEndsTheSessionOnlyOnTheLocalConsole) {
     pane.Keys({"C-c"});
     if (c.ends) {
       ASSERT_TRUE(pane.WaitFor("SESSION-OVER"));
-      EXPECT_NE(board.Log().find("board: session of Eve ended (session interrupted "
-                                 "(SIGINT))\n"),
-                std::string::npos)
+      EXPECT_NE(
+          board.Log().find("board: session of Eve ended (session interrupted "
+                           "(SIGINT))\n"),
+          std::string::npos)
           << board.Log();
       continue;
     }
@@ -277,7 +306,8 @@ TEST(DownloadSession, CtrlCEndsTheSessionOnlyOnTheLocalConsole) {
     PassScreen(pane, "Thank you. Enjoy the board!");
     ASSERT_TRUE(pane.WaitFor("SESSION-OVER"));
     EXPECT_EQ(board.Log().find("SIGINT"), std::string::npos) << board.Log();
-    EXPECT_NE(board.Log().find("board: session of Eve ended\n"), std::string::npos)
+    EXPECT_NE(board.Log().find("board: session of Eve ended\n"),
+              std::string::npos)
         << board.Log();
   }
 }
@@ -289,25 +319,31 @@ TEST(DownloadSession, CtrlCOnTelnetIsOnlyInput) {
   TestBoard board;
   const int port = FreeLoopbackPort();
   ASSERT_GT(port, 0);
-  const Daemon server(SocatRecipe(port, board.dir()), board.dir() + "socat.log");
+  const Daemon server(SocatRecipe(port, board.dir()),
+                      board.dir() + "socat.log");
   ASSERT_TRUE(server.ListeningOn(port));
-  Steps steps = Questionnaire("\r\n", "Tel Interrupt",
-                              {{false, "ann"}, {true, "\xFF\xF4"}, {false, "\x03"}, {false, " c"}});
+  Steps steps = Questionnaire(
+      "\r\n", "Tel Interrupt",
+      {{false, "ann"}, {true, "\xFF\xF4"}, {false, "\x03"}, {false, " c"}});
   // The first answer is "Ann C" plus the demo's: its mode capitalises.
   TempDir out;
-  const ProcessResult caller =
-      RunProcess({FindProgram("python3"), kCaller, "--screen", out.path() + "screen",
-                  "telnet", std::to_string(port), steps.Done()},
-                 "");
+  const ProcessResult caller = RunProcess(
+      {FindProgram("python3"), kCaller, "--screen", out.path() + "screen",
+       "telnet", std::to_string(port), steps.Done()},
+      "");
   ASSERT_EQ(caller.exit_code, 0) << caller.out << caller.err << board.Log();
   const std::string log = board.Log();
   EXPECT_EQ(log.find("SIGINT"), std::string::npos) << log;
-  EXPECT_NE(log.find("board: session of Tel Interrupt ended\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("board: session of Tel Interrupt ended\n"),
+            std::string::npos)
+      << log;
   // The answer as echoed and as the sysop's report holds it.
   EXPECT_NE(out.Read("screen").find("Ann Cann Caller\r\n"), std::string::npos)
       << out.Read("screen");
-  const ProcessResult report = board.Nuvarion({"msg", "read", "--board", board.dir(), "1", "1"});
-  EXPECT_NE(report.out.find(": Ann Cann Caller "), std::string::npos) << report.out;
+  const ProcessResult report =
+      board.Nuvarion({"msg", "read", "--board", board.dir(), "1", "1"});
+  EXPECT_NE(report.out.find(": Ann Cann Caller "), std::string::npos)
+      << report.out;
 }
 
 }  // namespace

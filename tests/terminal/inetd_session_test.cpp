@@ -1,12 +1,11 @@
 // A telnet caller served by inetd with the README's inetd.conf line, the
 // service bound to a free loopback port instead of the telnet port; inetd
 // runs in the foreground (-d) on a config file of the test's own.
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/board_fixture.h"
 #include "tests/support/peers.h"
@@ -29,9 +28,11 @@ TEST(InetdSessionTest, ServiceLineServesATelnetCallerThroughTheQuestionnaire) {
   ASSERT_GT(port, 0);
   std::ofstream(conf.path() + "inetd.conf")
       << "127.0.0.1:" << port << " stream tcp nowait " << me->pw_name << " "
-      << NuvarionBinary() << " nuvarion run --telnet --logon --node auto --board "
-      << board.dir() << "\n";
-  const Daemon server({inetd, "-d", conf.path() + "inetd.conf"}, conf.path() + "inetd.log");
+      << NuvarionBinary()
+      << " nuvarion run --telnet --logon --node auto --board " << board.dir()
+      << "\n";
+  const Daemon server({inetd, "-d", conf.path() + "inetd.conf"},
+                      conf.path() + "inetd.log");
   ASSERT_TRUE(server.ListeningOn(port)) << conf.Read("inetd.log");
   {
     const TmuxPane pane("telnet 127.0.0.1 " + std::to_string(port) +

@@ -4,12 +4,11 @@
 // with it and finishes, is told they are registered the next time, and
 // three wrong passwords get nobody in. New names are turned away by
 // pattern and by the limit per address.
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <chrono>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/board_fixture.h"
 #include "tests/support/peers.h"
@@ -26,17 +25,20 @@ std::string Column(const TestBoard& board, const std::string& column,
                    const std::string& folded_name) {
   sqlite3* db = nullptr;
   std::string value = "(error)";
-  if (sqlite3_open_v2((board.dir() + "users.db").c_str(), &db, SQLITE_OPEN_READONLY,
-                      nullptr) == SQLITE_OK) {
+  if (sqlite3_open_v2((board.dir() + "users.db").c_str(), &db,
+                      SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_stmt* s = nullptr;
-    const std::string sql =
-        "SELECT " + column + " FROM users WHERE folded_name = '" + folded_name + "'";
+    const std::string sql = "SELECT " + column +
+                            " FROM users WHERE folded_name = '" + folded_name +
+                            "'";
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK) {
       const int rc = sqlite3_step(s);
-      if (rc == SQLITE_ROW && sqlite3_column_type(s, 0) == SQLITE_NULL) value = "NULL";
+      if (rc == SQLITE_ROW && sqlite3_column_type(s, 0) == SQLITE_NULL)
+        value = "NULL";
       else if (rc == SQLITE_ROW)
         value = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-      else if (rc == SQLITE_DONE) value = "(none)";
+      else if (rc == SQLITE_DONE)
+        value = "(none)";
     }
     sqlite3_finalize(s);
   }
@@ -58,8 +60,10 @@ class Served {
   explicit Served(const TestBoard& board)
       : port_(FreeLoopbackPort()),
         server_({FindProgram("socat"),
-                 "TCP-LISTEN:" + std::to_string(port_) + ",bind=127.0.0.1,reuseaddr,fork",
-                 "EXEC:" + NuvarionBinary() + " run --telnet --logon --fast --node auto --board " +
+                 "TCP-LISTEN:" + std::to_string(port_) +
+                     ",bind=127.0.0.1,reuseaddr,fork",
+                 "EXEC:" + NuvarionBinary() +
+                     " run --telnet --logon --fast --node auto --board " +
                      board.dir()},
                 board.dir() + "socat.log") {}
   bool Ready() const { return port_ > 0 && server_.ListeningOn(port_); }
@@ -72,7 +76,8 @@ class Served {
   Daemon server_;
 };
 
-void LogOn(const TmuxPane& pane, const std::string& name, const std::string& password) {
+void LogOn(const TmuxPane& pane, const std::string& name,
+           const std::string& password) {
   ASSERT_TRUE(pane.WaitFor("Your name: "));
   pane.Type(name);
   pane.Keys({"Enter"});
@@ -96,7 +101,8 @@ TEST(ReturningCallerTest, HangsUpLogsOnAgainFinishesAndIsRegistered) {
     pane.Keys({"Enter"});
     ASSERT_TRUE(pane.WaitFor("Street and number : "));
   }  // the terminal goes, and telnet with it: the connection closes
-  ASSERT_TRUE(LogShows(board, "board: session of Rita Return ended (caller hung up"))
+  ASSERT_TRUE(
+      LogShows(board, "board: session of Rita Return ended (caller hung up"))
       << board.Log();
   EXPECT_EQ(Column(board, "questionnaire_finished", "rita return"), "NULL");
   EXPECT_EQ(Column(board, "remote_address", "rita return"), "127.0.0.1");
@@ -105,11 +111,13 @@ TEST(ReturningCallerTest, HangsUpLogsOnAgainFinishesAndIsRegistered) {
   {  // Back with the password, in other letter case: the questionnaire again.
     const TmuxPane pane(served.Telnet());
     LogOn(pane, "RITA return", kPassword);
-    ASSERT_TRUE(pane.WaitFor("Your questionnaire was not finished: it starts again now."));
+    ASSERT_TRUE(pane.WaitFor(
+        "Your questionnaire was not finished: it starts again now."));
     AnswerTheQuestionnaire(pane);
     ASSERT_TRUE(pane.WaitFor("TELNET-OVER"));
   }
-  ASSERT_TRUE(LogShows(board, "board: session of Rita Return ended\n")) << board.Log();
+  ASSERT_TRUE(LogShows(board, "board: session of Rita Return ended\n"))
+      << board.Log();
   EXPECT_NE(board.Log().find("board: Rita Return logged on from 127.0.0.1\n"),
             std::string::npos);
   EXPECT_EQ(Column(board, "questionnaire_finished", "rita return"), "1");
@@ -121,7 +129,8 @@ TEST(ReturningCallerTest, HangsUpLogsOnAgainFinishesAndIsRegistered) {
     ASSERT_TRUE(pane.WaitFor("Hello Rita Return,"));
     ASSERT_TRUE(pane.WaitFor("TELNET-OVER"));
   }
-  ASSERT_TRUE(LogShows(board, "board: Rita Return is registered already; session ended\n"))
+  ASSERT_TRUE(LogShows(
+      board, "board: Rita Return is registered already; session ended\n"))
       << board.Log();
 
   {  // Three wrong passwords.
@@ -134,16 +143,21 @@ TEST(ReturningCallerTest, HangsUpLogsOnAgainFinishesAndIsRegistered) {
     }
     ASSERT_TRUE(pane.WaitFor("Three wrong passwords. Goodbye."));
     ASSERT_TRUE(pane.WaitFor("TELNET-OVER"));
-    EXPECT_EQ(pane.Capture().find("wrong-"), std::string::npos) << pane.Capture();
+    EXPECT_EQ(pane.Capture().find("wrong-"), std::string::npos)
+        << pane.Capture();
   }
-  ASSERT_TRUE(LogShows(board, "board: 3 wrong passwords for Rita Return from 127.0.0.1; "
-                              "caller let go\n"))
+  ASSERT_TRUE(
+      LogShows(board,
+               "board: 3 wrong passwords for Rita Return from 127.0.0.1; "
+               "caller let go\n"))
       << board.Log();
   const std::string log = board.Log();
-  for (const std::string& typed : {kPassword, std::string("wrong-"), std::string("tiger-lily")})
+  for (const std::string& typed :
+       {kPassword, std::string("wrong-"), std::string("tiger-lily")})
     EXPECT_EQ(log.find(typed), std::string::npos) << typed << "\n" << log;
   // Nor is it in the record, the report or anything else the board keeps.
-  const ProcessResult grep = RunProcess({"/bin/grep", "-r", "-l", "tiger-lily", board.dir()}, "");
+  const ProcessResult grep =
+      RunProcess({"/bin/grep", "-r", "-l", "tiger-lily", board.dir()}, "");
   EXPECT_EQ(grep.out, "") << grep.out;
 }
 
@@ -164,14 +178,17 @@ TEST(ReturningCallerTest, DeniedNamesAndTheLimitPerAddress) {
     ASSERT_TRUE(pane.WaitFor("Your name: "));
     pane.Type("The Admin");
     pane.Keys({"Enter"});
-    ASSERT_TRUE(pane.WaitFor("That name is not allowed here. Please choose another one."));
+    ASSERT_TRUE(pane.WaitFor(
+        "That name is not allowed here. Please choose another one."));
     SignUp(pane, "First Caller", kPassword);
     PassScreen(pane, "Welcome, new caller!");
     ASSERT_TRUE(pane.WaitFor("Your real name : "));
   }
-  ASSERT_TRUE(LogShows(board, "board: session of First Caller ended")) << board.Log();
-  EXPECT_NE(board.Log().find("board: name The Admin from 127.0.0.1 turned away by the "
-                             "pattern *admin* (DenyNames)\n"),
+  ASSERT_TRUE(LogShows(board, "board: session of First Caller ended"))
+      << board.Log();
+  EXPECT_NE(board.Log().find(
+                "board: name The Admin from 127.0.0.1 turned away by the "
+                "pattern *admin* (DenyNames)\n"),
             std::string::npos)
       << board.Log();
 
@@ -180,19 +197,23 @@ TEST(ReturningCallerTest, DeniedNamesAndTheLimitPerAddress) {
     ASSERT_TRUE(pane.WaitFor("Your name: "));
     pane.Type("Second Caller");
     pane.Keys({"Enter"});
-    ASSERT_TRUE(pane.WaitFor("No more new callers from your address this hour."));
+    ASSERT_TRUE(
+        pane.WaitFor("No more new callers from your address this hour."));
     ASSERT_TRUE(pane.WaitFor("TELNET-OVER"));
   }
-  ASSERT_TRUE(LogShows(board, "board: new caller Second Caller from 127.0.0.1 turned away: "
-                              "1 new callers from there in the last hour "
-                              "(NewCallersPerHour 1)\n"))
+  ASSERT_TRUE(
+      LogShows(board,
+               "board: new caller Second Caller from 127.0.0.1 turned away: "
+               "1 new callers from there in the last hour "
+               "(NewCallersPerHour 1)\n"))
       << board.Log();
   EXPECT_EQ(Column(board, "count(*)", "second caller"), "0");
 
   {  // A returning caller from there is no new one.
     const TmuxPane pane(served.Telnet());
     LogOn(pane, "First Caller", kPassword);
-    ASSERT_TRUE(pane.WaitFor("Your questionnaire was not finished: it starts again now."));
+    ASSERT_TRUE(pane.WaitFor(
+        "Your questionnaire was not finished: it starts again now."));
   }
 }
 

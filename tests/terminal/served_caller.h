@@ -45,7 +45,8 @@ void PassScreen(const TmuxPane& pane, const std::string& text);
 // From the logon prompt ("Your name: ") to the first question: a new
 // caller `name` chooses `password` (the screen shows stars only) and the
 // board's own language.
-void SignUp(const TmuxPane& pane, const std::string& name, const std::string& password);
+void SignUp(const TmuxPane& pane, const std::string& name,
+            const std::string& password);
 
 // From the opening screen to the closing screen: answers every question of
 // the demo board, declines the follow-up set and both downloads.

@@ -1,12 +1,11 @@
 #include "tests/terminal/ssh_server.h"
 
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/peers.h"
 
@@ -22,8 +21,10 @@ SshServer::SshServer(const std::string& force_command) {
   user_ = me->pw_name;
   const std::string dir = dir_.path();
   for (const char* key : {"host_key", "caller_key"}) {
-    const ProcessResult made = RunProcess(
-        {FindProgram("ssh-keygen"), "-q", "-t", "ed25519", "-N", "", "-f", dir + key}, "");
+    const ProcessResult made =
+        RunProcess({FindProgram("ssh-keygen"), "-q", "-t", "ed25519", "-N", "",
+                    "-f", dir + key},
+                   "");
     if (made.exit_code != 0) {
       ADD_FAILURE() << made.err;
       return;
@@ -59,9 +60,19 @@ SshServer::SshServer(const std::string& force_command) {
 }
 
 std::vector<std::string> SshServer::Client() const {
-  return {FindProgram("ssh"), "-tt", "-i", dir_.path() + "caller_key", "-p",
-          std::to_string(port_), "-o", "StrictHostKeyChecking=no", "-o",
-          "UserKnownHostsFile=/dev/null", "-o", "LogLevel=ERROR", user_ + "@127.0.0.1"};
+  return {FindProgram("ssh"),
+          "-tt",
+          "-i",
+          dir_.path() + "caller_key",
+          "-p",
+          std::to_string(port_),
+          "-o",
+          "StrictHostKeyChecking=no",
+          "-o",
+          "UserKnownHostsFile=/dev/null",
+          "-o",
+          "LogLevel=ERROR",
+          user_ + "@127.0.0.1"};
 }
 
 }  // namespace nuvarion::testing

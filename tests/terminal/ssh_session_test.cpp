@@ -17,17 +17,20 @@ TEST(SshSessionTest, ForcedCommandServesACallerThroughTheQuestionnaire) {
   REQUIRE_PEER(!FindSystemProgram("sshd").empty(), "sshd not installed");
 
   TestBoard board;
-  const SshServer server(NuvarionBinary() + " run --logon --node auto --board " + board.dir());
+  const SshServer server(NuvarionBinary() +
+                         " run --logon --node auto --board " + board.dir());
   ASSERT_TRUE(server.ok());
   std::string client;
-  for (const std::string& word : server.Client()) client += (client.empty() ? "" : " ") + word;
+  for (const std::string& word : server.Client())
+    client += (client.empty() ? "" : " ") + word;
   {
     const TmuxPane pane(client + "; echo SSH-OVER");
     TakeTheQuestionnaire(pane, "Ssh Caller");
     EXPECT_TRUE(pane.WaitFor("SSH-OVER")) << server.Log();
   }
   ExpectRecordAndReport(board.dir(), "Ssh Caller");
-  EXPECT_NE(board.Log().find("board: session of Ssh Caller ended\n"), std::string::npos)
+  EXPECT_NE(board.Log().find("board: session of Ssh Caller ended\n"),
+            std::string::npos)
       << board.Log();
   // sshd names the caller in SSH_CONNECTION.
   EXPECT_NE(board.Log().find("board: new caller Ssh Caller from 127.0.0.1\n"),

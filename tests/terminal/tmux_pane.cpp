@@ -1,13 +1,12 @@
 #include "tests/terminal/tmux_pane.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/board_fixture.h"
 

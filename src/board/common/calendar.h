@@ -31,7 +31,8 @@ std::string FormatDate(const std::chrono::year_month_day& day);
 // the window 1980 to 2079 (see DateRecord).
 std::chrono::year_month_day DayOfRecord(const host::DateRecord& date);
 // nullopt when the day is not valid or its year lies outside the window.
-std::optional<host::DateRecord> RecordOfDay(const std::chrono::year_month_day& day);
+std::optional<host::DateRecord> RecordOfDay(
+    const std::chrono::year_month_day& day);
 
 // The day a JAM time stamp falls on, and the stamp shown as
 // "YYYY-MM-DD HH:MM:SS" (or without the seconds). JAM stamps hold local

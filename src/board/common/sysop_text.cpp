@@ -104,7 +104,8 @@ void Utf8ToCp437Stream::Convert(std::string_view utf8, std::string& out,
     pending_ += static_cast<char>(b);
     const Utf8Decoder::Result r = decoder_.Feed(b);
     if (r == Utf8Decoder::Result::kNeedMore) continue;
-    const bool taken = !(r == Utf8Decoder::Result::kInvalid && decoder_.retry());
+    const bool taken =
+        !(r == Utf8Decoder::Result::kInvalid && decoder_.retry());
     if (!taken) pending_.pop_back();
     const char32_t cp = decoder_.code_point();
     if (r == Utf8Decoder::Result::kCodePoint && cp == kByteOrderMark &&

@@ -18,8 +18,8 @@ namespace nuvarion::board {
 
 // A character of a UTF-8 text with no code page 437 form; it reads as '?'.
 struct UnmappedChar {
-  int line = 0;        // 1-based
-  std::string utf8;    // the character as written
+  int line = 0;      // 1-based
+  std::string utf8;  // the character as written
 };
 
 // Incremental form of the whole-file test: feed the text in pieces.

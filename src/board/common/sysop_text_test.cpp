@@ -14,13 +14,16 @@ TEST(SysopText, WholeFileDecidesTheEncoding) {
     const char* cp437;
   } cases[] = {
       {"plain ASCII\r\n", "plain ASCII\r\n"},
-      {"Stra\xC3\x9F" "e\r\n", "Stra\xE1" "e\r\n"},                // UTF-8
-      {"J\x81rgen\r\n", "J\x81rgen\r\n"},                          // code page 437
-      {"\xC3\xA4 then \x84", "\xC3\xA4 then \x84"},                // one stray byte
-      {"\xC3\x9F\xC3", "\xC3\x9F\xC3"},                            // cut short
-      {"\xEF\xBB\xBFKey=\xC3\xBC", "Key=\x81"},                    // mark dropped
-      {"\xC3\xBC\x1A\xFF SAUCE", "\x81"},                          // after Ctrl-Z
-      {"\x1b[1m\xE2\x94\x80\x01", "\x1b[1m\xC4\x01"},              // controls kept
+      {"Stra\xC3\x9F"
+       "e\r\n",
+       "Stra\xE1"
+       "e\r\n"},                                       // UTF-8
+      {"J\x81rgen\r\n", "J\x81rgen\r\n"},              // code page 437
+      {"\xC3\xA4 then \x84", "\xC3\xA4 then \x84"},    // one stray byte
+      {"\xC3\x9F\xC3", "\xC3\x9F\xC3"},                // cut short
+      {"\xEF\xBB\xBFKey=\xC3\xBC", "Key=\x81"},        // mark dropped
+      {"\xC3\xBC\x1A\xFF SAUCE", "\x81"},              // after Ctrl-Z
+      {"\x1b[1m\xE2\x94\x80\x01", "\x1b[1m\xC4\x01"},  // controls kept
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
@@ -41,8 +44,13 @@ TEST(SysopText, StreamFinishesACharacterCutBetweenPieces) {
   Utf8ToCp437Stream stream;
   std::string out;
   stream.Convert("a\xC3", out);
-  stream.Convert("\xBC" "b", out);
-  EXPECT_EQ(out, "a\x81" "b");
+  stream.Convert(
+      "\xBC"
+      "b",
+      out);
+  EXPECT_EQ(out,
+            "a\x81"
+            "b");
 }
 
 TEST(IniComments, AfterWhiteSpaceInBoardIni) {
@@ -69,14 +77,16 @@ TEST(IniComments, AfterWhiteSpaceInBoardIni) {
 TEST(Cp437Case, LettersWithBothForms) {
   // lower, upper, as code page 437 numbers them
   const unsigned char pairs[][2] = {
-      {'a', 'A'},   {'z', 'Z'},   {0x87, 0x80}, {0x81, 0x9A}, {0x82, 0x90},
-      {0x84, 0x8E}, {0x86, 0x8F}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5},
-      {0xE5, 0xE4}, {0xED, 0xE8},
+      {'a', 'A'},   {'z', 'Z'},   {0x87, 0x80}, {0x81, 0x9A},
+      {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F}, {0x91, 0x92},
+      {0x94, 0x99}, {0xA4, 0xA5}, {0xE5, 0xE4}, {0xED, 0xE8},
   };
   for (const auto& p : pairs) {
     SCOPED_TRACE(static_cast<int>(p[0]));
-    EXPECT_EQ(static_cast<unsigned char>(Cp437Upper(static_cast<char>(p[0]))), p[1]);
-    EXPECT_EQ(static_cast<unsigned char>(Cp437Lower(static_cast<char>(p[1]))), p[0]);
+    EXPECT_EQ(static_cast<unsigned char>(Cp437Upper(static_cast<char>(p[0]))),
+              p[1]);
+    EXPECT_EQ(static_cast<unsigned char>(Cp437Lower(static_cast<char>(p[1]))),
+              p[0]);
   }
   // One form only: ß, â, á, ÿ, digits and box lines stay.
   for (int c : {0xE1, 0x83, 0xA0, 0x98, 0x35, 0xC4}) {

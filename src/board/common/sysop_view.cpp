@@ -30,7 +30,8 @@ void AppendSysopChar(std::string& out, char32_t cp) {
 std::string SysopText(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size());
-  for (char c : cp437) AppendSysopChar(out, Cp437ToUnicode(static_cast<uint8_t>(c)));
+  for (char c : cp437)
+    AppendSysopChar(out, Cp437ToUnicode(static_cast<uint8_t>(c)));
   return out;
 }
 

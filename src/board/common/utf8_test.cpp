@@ -19,13 +19,15 @@ TEST(Utf8DecoderTest, DecodesAndRejects) {
       {"\xC3\x9F", ".c", U'ß'},
       {"\xE2\x94\x80", "..c", U'─'},
       {"\xF0\x9F\x98\x80", "...c", 0x1F600},
-      {"\xC0\xAF", "xx", 0},          // C0 never starts a sequence
-      {"\xE0\x80\xAF", "..x", 0},     // overlong
-      {"\xED\xA0\x80", "..x", 0},     // surrogate
+      {"\xC0\xAF", "xx", 0},            // C0 never starts a sequence
+      {"\xE0\x80\xAF", "..x", 0},       // overlong
+      {"\xED\xA0\x80", "..x", 0},       // surrogate
       {"\xF4\x90\x80\x80", "...x", 0},  // above U+10FFFF
-      {"\x80", "x", 0},               // stray continuation
+      {"\x80", "x", 0},                 // stray continuation
       {"\xF8", "x", 0},
-      {"\xC3" "A", ".r", 0},          // cut short by a letter: retry it
+      {"\xC3"
+       "A",
+       ".r", 0},  // cut short by a letter: retry it
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Visible(c.bytes));
@@ -54,13 +56,17 @@ TEST(NextUtf8Test, AgreesWithTheDecoderFedByteByByte) {
   } cases[] = {
       {"A\xC3\x9Fz", {U'A', U'ß', U'z'}},
       {"\xF0\x9F\x98\x80", {0x1F600}},
-      {"\xC0\xAF", {0, 0}},             // C0 never starts a sequence
-      {"\xE0\x80\xAF" "a", {0, U'a'}},   // overlong
-      {"\xED\xA0\x80", {0}},           // surrogate
-      {"\xF4\x90\x80\x80", {0}},       // above U+10FFFF
-      {"\x80\xBF", {0, 0}},             // stray continuations
-      {"\xC3" "A", {0, U'A'}},           // cut short by a letter
-      {"\xE2\x94", {0}},                // cut short by the end
+      {"\xC0\xAF", {0, 0}},  // C0 never starts a sequence
+      {"\xE0\x80\xAF"
+       "a",
+       {0, U'a'}},                // overlong
+      {"\xED\xA0\x80", {0}},      // surrogate
+      {"\xF4\x90\x80\x80", {0}},  // above U+10FFFF
+      {"\x80\xBF", {0, 0}},       // stray continuations
+      {"\xC3"
+       "A",
+       {0, U'A'}},        // cut short by a letter
+      {"\xE2\x94", {0}},  // cut short by the end
       {"\xE2\x94\xE2\x94\x80", {0, U'─'}},
       {"\xFF\xFE", {0, 0}},
   };
@@ -78,8 +84,11 @@ TEST(NextUtf8Test, AgreesWithTheDecoderFedByteByByte) {
     Utf8Decoder d;
     for (size_t i = 0; i < c.bytes.size(); ++i) {
       switch (d.Feed(static_cast<uint8_t>(c.bytes[i]))) {
-        case Utf8Decoder::Result::kNeedMore: break;
-        case Utf8Decoder::Result::kCodePoint: streamed += d.code_point(); break;
+        case Utf8Decoder::Result::kNeedMore:
+          break;
+        case Utf8Decoder::Result::kCodePoint:
+          streamed += d.code_point();
+          break;
         case Utf8Decoder::Result::kInvalid:
           streamed += char32_t{0};
           if (d.retry()) --i;

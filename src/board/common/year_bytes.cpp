@@ -10,21 +10,28 @@ void MarkTwoDigitYears(UserRecord& record) {
 }
 
 bool ConvertToTwoDigitYears(UserRecord& record) {
-  if (record.Byte(UserRecord::kYearFormatOffset) == UserRecord::kTwoDigitYears) return false;
+  if (record.Byte(UserRecord::kYearFormatOffset) == UserRecord::kTwoDigitYears)
+    return false;
   const uint8_t year = record.Byte(UserRecord::kExpYearOffset);
-  if (year >= 100) record.SetByte(UserRecord::kExpYearOffset, static_cast<uint8_t>(year - 100));
+  if (year >= 100)
+    record.SetByte(UserRecord::kExpYearOffset,
+                   static_cast<uint8_t>(year - 100));
   MarkTwoDigitYears(record);
   return true;
 }
 
-bool MendExpiry(UserRecord& record, const UserRecord& before, const DateRecord& today) {
-  constexpr size_t kDay = UserRecord::kExpDayOffset, kMonth = UserRecord::kExpMonthOffset,
+bool MendExpiry(UserRecord& record, const UserRecord& before,
+                const DateRecord& today) {
+  constexpr size_t kDay = UserRecord::kExpDayOffset,
+                   kMonth = UserRecord::kExpMonthOffset,
                    kYear = UserRecord::kExpYearOffset;
-  if (record.Byte(kDay) == before.Byte(kDay) && record.Byte(kMonth) == before.Byte(kMonth) &&
+  if (record.Byte(kDay) == before.Byte(kDay) &&
+      record.Byte(kMonth) == before.Byte(kMonth) &&
       record.Byte(kYear) == before.Byte(kYear))
     return false;
   // The run counted whole years on from today's byte.
-  const int full = DateRecord::FullYear(today.year) + (int{record.Byte(kYear)} - today.year);
+  const int full =
+      DateRecord::FullYear(today.year) + (int{record.Byte(kYear)} - today.year);
   uint8_t day = record.Byte(kDay), month = record.Byte(kMonth);
   int year = full;
   if (full > DateRecord::kLastYear) {
@@ -37,7 +44,8 @@ bool MendExpiry(UserRecord& record, const UserRecord& before, const DateRecord& 
     month = 1;
   }
   const uint8_t byte = DateRecord::YearByte(year);
-  if (byte == record.Byte(kYear) && day == record.Byte(kDay) && month == record.Byte(kMonth))
+  if (byte == record.Byte(kYear) && day == record.Byte(kDay) &&
+      month == record.Byte(kMonth))
     return false;
   record.SetByte(kDay, day);
   record.SetByte(kMonth, month);

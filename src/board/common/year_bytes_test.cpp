@@ -10,7 +10,9 @@ namespace {
 using host::DateRecord;
 using host::UserRecord;
 
-struct Ymd { int day, month, year; };
+struct Ymd {
+  int day, month, year;
+};
 
 UserRecord WithExpiry(Ymd d, int format) {
   UserRecord r;
@@ -21,20 +23,27 @@ UserRecord WithExpiry(Ymd d, int format) {
   return r;
 }
 
-Ymd ExpiryOf(const UserRecord& r) { return {r.data()[868], r.data()[869], r.data()[870]}; }
+Ymd ExpiryOf(const UserRecord& r) {
+  return {r.data()[868], r.data()[869], r.data()[870]};
+}
 
 TEST(YearBytes, EarlierRecordsAreConvertedOnceAndMarked) {
-  const struct { int year, format; bool converts; int year_after; } cases[] = {
-      {126, 0, true, 26},   // 2026 counted from 1900
-      {100, 0, true, 0},    // 2000
-      {179, 0, true, 79},   // 2079
-      {99, 0, true, 99},    // 1999 reads the same either way
-      {0, 0, true, 0},      // an expiry never set
-      {26, 1, false, 26},   // converted already
-      {126, 1, false, 126}, // marked: never touched again
+  const struct {
+    int year, format;
+    bool converts;
+    int year_after;
+  } cases[] = {
+      {126, 0, true, 26},    // 2026 counted from 1900
+      {100, 0, true, 0},     // 2000
+      {179, 0, true, 79},    // 2079
+      {99, 0, true, 99},     // 1999 reads the same either way
+      {0, 0, true, 0},       // an expiry never set
+      {26, 1, false, 26},    // converted already
+      {126, 1, false, 126},  // marked: never touched again
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.year) + " format " + std::to_string(c.format));
+    SCOPED_TRACE(std::to_string(c.year) + " format " +
+                 std::to_string(c.format));
     UserRecord r = WithExpiry({22, 3, c.year}, c.format);
     UserRecord expected = WithExpiry({22, 3, c.year_after}, 1);
     EXPECT_EQ(ConvertToTwoDigitYears(r), c.converts);
@@ -68,7 +77,8 @@ TEST(YearBytes, ExpiryIsMendedIntoTheWindow) {
     today.day = 10;
     today.month = 3;
     today.year = static_cast<uint8_t>(c.today);
-    const bool changed = c.after.year != c.mended.year || c.after.day != c.mended.day;
+    const bool changed =
+        c.after.year != c.mended.year || c.after.day != c.mended.day;
     EXPECT_EQ(MendExpiry(r, before, today), changed);
     EXPECT_EQ(ExpiryOf(r).day, c.mended.day);
     EXPECT_EQ(ExpiryOf(r).month, c.mended.month);

@@ -23,9 +23,12 @@ std::string WithSlash(std::string s) {
 
 const char* AreaKindName(AreaKind kind) {
   switch (kind) {
-    case AreaKind::kLocal: return "local";
-    case AreaKind::kEcho: return "echo";
-    case AreaKind::kNet: return "net";
+    case AreaKind::kLocal:
+      return "local";
+    case AreaKind::kEcho:
+      return "echo";
+    case AreaKind::kNet:
+      return "net";
   }
   return "?";
 }
@@ -94,13 +97,15 @@ bool LoadBoardConfig(const std::string& dir_in, BoardConfig& out,
   for (const std::string& section : ini.Sections()) {
     if (!IsAreaSection(section)) continue;
     AreaConfig area;
-    area.number = platform::DecimalValue(section.substr(kAreaSectionPrefix.size()));
+    area.number =
+        platform::DecimalValue(section.substr(kAreaSectionPrefix.size()));
     if (area.number <= 0) {
       error = path + ": [" + section + "] needs a positive area number";
       return false;
     }
     if (cfg.FindArea(area.number) != nullptr) {
-      error = path + ": area " + std::to_string(area.number) + " is defined twice";
+      error =
+          path + ": area " + std::to_string(area.number) + " is defined twice";
       return false;
     }
     const std::string* name = ini.Find(section, k::kAreaName.name);

@@ -30,7 +30,7 @@ struct AreaConfig {
 };
 
 struct BoardConfig {
-  std::string dir;         // the board directory, ending with '/'
+  std::string dir;  // the board directory, ending with '/'
   std::string sysop_name;
   int nodes = 1;
   std::string log_path;    // absolute

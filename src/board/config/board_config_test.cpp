@@ -13,7 +13,8 @@ using nuvarion::testing::TempDir;
 TEST(BoardConfig, AreasAndErrors) {
   TempDir dir;
   dir.Write("board.ini",
-            "[Board]\nSysopName=Sam\nNodes=3\n[Area 2]\nName=Net\nKind=NET\nBase=mb/net\n");
+            "[Board]\nSysopName=Sam\nNodes=3\n[Area "
+            "2]\nName=Net\nKind=NET\nBase=mb/net\n");
   BoardConfig cfg;
   std::string error;
   ASSERT_TRUE(LoadBoardConfig(dir.path(), cfg, error)) << error;
@@ -27,24 +28,31 @@ TEST(BoardConfig, AreasAndErrors) {
   EXPECT_EQ(cfg.new_callers_per_hour, 3);
   EXPECT_EQ(cfg.deny_names, "");
 
-  struct Wait { const char* value; int seconds; } waits[] = {
-      {"1", 1}, {"0", 0}, {"-5", 0}, {"120", 120}, {"x", 0}};
+  struct Wait {
+    const char* value;
+    int seconds;
+  } waits[] = {{"1", 1}, {"0", 0}, {"-5", 0}, {"120", 120}, {"x", 0}};
   for (const Wait& w : waits) {
     TempDir d;
-    d.Write("board.ini", std::string("[Board]\nLockWaitSeconds=") + w.value + "\n");
+    d.Write("board.ini",
+            std::string("[Board]\nLockWaitSeconds=") + w.value + "\n");
     ASSERT_TRUE(LoadBoardConfig(d.path(), cfg, error)) << error;
     EXPECT_EQ(cfg.lock_wait_seconds, w.seconds) << w.value;
   }
 
   {
     TempDir d;
-    d.Write("board.ini", "[Board]\nNewCallersPerHour = 0\nDenyNames = etc/deny.txt\n");
+    d.Write("board.ini",
+            "[Board]\nNewCallersPerHour = 0\nDenyNames = etc/deny.txt\n");
     ASSERT_TRUE(LoadBoardConfig(d.path(), cfg, error)) << error;
     EXPECT_EQ(cfg.new_callers_per_hour, 0);
     EXPECT_EQ(cfg.deny_names, d.path() + "etc/deny.txt");
   }
 
-  struct Bad { const char* ini; const char* says; } bad[] = {
+  struct Bad {
+    const char* ini;
+    const char* says;
+  } bad[] = {
       {"[Board]\nNodes=0\n", "Nodes"},
       {"[Area 1]\nKind=remote\nBase=x\n", "Kind"},
       {"[Area 1]\nKind=local\n", "no Base"},

@@ -26,22 +26,25 @@ inline constexpr std::string_view kAreaSectionPrefix = "Area ";
 
 namespace board_keys {
 
-inline constexpr BoardKey kSysopName{
-    BoardSection::kBoard, "SysopName", "Sysop", true,
-    "the sysop is called \"Sysop\": welcome messages come \"From: Sysop\" and a "
-    "caller may take the sysop's own name"};
+inline constexpr BoardKey kSysopName{BoardSection::kBoard, "SysopName", "Sysop",
+                                     true,
+                                     "the sysop is called \"Sysop\": welcome "
+                                     "messages come \"From: Sysop\" and a "
+                                     "caller may take the sysop's own name"};
 inline constexpr BoardKey kNodes{BoardSection::kBoard, "Nodes", "1", true,
                                  "the board serves node 1 only"};
 inline constexpr BoardKey kLog{BoardSection::kBoard, "Log", "system.log", false,
                                "the log is written to system.log"};
-inline constexpr BoardKey kTextDir{BoardSection::kBoard, "TextDir", "text", false,
-                                   "screens are taken from text/"};
+inline constexpr BoardKey kTextDir{BoardSection::kBoard, "TextDir", "text",
+                                   false, "screens are taken from text/"};
 inline constexpr BoardKey kPexDir{BoardSection::kBoard, "PexDir", "pex", false,
                                   "companion modules are taken from pex/"};
-inline constexpr BoardKey kBadMailDir{BoardSection::kBoard, "BadMailDir", "badmail", false,
-                                      "posts that cannot be stored are kept in badmail/"};
-inline constexpr BoardKey kIdleSeconds{BoardSection::kBoard, "IdleSeconds", "300", false,
-                                       "a caller who types nothing is let go after 300 seconds"};
+inline constexpr BoardKey kBadMailDir{
+    BoardSection::kBoard, "BadMailDir", "badmail", false,
+    "posts that cannot be stored are kept in badmail/"};
+inline constexpr BoardKey kIdleSeconds{
+    BoardSection::kBoard, "IdleSeconds", "300", false,
+    "a caller who types nothing is let go after 300 seconds"};
 inline constexpr BoardKey kLockWaitSeconds{
     BoardSection::kBoard, "LockWaitSeconds", "30", false,
     "a lock another program holds is waited for 30 seconds"};
@@ -53,19 +56,28 @@ inline constexpr BoardKey kDenyNames{
     "no names are turned away by pattern at --logon"};
 inline constexpr BoardKey kAreaName{BoardSection::kArea, "Name", nullptr, false,
                                     "the area is called by its section header"};
-inline constexpr BoardKey kAreaKind{BoardSection::kArea, "Kind", "local", true,
-                                    "the area is a local one: netmail and echomail posted "
-                                    "there are refused"};
+inline constexpr BoardKey kAreaKind{
+    BoardSection::kArea, "Kind", "local", true,
+    "the area is a local one: netmail and echomail posted "
+    "there are refused"};
 inline constexpr BoardKey kAreaBase{BoardSection::kArea, "Base", nullptr, true,
                                     "the board refuses the area"};
 
 }  // namespace board_keys
 
 inline constexpr const BoardKey* kBoardKeys[] = {
-    &board_keys::kSysopName, &board_keys::kNodes,      &board_keys::kLog,
-    &board_keys::kTextDir,   &board_keys::kPexDir,     &board_keys::kBadMailDir,
-    &board_keys::kIdleSeconds, &board_keys::kLockWaitSeconds,
-    &board_keys::kNewCallersPerHour, &board_keys::kDenyNames, &board_keys::kAreaName, &board_keys::kAreaKind,
+    &board_keys::kSysopName,
+    &board_keys::kNodes,
+    &board_keys::kLog,
+    &board_keys::kTextDir,
+    &board_keys::kPexDir,
+    &board_keys::kBadMailDir,
+    &board_keys::kIdleSeconds,
+    &board_keys::kLockWaitSeconds,
+    &board_keys::kNewCallersPerHour,
+    &board_keys::kDenyNames,
+    &board_keys::kAreaName,
+    &board_keys::kAreaKind,
     &board_keys::kAreaBase,
 };
 

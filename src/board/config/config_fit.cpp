@@ -26,19 +26,23 @@ static_assert(kPexDirMax + Len("\\DIALCHEK.PEX") <= 127);
 std::vector<FitProblem> ConfigFitProblems(const BoardConfig& config) {
   std::vector<FitProblem> out;
   if (config.dir.size() > kBoardDirMax) {
-    out.push_back({"", "the board directory path " + config.dir + " is too long (at most " +
+    out.push_back({"", "the board directory path " + config.dir +
+                           " is too long (at most " +
                            std::to_string(kBoardDirMax) + " characters)"});
   }
   if (config.sysop_name.size() > kSysopNameMax) {
-    out.push_back({"SysopName", "SysopName is " + std::to_string(config.sysop_name.size()) +
+    out.push_back({"SysopName", "SysopName is " +
+                                    std::to_string(config.sysop_name.size()) +
                                     " characters long; at most " +
-                                    std::to_string(kSysopNameMax) + " fit the board's record"});
+                                    std::to_string(kSysopNameMax) +
+                                    " fit the board's record"});
   }
   if (config.pex_dir.size() > kPexDirMax) {
     out.push_back({"PexDir", "PexDir " + config.pex_dir + " is " +
                                  std::to_string(config.pex_dir.size()) +
                                  " characters long as a full path; at most " +
-                                 std::to_string(kPexDirMax) + " fit the board's record"});
+                                 std::to_string(kPexDirMax) +
+                                 " fit the board's record"});
   }
   return out;
 }

@@ -17,7 +17,7 @@ struct IniEntry {
   std::string section;  // "" before the first [section] line
   std::string key;
   std::string value;
-  int line = 0;         // 1-based line number in the file
+  int line = 0;  // 1-based line number in the file
 };
 
 class IniFile {

@@ -17,11 +17,20 @@ TEST(IniFile, SyntaxAndLookup) {
       "no equals sign\r\n"
       "=no key\r\n"
       "VALUE=a=b ; not a comment\r\n"
-      "\x1A" "AFTER=ctrl-z\r\n");
-  struct Case { const char* key; const char* value; } cases[] = {
-      {"MSGAREA", "3"}, {"msgarea", "lower case is another key"}, {"EMPTY", ""},
-      {"VALUE", "a=b ; not a comment"}, {"AFTER", nullptr}, {"Msgarea", nullptr},
-      {"no equals sign", nullptr}, {"", nullptr},
+      "\x1A"
+      "AFTER=ctrl-z\r\n");
+  struct Case {
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"MSGAREA", "3"},
+      {"msgarea", "lower case is another key"},
+      {"EMPTY", ""},
+      {"VALUE", "a=b ; not a comment"},
+      {"AFTER", nullptr},
+      {"Msgarea", nullptr},
+      {"no equals sign", nullptr},
+      {"", nullptr},
   };
   for (const Case& c : cases) {
     const std::string* v = ini.Find(c.key);
@@ -33,7 +42,8 @@ TEST(IniFile, SyntaxAndLookup) {
     }
   }
   ASSERT_NE(ini.Find("Section", "EMPTY"), nullptr);
-  EXPECT_EQ(ini.Find("Section", "MSGAREA")->c_str(), std::string("second occurrence loses"));
+  EXPECT_EQ(ini.Find("Section", "MSGAREA")->c_str(),
+            std::string("second occurrence loses"));
 }
 
 }  // namespace

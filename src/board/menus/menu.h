@@ -27,7 +27,7 @@ struct MenuContext {
   const BoardConfig& config;
   CallerIo& io;
   std::function<void(const std::string&)> log;  // one system log line
-  bool fast = false;  // --fast: no waiting
+  bool fast = false;                            // --fast: no waiting
   // False on a console whose terminal speaks no ZMODEM (the demo): a
   // download is offered and logged, not sent.
   bool send_files = true;

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "board/session/caller_program.h"
 #include "board/menus/menu.h"
 #include "board/menus/zrinit_watch.h"
+#include "board/session/caller_program.h"
 #include "platform/dos_path.h"
 
 namespace nuvarion::board {
@@ -47,11 +47,12 @@ std::vector<std::string> DownloadFiles(const std::string& file) {
   std::vector<std::string> found = platform::FindFiles(file);
   const std::string posix = platform::ToPosix(file);
   const size_t slash = posix.rfind('/');
-  const std::string_view last =
-      std::string_view(posix).substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::string_view last = std::string_view(posix).substr(
+      slash == std::string::npos ? 0 : slash + 1);
   if (found.size() <= 1 || HasWildcard(last)) return found;
   const std::string named = platform::FindFile(file);
-  if (std::find(found.begin(), found.end(), named) != found.end()) return {named};
+  if (std::find(found.begin(), found.end(), named) != found.end())
+    return {named};
   return {found.front()};
 }
 
@@ -98,11 +99,14 @@ void MenuDownload(MenuContext& ctx, std::string_view parameter) {
   }
 
   std::string names;
-  for (const std::string& p : paths) names += (names.empty() ? "" : ", ") + ShownName(p);
-  const std::string limit = std::to_string(kReceiverAnswerLimit.count()) + " seconds";
-  ctx.io.Write("\nSending " + names +
-               " with ZMODEM: start your ZMODEM download now; press Ctrl-X five "
-               "times to cancel.\n");
+  for (const std::string& p : paths)
+    names += (names.empty() ? "" : ", ") + ShownName(p);
+  const std::string limit =
+      std::to_string(kReceiverAnswerLimit.count()) + " seconds";
+  ctx.io.Write(
+      "\nSending " + names +
+      " with ZMODEM: start your ZMODEM download now; press Ctrl-X five "
+      "times to cancel.\n");
 
   // "--" ends sz's options: a file whose name begins with '-' stays a file.
   std::vector<std::string> words = {"sz", "-q", "--"};
@@ -122,20 +126,22 @@ void MenuDownload(MenuContext& ctx, std::string_view parameter) {
   if (r.unanswered) {
     ctx.io.Write("\nNo ZMODEM download started within " + limit +
                  ": the transfer is cancelled.\n");
-    ctx.log("Download: sending " + Join(paths) + " cancelled: no ZMODEM receiver answered within " +
-            limit);
+    ctx.log("Download: sending " + Join(paths) +
+            " cancelled: no ZMODEM receiver answered within " + limit);
   } else if (r.start_error != 0) {
-    ctx.log("Download: sz cannot be started: " + std::string(std::strerror(r.start_error)));
+    ctx.log("Download: sz cannot be started: " +
+            std::string(std::strerror(r.start_error)));
   } else if (r.exec_error == ENOENT) {
     ctx.log("Download: " + file + " not sent: sz (lrzsz) is not installed");
   } else if (r.exec_error != 0) {
-    ctx.log("Download: " + file + " not sent: sz cannot be run: " +
-            std::strerror(r.exec_error));
+    ctx.log("Download: " + file +
+            " not sent: sz cannot be run: " + std::strerror(r.exec_error));
   } else if (WIFSIGNALED(status)) {
-    ctx.log("Download: sending " + Join(paths) + " stopped: sz ended by signal " +
-            std::to_string(WTERMSIG(status)));
+    ctx.log("Download: sending " + Join(paths) +
+            " stopped: sz ended by signal " + std::to_string(WTERMSIG(status)));
   } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-    ctx.log("Download: sending " + Join(paths) + " failed: sz ended with code " +
+    ctx.log("Download: sending " + Join(paths) +
+            " failed: sz ended with code " +
             std::to_string(WEXITSTATUS(status)));
   } else {
     ctx.log("Download: sent " + Join(paths) + " with ZMODEM");

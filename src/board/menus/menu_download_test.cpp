@@ -1,10 +1,9 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -30,7 +29,8 @@ struct Download {
   explicit Download(bool interactive, bool send = true)
       : io(interactive), send_files(send) {}
   void Run(std::string_view parameter) {
-    MenuContext ctx{config, io, [this](const std::string& l) { logs.push_back(l); }, true,
+    MenuContext ctx{config, io,
+                    [this](const std::string& l) { logs.push_back(l); }, true,
                     send_files};
     MenuDownload(ctx, parameter);
   }
@@ -50,14 +50,15 @@ TEST(MenuDownload, WithoutATerminalTheOfferIsLoggedAndNothingRuns) {
   d.Run("/F=" + dir.path() + "TEXT/RULES 2.TXT /T /I");
   d.Run("/F=" + dir.path() + "text/R*.TXT /T /I");
   const std::string text = dir.path() + "text/";
-  EXPECT_EQ(d.logs, (std::vector<std::string>{
-                        "Download: offered " + dir.path() + "text\\rules.txt (" + text +
-                            "RULES.TXT), not sent: caller not on a terminal",
-                        "Download: offered " + dir.path() + "TEXT/RULES 2.TXT (" + text +
-                            "RULES 2.TXT), not sent: caller not on a terminal",
-                        "Download: offered " + dir.path() + "text/R*.TXT (" + text +
-                            "RULES 2.TXT " + text +
-                            "RULES.TXT), not sent: caller not on a terminal"}));
+  EXPECT_EQ(d.logs,
+            (std::vector<std::string>{
+                "Download: offered " + dir.path() + "text\\rules.txt (" + text +
+                    "RULES.TXT), not sent: caller not on a terminal",
+                "Download: offered " + dir.path() + "TEXT/RULES 2.TXT (" +
+                    text + "RULES 2.TXT), not sent: caller not on a terminal",
+                "Download: offered " + dir.path() + "text/R*.TXT (" + text +
+                    "RULES 2.TXT " + text +
+                    "RULES.TXT), not sent: caller not on a terminal"}));
   EXPECT_EQ(d.io.suspended, 0);
 }
 
@@ -71,9 +72,13 @@ TEST(MenuDownload, SendsWhatTheOffersSearchFinds) {
   dir.Write("text/RULEBOOK.TXT/x", "");  // a folder: never sent
   const std::string text = dir.path() + "text/";
   const std::string off = "), not sent: caller not on a terminal";
-  struct Case { const char* file; std::string sent; } cases[] = {
+  struct Case {
+    const char* file;
+    std::string sent;
+  } cases[] = {
       {"text\\RULES.", text + "RULES"},
-      {"text\\RULES.*", text + "RULES " + text + "RULES.TXT " + text + "rules.txt"},
+      {"text\\RULES.*",
+       text + "RULES " + text + "RULES.TXT " + text + "rules.txt"},
       {"TEXT\\R*S.TXT", text + "RULES.TXT " + text + "rules.txt"},
       {"text\\rules?.txt", text + "RULES.TXT " + text + "rules.txt"},
       {"text\\rules.txt", text + "rules.txt"},
@@ -84,8 +89,8 @@ TEST(MenuDownload, SendsWhatTheOffersSearchFinds) {
     ASSERT_TRUE(platform::FindFirst(file)) << c.file;
     Download d(false);
     d.Run("/F=" + file + " /T /I");
-    EXPECT_EQ(d.logs, (std::vector<std::string>{"Download: offered " + file + " (" +
-                                                c.sent + off}));
+    EXPECT_EQ(d.logs, (std::vector<std::string>{"Download: offered " + file +
+                                                " (" + c.sent + off}));
   }
 }
 
@@ -94,9 +99,11 @@ TEST(MenuDownload, WithTransfersOffAConsoleCallerIsOfferedAndNothingRuns) {
   dir.Write("RULES.TXT", "r");
   Download d(true, false);
   d.Run("/F=" + dir.path() + "RULES.TXT /T /I");
-  EXPECT_EQ(d.logs, (std::vector<std::string>{
-                        "Download: offered " + dir.path() + "RULES.TXT (" + dir.path() +
-                        "RULES.TXT), not sent: file transfers are off for this session"}));
+  EXPECT_EQ(
+      d.logs,
+      (std::vector<std::string>{
+          "Download: offered " + dir.path() + "RULES.TXT (" + dir.path() +
+          "RULES.TXT), not sent: file transfers are off for this session"}));
   EXPECT_EQ(d.io.suspended, 0);
 }
 
@@ -125,8 +132,9 @@ TEST(MenuDownload, MissingSzIsLoggedAndTheTerminalGivenBack) {
   Download d(true);
   d.Run("/F=" + dir.path() + "RULES.TXT /T /I");
   ::setenv("PATH", saved.c_str(), 1);
-  EXPECT_EQ(d.logs, (std::vector<std::string>{"Download: " + dir.path() +
-                                              "RULES.TXT not sent: sz (lrzsz) is not installed"}));
+  EXPECT_EQ(d.logs, (std::vector<std::string>{
+                        "Download: " + dir.path() +
+                        "RULES.TXT not sent: sz (lrzsz) is not installed"}));
   EXPECT_EQ(d.io.suspended, 1);
   EXPECT_EQ(d.io.resumed, 1);
 }
@@ -148,8 +156,9 @@ int WaitOrKill(pid_t pid, std::chrono::seconds limit) {
 // The board and rz each get one end of a socket pair as standard input and
 // output, as a caller's connection would be.
 TEST(MenuDownload, RzReceivesTheFileByteForByteOverZmodem) {
-  REQUIRE_PEER(nuvarion::testing::OnPath("sz") && nuvarion::testing::OnPath("rz"),
-               "lrzsz (sz, rz) is not installed");
+  REQUIRE_PEER(
+      nuvarion::testing::OnPath("sz") && nuvarion::testing::OnPath("rz"),
+      "lrzsz (sz, rz) is not installed");
   TempDir dir;
   std::string bytes(300000, '\0');
   std::mt19937 random(7);
@@ -197,10 +206,12 @@ TEST(MenuDownload, RzReceivesTheFileByteForByteOverZmodem) {
   ::close(pair[1]);
   const int board_status = WaitOrKill(board, std::chrono::seconds(120));
   const int rz_status = WaitOrKill(receiver, std::chrono::seconds(10));
-  EXPECT_TRUE(WIFEXITED(board_status) && WEXITSTATUS(board_status) == 0) << board_status;
+  EXPECT_TRUE(WIFEXITED(board_status) && WEXITSTATUS(board_status) == 0)
+      << board_status;
   EXPECT_TRUE(WIFEXITED(rz_status) && WEXITSTATUS(rz_status) == 0) << rz_status;
-  EXPECT_EQ(dir.Read(log_path.substr(dir.path().size())),
-            "Download: sent " + dir.path() + "files/" + name + " with ZMODEM\n");
+  EXPECT_EQ(
+      dir.Read(log_path.substr(dir.path().size())),
+      "Download: sent " + dir.path() + "files/" + name + " with ZMODEM\n");
   ASSERT_TRUE(dir.Exists("recv/" + name));
   const std::string received = dir.Read("recv/" + name);
   EXPECT_EQ(received.size(), bytes.size());
@@ -222,22 +233,41 @@ TEST(ZrinitWatch, SeesTheReceiversAnswerWhereverItIsSplit) {
     std::string bytes;
     bool answered;
   } cases[] = {
-      {"**\x18" "B0100000023be50\r\x8a\x11", true},
-      {"rz waiting\r\n**\x18" "B0100000023be50\r\x8a\x11", true},
-      {std::string("*\x18" "A\x01\x00\x00\x00\x23", 8), true},
-      {std::string("*\x18" "C\x01\x00\x00\x00\x23", 8), true},
-      {"**\x18" "B00000000000000\r\x8a\x11", false},
-      {"**\x18" "B0200000000000\r\x8a\x11", false},
+      {"**\x18"
+       "B0100000023be50\r\x8a\x11",
+       true},
+      {"rz waiting\r\n**\x18"
+       "B0100000023be50\r\x8a\x11",
+       true},
+      {std::string("*\x18"
+                   "A\x01\x00\x00\x00\x23",
+                   8),
+       true},
+      {std::string("*\x18"
+                   "C\x01\x00\x00\x00\x23",
+                   8),
+       true},
+      {"**\x18"
+       "B00000000000000\r\x8a\x11",
+       false},
+      {"**\x18"
+       "B0200000000000\r\x8a\x11",
+       false},
       {"**B0100000023be50\r\n", false},
-      {std::string("*\x18" "A\x02\x00\x00", 6), false},
+      {std::string("*\x18"
+                   "A\x02\x00\x00",
+                   6),
+       false},
       {"\x18\x18\x18\x18\x18", false},
   };
   for (const Case& c : cases) {
     for (size_t split = 0; split <= c.bytes.size(); ++split) {
-      SCOPED_TRACE(testing::Visible(c.bytes) + " split at " + std::to_string(split));
+      SCOPED_TRACE(testing::Visible(c.bytes) + " split at " +
+                   std::to_string(split));
       ZrinitWatch watch;
       const bool first = watch(std::string_view(c.bytes).substr(0, split));
-      EXPECT_EQ(watch(std::string_view(c.bytes).substr(split)) || first, c.answered);
+      EXPECT_EQ(watch(std::string_view(c.bytes).substr(split)) || first,
+                c.answered);
     }
   }
 }

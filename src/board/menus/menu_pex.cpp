@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,12 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include <time.h>
-
 #include "board/common/cp437.h"
+#include "board/menus/menu.h"
 #include "board/session/caller_program.h"
 #include "board/session/drop_files.h"
-#include "board/menus/menu.h"
 #include "platform/dos_path.h"
 
 namespace nuvarion::board {
@@ -108,7 +107,8 @@ DropFileCaller DoorCaller(const host::UserRecord& user, const UserBase& users) {
   c.data_phone = user.Text(R::kDataPhoneOffset, R::kPhoneWidth);
   c.level = user.Level();
   c.calls = static_cast<long>(user.Long(R::kCallsOffset));
-  c.last_call = MonthDayYear(static_cast<time_t>(user.Long(R::kLastCallOffset)));
+  c.last_call =
+      MonthDayYear(static_cast<time_t>(user.Long(R::kLastCallOffset)));
   char expiry[16] = "00/00/00";
   if (user.Byte(R::kExpDayOffset) != 0) {
     std::snprintf(expiry, sizeof expiry, "%02u/%02u/%02u",
@@ -204,10 +204,10 @@ void MenuRunModule(MenuContext& ctx, std::string_view parameter) {
   const std::vector<std::string> env = PrepareDoor(ctx, saved);
   ProgramResult r;
   try {
-    r = RunForCaller(
-        ctx.io, words, false,
-        ctx.io.IsInteractive() ? ProgramStreams::kCaller : ProgramStreams::kNull,
-        env);
+    r = RunForCaller(ctx.io, words, false,
+                     ctx.io.IsInteractive() ? ProgramStreams::kCaller
+                                            : ProgramStreams::kNull,
+                     env);
   } catch (const CallerGone& gone) {
     FinishDoor(ctx, saved);
     ctx.log("Module " + path + " stopped: " + gone.reason);
@@ -216,10 +216,11 @@ void MenuRunModule(MenuContext& ctx, std::string_view parameter) {
   FinishDoor(ctx, saved);
   const int status = r.status;
   if (r.start_error != 0) {
-    ctx.log("Module " + path + " cannot be started: " +
-            std::strerror(r.start_error));
+    ctx.log("Module " + path +
+            " cannot be started: " + std::strerror(r.start_error));
   } else if (r.exec_error != 0) {
-    ctx.log("Module " + path + " cannot be run: " + std::strerror(r.exec_error));
+    ctx.log("Module " + path +
+            " cannot be run: " + std::strerror(r.exec_error));
   } else if (WIFSIGNALED(status)) {
     ctx.log("Module " + path + " ended by signal " +
             std::to_string(WTERMSIG(status)));

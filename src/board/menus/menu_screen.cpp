@@ -24,7 +24,8 @@ bool IsPlainScreenName(std::string_view name) {
 void MenuShowScreen(MenuContext& ctx, std::string_view name) {
   const std::string shown(name);
   if (!IsPlainScreenName(name)) {
-    ctx.log("Screen \"" + shown + "\" refused: a screen name may not hold a "
+    ctx.log("Screen \"" + shown +
+            "\" refused: a screen name may not hold a "
             "path");
     return;
   }

@@ -33,18 +33,22 @@ class MenuTest : public ::testing::Test {
     ::mkdir(config.pex_dir.c_str(), 0755);
   }
   MenuContext Context() {
-    return MenuContext{config, io, [this](const std::string& line) { logs.push_back(line); }};
+    return MenuContext{
+        config, io, [this](const std::string& line) { logs.push_back(line); }};
   }
   // A shell-script module that records its arguments and standard streams.
   void WriteModule(const std::string& relative, const std::string& body = "",
                    mode_t mode = 0755) {
-    const std::string script = "#!/bin/sh\n"
-                               "out=" + board.path() + "marker\n"
-                               "printf '%s|' \"$0\" \"$@\" > \"$out\"\n"
-                               "echo >> \"$out\"\n"
-                               "s=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
-                               "echo \"$s\" >> \"$out\"\n" +
-                               body;
+    const std::string script =
+        "#!/bin/sh\n"
+        "out=" +
+        board.path() +
+        "marker\n"
+        "printf '%s|' \"$0\" \"$@\" > \"$out\"\n"
+        "echo >> \"$out\"\n"
+        "s=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
+        "echo \"$s\" >> \"$out\"\n" +
+        body;
     board.Write(relative, script);
     ASSERT_EQ(::chmod((board.path() + relative).c_str(), mode), 0);
   }
@@ -77,7 +81,8 @@ TEST_F(MenuTest, ScreenIsFoundByNameOrExtensionInAnyLetterCaseAndStopsAtCtrlZ) {
     std::string shown;
   };
   const std::string art = "\x1B[1;33mHello\xB0\xB1\r\n";
-  const std::string sauce = std::string("\x1A") + "SAUCE00Title of the art" + std::string(20, '\0');
+  const std::string sauce =
+      std::string("\x1A") + "SAUCE00Title of the art" + std::string(20, '\0');
   const Case cases[] = {
       {"NUVSTART", {{"nuvstart.ans", art + sauce}}, art},
       {"nuvstart", {{"NUVSTART.ANS", art}}, art},
@@ -107,17 +112,23 @@ TEST_F(MenuTest, ScreenThatCannotBeFoundIsLogged) {
   MenuContext ctx = Context();
   MenuShowScreen(ctx, "NUVEND");
   EXPECT_TRUE(io.screens.empty());
-  EXPECT_EQ(logs, std::vector<std::string>{"Screen NUVEND not found in " + config.text_dir +
-                                           " (tried the name, .ANS, .AVT and .ASC)"});
+  EXPECT_EQ(logs, std::vector<std::string>{
+                      "Screen NUVEND not found in " + config.text_dir +
+                      " (tried the name, .ANS, .AVT and .ASC)"});
 }
 
 // A screen name from an INI file may not reach outside the text directory.
 TEST_F(MenuTest, ScreenNamesWithPathsAreRefused) {
   board.Write("SECRET.ANS", "outside the text directory");
   board.Write("text/sub/INNER.ANS", "below the text directory");
-  const std::vector<std::string> names = {
-      "../SECRET", "..", "sub/INNER", "sub\\INNER", "..\\SECRET",
-      board.path() + "SECRET", std::string("SEC\0RET", 7), ""};
+  const std::vector<std::string> names = {"../SECRET",
+                                          "..",
+                                          "sub/INNER",
+                                          "sub\\INNER",
+                                          "..\\SECRET",
+                                          board.path() + "SECRET",
+                                          std::string("SEC\0RET", 7),
+                                          ""};
   for (const std::string& name : names) {
     SCOPED_TRACE(Visible(name));
     logs.clear();
@@ -125,7 +136,8 @@ TEST_F(MenuTest, ScreenNamesWithPathsAreRefused) {
     MenuShowScreen(ctx, name);
     EXPECT_TRUE(io.screens.empty());
     ASSERT_EQ(logs.size(), 1u);
-    EXPECT_EQ(logs[0], "Screen \"" + name + "\" refused: a screen name may not hold a path");
+    EXPECT_EQ(logs[0], "Screen \"" + name +
+                           "\" refused: a screen name may not hold a path");
   }
 }
 
@@ -133,14 +145,15 @@ TEST_F(MenuTest, ScreenNamesWithPathsAreRefused) {
 
 TEST_F(MenuTest, ModuleIsFoundByBareNameOrPathAndGetsItsArguments) {
   struct Case {
-    std::string file;       // below the board directory
+    std::string file;  // below the board directory
     std::string parameter;
-    std::string argv;       // as the module saw it
+    std::string argv;  // as the module saw it
   };
   const Case cases[] = {
       {"pex/kalmir.pex", "KALMIR /A", board.path() + "pex/kalmir.pex|/A|"},
       {"pex/TOOL", "tool", board.path() + "pex/TOOL|"},
-      {"pex/multi.pex", "  MULTI   /A\t/B x  ", board.path() + "pex/multi.pex|/A|/B|x|"},
+      {"pex/multi.pex", "  MULTI   /A\t/B x  ",
+       board.path() + "pex/multi.pex|/A|/B|x|"},
       {"pex/dialchek.pex", board.path() + "pex\\DIALCHEK.PEX",
        board.path() + "pex/dialchek.pex|"},
       {"other/place/mod", board.path() + "OTHER/place/MOD -q",
@@ -148,7 +161,8 @@ TEST_F(MenuTest, ModuleIsFoundByBareNameOrPathAndGetsItsArguments) {
       // Blanks in the path: the longest leading words that name a file.
       {"my pex/dial chek.pex", board.path() + "my pex\\DIAL CHEK.PEX",
        board.path() + "my pex/dial chek.pex|"},
-      {"my pex/a b", board.path() + "my pex/a b -x  y", board.path() + "my pex/a b|-x|y|"},
+      {"my pex/a b", board.path() + "my pex/a b -x  y",
+       board.path() + "my pex/a b|-x|y|"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.parameter);
@@ -177,8 +191,8 @@ TEST_F(MenuTest, RecordIsSavedBeforeTheModuleAndReadBackAfter) {
   std::string error;
   ASSERT_TRUE(users.Save(user, error)) << error;
   // Answered just now, in the board's copy only.
-  user.SetText(host::UserRecord::kVoicePhoneOffset, host::UserRecord::kPhoneWidth,
-               "555 0100");
+  user.SetText(host::UserRecord::kVoicePhoneOffset,
+               host::UserRecord::kPhoneWidth, "555 0100");
   const std::string ready = board.path() + "ready", go = board.path() + "go";
   ASSERT_EQ(::mkfifo(ready.c_str(), 0600), 0);
   ASSERT_EQ(::mkfifo(go.c_str(), 0600), 0);
@@ -197,25 +211,29 @@ TEST_F(MenuTest, RecordIsSavedBeforeTheModuleAndReadBackAfter) {
   ctx.caller = ModuleCaller{&user, &users, 3, board.path()};
   MenuRunModule(ctx, "KALMIR /A");
   module_side.join();
-  EXPECT_EQ(seen.Text(host::UserRecord::kVoicePhoneOffset, host::UserRecord::kPhoneWidth),
+  EXPECT_EQ(seen.Text(host::UserRecord::kVoicePhoneOffset,
+                      host::UserRecord::kPhoneWidth),
             "555 0100");
   EXPECT_EQ(user.Level(), 20);
-  EXPECT_EQ(user.Text(host::UserRecord::kVoicePhoneOffset, host::UserRecord::kPhoneWidth),
+  EXPECT_EQ(user.Text(host::UserRecord::kVoicePhoneOffset,
+                      host::UserRecord::kPhoneWidth),
             "555 0100");
   EXPECT_TRUE(logs.empty()) << logs[0];
 }
 
 TEST_F(MenuTest, WithoutATerminalTheModuleGetsNullStreamsAndNoBoardFiles) {
   // A file the board has open, inherited across fork unless closed.
-  const int board_fd = ::open((board.path() + "board-file").c_str(), O_CREAT | O_WRONLY, 0644);
+  const int board_fd =
+      ::open((board.path() + "board-file").c_str(), O_CREAT | O_WRONLY, 0644);
   ASSERT_GE(board_fd, 0);
   WriteModule("pex/PROBE", "[ -e /proc/$$/fd/" + std::to_string(board_fd) +
                                " ] && echo leaked >> \"$out\"\n");
   MenuContext ctx = Context();
   MenuRunModule(ctx, "PROBE");
   ::close(board_fd);
-  EXPECT_EQ(MarkerLines(), (std::vector<std::string>{board.path() + "pex/PROBE|", "/dev/null",
-                                                     "/dev/null", "/dev/null"}));
+  EXPECT_EQ(MarkerLines(),
+            (std::vector<std::string>{board.path() + "pex/PROBE|", "/dev/null",
+                                      "/dev/null", "/dev/null"}));
   EXPECT_TRUE(io.events.empty()) << "no terminal to hand over";
 }
 
@@ -246,7 +264,8 @@ TEST_F(InteractiveMenuTest, TerminalIsHandedOverForTheModuleAndTakenBack) {
 // pause may be timed) is not the module's: the module starts with every
 // signal at its default and none blocked.
 TEST_F(MenuTest, ModuleStartsWithDefaultSignalsNoneIgnoredOrBlocked) {
-  struct sigaction ignore {}, catch_it {}, old_pipe {}, old_hup {}, old_term {};
+  struct sigaction ignore {
+  }, catch_it{}, old_pipe{}, old_hup{}, old_term{};
   ignore.sa_handler = SIG_IGN;
   catch_it.sa_handler = [](int) {};
   ::sigaction(SIGPIPE, &ignore, &old_pipe);
@@ -266,14 +285,17 @@ TEST_F(MenuTest, ModuleStartsWithDefaultSignalsNoneIgnoredOrBlocked) {
     void* restorer;
     uint64_t mask;
   } kernel_ignore{reinterpret_cast<void*>(SIG_IGN), 0, nullptr, 0}, old_33{};
-  ASSERT_EQ(::syscall(SYS_rt_sigaction, 33, &kernel_ignore, &old_33, sizeof old_33.mask), 0);
+  ASSERT_EQ(::syscall(SYS_rt_sigaction, 33, &kernel_ignore, &old_33,
+                      sizeof old_33.mask),
+            0);
 
   // Read by the shell itself (no child of its own), so what it reports is
   // what it was started with.
-  WriteModule("pex/SIGNALS",
-              "while read -r line; do\n"
-              "  case $line in SigBlk:*|SigIgn:*) echo \"$line\" >> \"$out\";; esac\n"
-              "done < /proc/self/status\n");
+  WriteModule(
+      "pex/SIGNALS",
+      "while read -r line; do\n"
+      "  case $line in SigBlk:*|SigIgn:*) echo \"$line\" >> \"$out\";; esac\n"
+      "done < /proc/self/status\n");
   MenuContext ctx = Context();
   MenuRunModule(ctx, "SIGNALS");
 
@@ -291,7 +313,9 @@ TEST_F(MenuTest, ModuleStartsWithDefaultSignalsNoneIgnoredOrBlocked) {
 
 TEST_F(MenuTest, ModuleThatCannotRunIsLoggedAndTheCallReturns) {
   WriteModule("pex/NOEXEC.PEX", "", 0644);
-  board.Write("pex/GARBAGE.PEX", std::string("\x7F" "ELF not really", 15));
+  board.Write("pex/GARBAGE.PEX", std::string("\x7F"
+                                             "ELF not really",
+                                             15));
   ::chmod((board.path() + "pex/GARBAGE.PEX").c_str(), 0755);
   WriteModule("pex/FAILS", "exit 3\n");
   board.Write("pex/DIRMOD.PEX/inside", "");
@@ -301,12 +325,18 @@ TEST_F(MenuTest, ModuleThatCannotRunIsLoggedAndTheCallReturns) {
   };
   const std::string pex = board.path() + "pex";
   const Case cases[] = {
-      {"MISSING /A", "Module MISSING not found (PEX directory " + pex + ")", false},
+      {"MISSING /A", "Module MISSING not found (PEX directory " + pex + ")",
+       false},
       {"DIRMOD", "Module DIRMOD not found (PEX directory " + pex + ")", false},
-      {board.path() + "nowhere/MOD", "Module " + board.path() + "nowhere/MOD not found (PEX directory " + pex + ")", false},
+      {board.path() + "nowhere/MOD",
+       "Module " + board.path() + "nowhere/MOD not found (PEX directory " +
+           pex + ")",
+       false},
       {"   ", "Run module: no module named", false},
       {"NOEXEC", "Module " + pex + "/NOEXEC.PEX is not executable", false},
-      {"GARBAGE", "Module " + pex + "/GARBAGE.PEX cannot be run: Exec format error", false},
+      {"GARBAGE",
+       "Module " + pex + "/GARBAGE.PEX cannot be run: Exec format error",
+       false},
       {"FAILS", "Module " + pex + "/FAILS ended with code 3", true},
   };
   for (const Case& c : cases) {

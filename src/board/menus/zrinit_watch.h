@@ -15,8 +15,15 @@ class ZrinitWatch {
     for (char c : bytes) {
       if (seen_) break;
       last_ = last_.substr(last_.size() == 4 ? 1 : 0) + c;
-      seen_ = last_ == "\x18" "B01" || last_.ends_with("\x18" "A\x01") ||
-              last_.ends_with("\x18" "C\x01");
+      seen_ = last_ ==
+                  "\x18"
+                  "B01" ||
+              last_.ends_with(
+                  "\x18"
+                  "A\x01") ||
+              last_.ends_with(
+                  "\x18"
+                  "C\x01");
     }
     return seen_;
   }

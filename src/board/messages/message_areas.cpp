@@ -7,8 +7,8 @@
 #include <optional>
 #include <utility>
 
-#include "board/messages/bad_mail.h"
 #include "board/common/ftn_address.h"
+#include "board/messages/bad_mail.h"
 #include "board/messages/jam/jam_format.h"
 #include "board/messages/msgid_serial.h"
 #include "platform/line_ends.h"
@@ -80,7 +80,8 @@ class MsgTmpText : public jam::TextSource {
   void Convert(char* text, size_t size) {
     auto find = [&](char c, size_t from) {
       const void* at = std::memchr(text + from, c, size - from);
-      return at ? static_cast<size_t>(static_cast<const char*>(at) - text) : size;
+      return at ? static_cast<size_t>(static_cast<const char*>(at) - text)
+                : size;
     };
     size_t next_lf = find('\n', 0), next_cr = find('\r', 0);
     for (size_t i = 0; i < size;) {
@@ -110,7 +111,8 @@ std::string ReadBody(const std::string& path) {
   std::string body;
   if (!file.Open(path, platform::TextFile::Mode::kRead)) return body;
   char block[64 * 1024];
-  for (size_t n; (n = file.Read(block, sizeof block)) > 0;) body.append(block, n);
+  for (size_t n; (n = file.Read(block, sizeof block)) > 0;)
+    body.append(block, n);
   return body;
 }
 
@@ -128,9 +130,12 @@ jam::Subfield Field(uint16_t id, std::string_view data) {
 
 uint32_t KindAttribute(AreaKind kind) {
   switch (kind) {
-    case AreaKind::kLocal: return jam::attribute::kTypeLocal;
-    case AreaKind::kEcho: return jam::attribute::kTypeEcho;
-    case AreaKind::kNet: return jam::attribute::kTypeNet;
+    case AreaKind::kLocal:
+      return jam::attribute::kTypeLocal;
+    case AreaKind::kEcho:
+      return jam::attribute::kTypeEcho;
+    case AreaKind::kNet:
+      return jam::attribute::kTypeNet;
   }
   return 0;
 }
@@ -160,7 +165,8 @@ std::string ReportAbout(std::string_view text) {
   return "";
 }
 
-std::optional<std::string_view> AboutKludge(const std::vector<jam::SubfieldView>& subfields) {
+std::optional<std::string_view> AboutKludge(
+    const std::vector<jam::SubfieldView>& subfields) {
   for (const jam::SubfieldView& s : subfields) {
     if (s.id == jam::subfield::kFtsKludge && s.data.starts_with(kAboutKludge))
       return s.data.substr(kAboutKludge.size());
@@ -240,8 +246,8 @@ long MessageAreas::Post(const Draft& d) {
   const std::string body = ReadBody(msgtmp);
   std::string header = kKeptPostArea + std::to_string(d.area) + "\n" +
                        "From: " + std::string(d.from) + "\n" +
-                       "To: " + std::string(d.to) + "\n" +
-                       kKeptPostSubject + std::string(d.subject) + "\n";
+                       "To: " + std::string(d.to) + "\n" + kKeptPostSubject +
+                       std::string(d.subject) + "\n";
   if (d.netmail) header += "Netmail to: " + FormatNetAddress(d.dest) + "\n";
   header += kKeptPostReason + reason + "\n";
   std::string kept, error;
@@ -284,7 +290,8 @@ long MessageAreas::Store(const Draft& d, jam::TextSource& text,
   uint32_t serial = 0;
   const platform::LockWait wait{append_options_.lock_wait,
                                 append_options_.interrupted};
-  if (!NextMsgIdSerial(config_.dir + kSerialFile, serial, reason, wait)) return -1;
+  if (!NextMsgIdSerial(config_.dir + kSerialFile, serial, reason, wait))
+    return -1;
   char serial_hex[9];
   std::snprintf(serial_hex, sizeof serial_hex, "%08x", serial);
   // A board without a network address still needs MSGIDs unique to it.

@@ -1,6 +1,6 @@
 // The board's message areas: each [Area N] of board.ini is a JAM base that
-// FidoNet tools read (see board/messages/jam/). Posts take their body from MSGTMP in
-// the node's work folder, a DOS text file.
+// FidoNet tools read (see board/messages/jam/). Posts take their body from
+// MSGTMP in the node's work folder, a DOS text file.
 //
 // A post that fails returns -1, writes one log line saying why, and keeps the
 // body in the bad-mail folder (named in that line), so nothing is lost. A
@@ -32,7 +32,8 @@ std::string ReportAbout(std::string_view text);
 // The name a message's NUVARION-ABOUT kludge holds (a view into its
 // subfields); none for messages without one (not reports, or written
 // before the board added it).
-std::optional<std::string_view> AboutKludge(const std::vector<jam::SubfieldView>& subfields);
+std::optional<std::string_view> AboutKludge(
+    const std::vector<jam::SubfieldView>& subfields);
 
 class MessageAreas {
  public:

@@ -1,11 +1,10 @@
 // Several nodes, and other JAM tools, writing one base at the same time.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <set>
-
-#include <gtest/gtest.h>
 
 #include "board/messages/jam/jam_base.h"
 #include "board/messages/message_areas.h"
@@ -52,8 +51,8 @@ TEST_F(ConcurrentPostTest, ThirtyTwoNodesLoseNothingAndShareNoNumber) {
       (void)::read(go[0], &c, 1);  // all start together when the pipe closes
       MessageAreas areas(config_, [](const std::string&) { ::_exit(3); });
       for (int j = 0; j < kPostsEach; ++j) {
-        const std::string from = "Node " + std::to_string(k) + " post " +
-                                 std::to_string(j);
+        const std::string from =
+            "Node " + std::to_string(k) + " post " + std::to_string(j);
         int32_t n = static_cast<int32_t>(
             areas.PostMessage(from, "All", "Load", 2, 0, work));
         if (n < 0 || ::write(numbers[1], &n, sizeof n) != sizeof n) ::_exit(2);
@@ -66,7 +65,8 @@ TEST_F(ConcurrentPostTest, ThirtyTwoNodesLoseNothingAndShareNoNumber) {
   ::close(numbers[1]);
   ::close(go[1]);
   std::vector<int32_t> got;
-  for (int32_t n; ::read(numbers[0], &n, sizeof n) == sizeof n;) got.push_back(n);
+  for (int32_t n; ::read(numbers[0], &n, sizeof n) == sizeof n;)
+    got.push_back(n);
   ::close(numbers[0]);
   for (pid_t pid : children) {
     int status = 0;
@@ -95,8 +95,8 @@ TEST_F(ConcurrentPostTest, ThirtyTwoNodesLoseNothingAndShareNoNumber) {
     EXPECT_EQ(m.header.message_number, reader.NumberAt(i));
     const std::string from = *m.Find(jam::subfield::kSenderName);
     // Each text belongs with its own header.
-    EXPECT_EQ(m.text, "Body of node " + from.substr(5, from.find(' ', 5) - 5) +
-                          "\r");
+    EXPECT_EQ(m.text,
+              "Body of node " + from.substr(5, from.find(' ', 5) - 5) + "\r");
     senders.insert(from);
     ids.insert(*m.Find(jam::subfield::kMsgId));
   }
@@ -111,8 +111,8 @@ TEST_F(ConcurrentPostTest, PostWaitsForAnotherToolsLock) {
   board_.Write("node1/MSGTMP", "text\r\n");
   std::vector<std::string> log;
   MessageAreas areas(config_, [&](const std::string& l) { log.push_back(l); });
-  ASSERT_EQ(areas.PostMessage("A", "B", "first", 2, 0, board_.path() + "node1/"),
-            1);
+  ASSERT_EQ(
+      areas.PostMessage("A", "B", "first", 2, 0, board_.path() + "node1/"), 1);
 
   int locked[2];
   ASSERT_EQ(::pipe(locked), 0);
@@ -137,8 +137,9 @@ TEST_F(ConcurrentPostTest, PostWaitsForAnotherToolsLock) {
   char c = 0;
   ASSERT_EQ(::read(locked[0], &c, 1), 1);
   ::close(locked[0]);
-  EXPECT_EQ(areas.PostMessage("A", "B", "second", 2, 0, board_.path() + "node1/"),
-            101);
+  EXPECT_EQ(
+      areas.PostMessage("A", "B", "second", 2, 0, board_.path() + "node1/"),
+      101);
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

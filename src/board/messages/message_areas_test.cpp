@@ -1,12 +1,11 @@
 #include "board/messages/message_areas.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <ctime>
 #include <regex>
 #include <set>
-
-#include <gtest/gtest.h>
 
 #include "board/messages/jam/jam_base.h"
 #include "tests/support/scripted_host.h"
@@ -30,7 +29,8 @@ constexpr char kBoardIni[] =
     "[Area 5]\r\nName = Foreign\r\nKind = local\r\nBase = foreign\r\n";
 
 // 2:280/1, then a second address that must never be used.
-const std::string kAkaPro("\x02\0\x18\x01\x01\0\0\0\x02\0\x18\x01\x64\0\0\0", 16);
+const std::string kAkaPro("\x02\0\x18\x01\x01\0\0\0\x02\0\x18\x01\x64\0\0\0",
+                          16);
 
 class MessageAreasTest : public ::testing::Test {
  protected:
@@ -45,7 +45,8 @@ class MessageAreasTest : public ::testing::Test {
   }
 
   MessageAreas Areas() {
-    return MessageAreas(config_, [this](const std::string& l) { log_.push_back(l); });
+    return MessageAreas(config_,
+                        [this](const std::string& l) { log_.push_back(l); });
   }
 
   jam::Message ReadBack(const std::string& base, size_t index) {
@@ -67,7 +68,9 @@ class MessageAreasTest : public ::testing::Test {
 
 TEST_F(MessageAreasTest, PostWritesEveryField) {
   MessageAreas areas = Areas();
-  const std::string title = "Nuvarion 2.20\xE1" "1";
+  const std::string title =
+      "Nuvarion 2.20\xE1"
+      "1";
   ASSERT_EQ(areas.PostMessage(title, "Sysop", "New User", 1, 1, Work()), 1);
   EXPECT_TRUE(log_.empty());
 
@@ -231,18 +234,23 @@ TEST_F(MessageAreasTest, LongBodyIsStoredExactlyAcrossBlocks) {
       line.assign(200, '\x01');
     } else {
       if (i % 7 == 0) line += '\x01';
-      line.append(1 + i * 37 % 301, i % 3 ? static_cast<char>('a' + i % 26) : '\x01');
+      line.append(1 + i * 37 % 301,
+                  i % 3 ? static_cast<char>('a' + i % 26) : '\x01');
     }
     if (i % 11 == 0) line += "\rlone CR";
     line += i % 5 == 0 ? "\n" : "\r\n";
     dos += line;
     for (size_t k = 0; k < line.size(); ++k) {
-      if (line[k] == '\r' && k + 1 < line.size() && line[k + 1] == '\n') continue;
+      if (line[k] == '\r' && k + 1 < line.size() && line[k + 1] == '\n')
+        continue;
       const bool start = want.empty() || want.back() == '\r';
-      want += line[k] == '\n' ? '\r' : (start && line[k] == '\x01' ? '@' : line[k]);
+      want +=
+          line[k] == '\n' ? '\r' : (start && line[k] == '\x01' ? '@' : line[k]);
     }
   }
-  board_.Write("node1/MSGTMP", dos + "\x1A" "after the end");
+  board_.Write("node1/MSGTMP", dos +
+                                   "\x1A"
+                                   "after the end");
   MessageAreas areas = Areas();
   ASSERT_EQ(areas.PostMessage("Me", "You", "s", 1, 0, Work()), 1);
   const jam::Message m = ReadBack("msgbase/sysop", 0);
@@ -264,19 +272,26 @@ TEST_F(MessageAreasTest, PostIntoABaseCutShortGoesToBadMail) {
     ASSERT_EQ(areas.PostMessage("Me", "You", "Second", 1, 0, Work()), 2);
     const std::string path = board_.path() + file;
     ASSERT_EQ(::truncate(path.c_str(), 8), 0);
-    const std::string before = board_.Read("msgbase/sysop.jhr") + board_.Read("msgbase/sysop.jdt") +
+    const std::string before = board_.Read("msgbase/sysop.jhr") +
+                               board_.Read("msgbase/sysop.jdt") +
                                board_.Read("msgbase/sysop.jdx");
     EXPECT_EQ(areas.PostMessage("Me", "You", "Third", 1, 0, Work()), -1);
     ASSERT_EQ(log_.size(), 1u);
-    EXPECT_EQ(log_[0].rfind("Message to area 1 failed: " + path + " is cut short: ", 0), 0u)
+    EXPECT_EQ(log_[0].rfind(
+                  "Message to area 1 failed: " + path + " is cut short: ", 0),
+              0u)
         << log_[0];
     const std::string marker = "; the message is kept in ";
     const size_t at = log_[0].find(marker);
     ASSERT_NE(at, std::string::npos) << log_[0];
-    const std::string kept = board_.Read(log_[0].substr(at + marker.size() + board_.path().size()));
+    const std::string kept =
+        board_.Read(log_[0].substr(at + marker.size() + board_.path().size()));
     EXPECT_NE(kept.find("Subject: Third\r\n"), std::string::npos) << kept;
-    EXPECT_NE(kept.find("\r\n\r\nLine one\r\nLine \xC4 two\r\n"), std::string::npos) << kept;
-    EXPECT_EQ(board_.Read("msgbase/sysop.jhr") + board_.Read("msgbase/sysop.jdt") +
+    EXPECT_NE(kept.find("\r\n\r\nLine one\r\nLine \xC4 two\r\n"),
+              std::string::npos)
+        << kept;
+    EXPECT_EQ(board_.Read("msgbase/sysop.jhr") +
+                  board_.Read("msgbase/sysop.jdt") +
                   board_.Read("msgbase/sysop.jdx"),
               before);
   }
@@ -289,9 +304,13 @@ TEST_F(MessageAreasTest, ReportCarriesWhoseItIs) {
     const char* body;
     const char* about;  // nullptr: no such kludge
   } cases[] = {
-      {"New User", " \r\n > NewUser information about Ann Caller\r\n\r\nQ : A\r\n", "Ann Caller"},
-      {"New User", "\r\n   \r\n > NewUser information about J\x81rgen\r\n", "J\x81rgen"},
-      {"New User", " \r\nSomething else\r\n > NewUser information about Eve\r\n", nullptr},
+      {"New User",
+       " \r\n > NewUser information about Ann Caller\r\n\r\nQ : A\r\n",
+       "Ann Caller"},
+      {"New User", "\r\n   \r\n > NewUser information about J\x81rgen\r\n",
+       "J\x81rgen"},
+      {"New User",
+       " \r\nSomething else\r\n > NewUser information about Eve\r\n", nullptr},
       {"Welcome", " \r\n > NewUser information about Ann Caller\r\n", nullptr},
   };
   for (const auto& c : cases) {
@@ -317,7 +336,7 @@ TEST_F(MessageAreasTest, FindIsTrueExactlyForUsableConfiguredAreas) {
   const struct {
     int area;
     bool found;
-  } cases[] = {{1, true}, {2, true}, {3, true}, {4, false},
+  } cases[] = {{1, true},  {2, true},  {3, true}, {4, false},
                {5, false}, {0, false}, {9, false}};
   for (const auto& c : cases) {
     EXPECT_EQ(areas.Find(c.area) != 0, c.found) << c.area;

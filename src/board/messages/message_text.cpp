@@ -16,8 +16,10 @@ constexpr char32_t kReplacement = 0xFFFD;
 bool SameNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    const char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
-    const char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
+    const char x =
+        a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
+    const char y =
+        b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
     if (x != y) return false;
   }
   return true;
@@ -28,7 +30,7 @@ std::string Decode(std::string_view text, Charset charset, bool multiline) {
   const std::string_view bytes = multiline ? std::string_view(lf) : text;
   std::string out;
   out.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size(); ) {
+  for (size_t i = 0; i < bytes.size();) {
     char32_t cp;
     if (charset == Charset::kUtf8) {
       cp = NextUtf8(bytes, i).value_or(kReplacement);
@@ -53,12 +55,14 @@ std::optional<Charset> KludgeCharset(std::string_view v) {
   size_t colon = v.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
   std::string_view key = v.substr(0, colon);
-  if (!SameNoCase(key, "CHRS") && !SameNoCase(key, "CHARSET")) return std::nullopt;
+  if (!SameNoCase(key, "CHRS") && !SameNoCase(key, "CHARSET"))
+    return std::nullopt;
   std::string_view id = v.substr(colon + 1);
   while (!id.empty() && id.front() == ' ') id.remove_prefix(1);
   id = id.substr(0, id.find(' '));
   if (SameNoCase(id, "UTF-8") || SameNoCase(id, "UTF8")) return Charset::kUtf8;
-  if (SameNoCase(id, "LATIN-1") || SameNoCase(id, "ISO-8859-1")) return Charset::kLatin1;
+  if (SameNoCase(id, "LATIN-1") || SameNoCase(id, "ISO-8859-1"))
+    return Charset::kLatin1;
   return Charset::kCp437;  // CP437, IBMPC and anything unknown
 }
 
@@ -75,7 +79,9 @@ Charset FirstCharset(const Subfields& subfields) {
 
 }  // namespace
 
-Charset MessageCharset(const jam::Message& m) { return FirstCharset(m.subfields); }
+Charset MessageCharset(const jam::Message& m) {
+  return FirstCharset(m.subfields);
+}
 
 Charset MessageCharset(const std::vector<jam::SubfieldView>& subfields) {
   return FirstCharset(subfields);

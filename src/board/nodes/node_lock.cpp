@@ -14,17 +14,22 @@ namespace nuvarion::board {
 namespace {
 
 // Opens and locks one node's lock file without waiting; not open when taken.
-platform::File TryLock(const std::string& path, bool& busy, std::string& error) {
+platform::File TryLock(const std::string& path, bool& busy,
+                       std::string& error) {
   busy = false;
   platform::FileError failed;
   platform::File file = platform::OpenForUpdate(path, O_CREAT, failed);
   if (file.is_open()) {
     switch (platform::TryLock(file, platform::LockKind::kExclusive,
                               platform::kWholeFile, failed)) {
-      case platform::LockResult::kLocked: return file;
-      case platform::LockResult::kBusy: busy = true; return platform::File();
+      case platform::LockResult::kLocked:
+        return file;
+      case platform::LockResult::kBusy:
+        busy = true;
+        return platform::File();
       case platform::LockResult::kFailed:
-      case platform::LockResult::kInterrupted: break;
+      case platform::LockResult::kInterrupted:
+        break;
     }
   }
   error = failed.text;
@@ -32,7 +37,8 @@ platform::File TryLock(const std::string& path, bool& busy, std::string& error) 
 }
 
 // The node's line: who, and since when. Rewritten whole each time.
-void WriteHolder(const platform::File& file, std::string_view name, long long since) {
+void WriteHolder(const platform::File& file, std::string_view name,
+                 long long since) {
   std::string line(name);
   line += '\t' + std::to_string(since) + '\n';
   platform::FileError failed;
@@ -46,15 +52,16 @@ void NodeLock::SetCaller(std::string_view name) const {
   if (file_.is_open()) WriteHolder(file_, name, since_);
 }
 
-bool NodeLock::Describe(const std::string& board_dir, int node, std::string& name,
-                        long long& since) {
+bool NodeLock::Describe(const std::string& board_dir, int node,
+                        std::string& name, long long& since) {
   name.clear();
   since = 0;
   platform::FileError failed;
   const platform::File file = platform::OpenForReading(
       board_dir + "nodes/node" + std::to_string(node) + ".lck", failed);
   if (!file.is_open() ||
-      !platform::HeldByAnother(file, platform::LockKind::kExclusive, platform::kWholeFile)) {
+      !platform::HeldByAnother(file, platform::LockKind::kExclusive,
+                               platform::kWholeFile)) {
     return false;
   }
   char buf[256];
@@ -72,8 +79,9 @@ bool NodeLock::InUse(const std::string& board_dir, int node) {
   platform::FileError failed;
   const platform::File file = platform::OpenForReading(
       board_dir + "nodes/node" + std::to_string(node) + ".lck", failed);
-  return file.is_open() && platform::HeldByAnother(file, platform::LockKind::kExclusive,
-                                                   platform::kWholeFile);
+  return file.is_open() &&
+         platform::HeldByAnother(file, platform::LockKind::kExclusive,
+                                 platform::kWholeFile);
 }
 
 bool NodeLock::Acquire(const std::string& board_dir, int nodes, int requested,
@@ -92,7 +100,8 @@ bool NodeLock::Acquire(const std::string& board_dir, int nodes, int requested,
   int last = requested > 0 ? requested : nodes;
   for (int n = first; n <= last; ++n) {
     bool busy = false;
-    platform::File file = TryLock(dir + "/node" + std::to_string(n) + ".lck", busy, error);
+    platform::File file =
+        TryLock(dir + "/node" + std::to_string(n) + ".lck", busy, error);
     if (file.is_open()) {
       file_ = std::move(file);
       node_ = n;

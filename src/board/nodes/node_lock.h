@@ -31,8 +31,8 @@ class NodeLock {
   // Who holds node `node` now: false when nobody does (see InUse). `name` is
   // empty while the caller is logging on; `since` is when the session took
   // the node (seconds since 1970).
-  static bool Describe(const std::string& board_dir, int node, std::string& name,
-                       long long& since);
+  static bool Describe(const std::string& board_dir, int node,
+                       std::string& name, long long& since);
 
   // True when a session holds node `node` of the board now. What a node
   // left behind while nobody holds it (an activity note, a report file)

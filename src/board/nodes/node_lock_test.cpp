@@ -1,10 +1,9 @@
 #include "board/nodes/node_lock.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/scripted_host.h"
 
@@ -37,7 +36,8 @@ class Holder {
   ~Holder() { Kill(); }
   void Kill() {
     if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);  // no destructor, no cleanup: the lock must go anyway
+    ::kill(pid_,
+           SIGKILL);  // no destructor, no cleanup: the lock must go anyway
     ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
   }

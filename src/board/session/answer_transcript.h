@@ -30,7 +30,9 @@ class TranscriptIo : public CallerIo {
   void WriteScreen(std::string_view cp437) override { io_.WriteScreen(cp437); }
   std::string ReadField(int max_length, int mode) override;
   // Passes through: a password is never part of the transcript.
-  std::string ReadSecret(int max_length) override { return io_.ReadSecret(max_length); }
+  std::string ReadSecret(int max_length) override {
+    return io_.ReadSecret(max_length);
+  }
   bool AskYesNo(bool default_yes) override;
   std::string GoneWhileWaiting() override { return io_.GoneWhileWaiting(); }
   bool IsInteractive() const override { return io_.IsInteractive(); }
@@ -44,7 +46,9 @@ class TranscriptIo : public CallerIo {
                         const RelayOptions& options) override {
     return io_.RelayProgram(to_program, from_program, options);
   }
-  void WatchProgram(int program_done) override { io_.WatchProgram(program_done); }
+  void WatchProgram(int program_done) override {
+    io_.WatchProgram(program_done);
+  }
 
  private:
   CallerIo& io_;

@@ -62,7 +62,8 @@ int BoardHost::ReadIni(std::string_view path, std::string_view key,
   if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
   CachedIni& cached = ini_cache_[file];
   const long long mtime =
-      static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+      static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL +
+      st.st_mtim.tv_nsec;
   if (cached.mtime_ns != mtime || cached.size != st.st_size) {
     if (!IniFile::Load(file, cached.ini)) return 0;
     cached.mtime_ns = mtime;
@@ -114,8 +115,11 @@ int BoardHost::AskYesNo(int default_yes) {
 
 int BoardHost::MenuFunction(int number, std::string_view parameter) {
   NoteReportFile();
-  MenuContext ctx{config_, io_, [this](const std::string& l) { BoardLog(l); },
-                  options_.fast, options_.send_files,
+  MenuContext ctx{config_,
+                  io_,
+                  [this](const std::string& l) { BoardLog(l); },
+                  options_.fast,
+                  options_.send_files,
                   ModuleCaller{&user_, &users_, options_.node, work_dir_}};
   try {
     io_.Flush();
@@ -144,9 +148,8 @@ long BoardHost::PostMessage(std::string_view from, std::string_view to,
                             std::string_view subject, int area, int flag) {
   const bool is_report = PostIsReport();
   const int kept = areas_->kept();
-  return NotePost(
-      areas_->PostMessage(from, to, subject, area, flag, work_dir_), kept,
-      is_report);
+  return NotePost(areas_->PostMessage(from, to, subject, area, flag, work_dir_),
+                  kept, is_report);
 }
 
 long BoardHost::PostNetmail(std::string_view from, std::string_view to,

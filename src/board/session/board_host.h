@@ -37,7 +37,7 @@ class MessageAreas;
 class BoardHost : public host::HostServices {
  public:
   struct Options {
-    bool fast = false;  // pauses and delays return at once
+    bool fast = false;       // pauses and delays return at once
     bool send_files = true;  // menu function 32 sends with ZMODEM
     int node = 1;            // the caller's node, for companion modules
   };

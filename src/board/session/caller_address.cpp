@@ -14,18 +14,22 @@ constexpr size_t kAddressMax = 64;
 std::string PeerOf(int fd) {
   sockaddr_storage peer{};
   socklen_t size = sizeof peer;
-  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0) return "";
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0)
+    return "";
   char text[INET6_ADDRSTRLEN] = "";
   if (peer.ss_family == AF_INET) {
     const auto* in = reinterpret_cast<const sockaddr_in*>(&peer);
-    if (::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text) == nullptr) return "";
+    if (::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text) == nullptr)
+      return "";
   } else if (peer.ss_family == AF_INET6) {
     const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&peer);
     // An IPv4 caller on an IPv6 socket is written as IPv4, as socat does.
     if (IN6_IS_ADDR_V4MAPPED(&in6->sin6_addr)) {
-      if (::inet_ntop(AF_INET, &in6->sin6_addr.s6_addr[12], text, sizeof text) == nullptr)
+      if (::inet_ntop(AF_INET, &in6->sin6_addr.s6_addr[12], text,
+                      sizeof text) == nullptr)
         return "";
-    } else if (::inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text) == nullptr) {
+    } else if (::inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text) ==
+               nullptr) {
       return "";
     }
   }
@@ -45,7 +49,8 @@ std::string Tidy(const char* value) {
 
 }  // namespace
 
-std::string CallerAddress(int fd, const std::function<const char*(const char*)>& getenv) {
+std::string CallerAddress(
+    int fd, const std::function<const char*(const char*)>& getenv) {
   if (std::string peer = PeerOf(fd); !peer.empty()) return peer;
   auto env = [&](const char* name) -> std::string {
     const char* value = getenv ? getenv(name) : std::getenv(name);

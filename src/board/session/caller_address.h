@@ -13,7 +13,7 @@ namespace nuvarion::board {
 // is known (a local terminal, a pipe). `getenv` is the environment to read
 // (std::getenv unless a test gives its own). Only printable ASCII is kept
 // of what the environment says, at most 64 characters.
-std::string CallerAddress(int fd,
-                          const std::function<const char*(const char*)>& getenv = nullptr);
+std::string CallerAddress(
+    int fd, const std::function<const char*(const char*)>& getenv = nullptr);
 
 }  // namespace nuvarion::board

@@ -1,13 +1,12 @@
 #include "board/session/caller_address.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <map>
-
-#include <gtest/gtest.h>
 
 namespace nuvarion::board {
 namespace {
@@ -26,7 +25,8 @@ struct LoopbackConnection {
         ::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size) != 0)
       return;
     client = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (::connect(client, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) return;
+    if (::connect(client, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0)
+      return;
     server = ::accept(listener, nullptr, nullptr);
     ::close(listener);
   }
@@ -56,12 +56,23 @@ TEST(CallerAddressTest, TheSocketFirstThenWhatTheEnvironmentSays) {
   } cases[] = {
       {"a TCP socket wins over the environment", tcp.server, all, "127.0.0.1"},
       {"socat's socketpair", pair[0], all, "192.0.2.1"},
-      {"sshd", pipe_fds[0], {{"SSH_CONNECTION", "2001:db8::5 52000 2001:db8::1 22"},
-                             {"REMOTE_HOST", "caller.example"}}, "2001:db8::5"},
-      {"REMOTE_HOST last", pipe_fds[0], {{"REMOTE_HOST", "caller.example"}}, "caller.example"},
-      {"an empty value passes on", pipe_fds[0], {{"SOCAT_PEERADDR", ""}, {"REMOTE_HOST", "h"}},
+      {"sshd",
+       pipe_fds[0],
+       {{"SSH_CONNECTION", "2001:db8::5 52000 2001:db8::1 22"},
+        {"REMOTE_HOST", "caller.example"}},
+       "2001:db8::5"},
+      {"REMOTE_HOST last",
+       pipe_fds[0],
+       {{"REMOTE_HOST", "caller.example"}},
+       "caller.example"},
+      {"an empty value passes on",
+       pipe_fds[0],
+       {{"SOCAT_PEERADDR", ""}, {"REMOTE_HOST", "h"}},
        "h"},
-      {"control bytes dropped", pipe_fds[0], {{"REMOTE_HOST", "ho\x1b[2Jst"}}, "ho[2Jst"},
+      {"control bytes dropped",
+       pipe_fds[0],
+       {{"REMOTE_HOST", "ho\x1b[2Jst"}},
+       "ho[2Jst"},
       {"nothing known", pipe_fds[0], {}, ""},
   };
   for (const auto& c : cases) {
@@ -69,7 +80,8 @@ TEST(CallerAddressTest, TheSocketFirstThenWhatTheEnvironmentSays) {
     EXPECT_EQ(CallerAddress(c.fd,
                             [&](const char* name) -> const char* {
                               auto it = c.env.find(name);
-                              return it == c.env.end() ? nullptr : it->second.c_str();
+                              return it == c.env.end() ? nullptr
+                                                       : it->second.c_str();
                             }),
               c.address);
   }

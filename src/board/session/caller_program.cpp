@@ -56,7 +56,8 @@ struct ChildSetup {
   } default_action{};
   for (int sig = 1; sig < NSIG; ++sig) {
     if (sig == SIGKILL || sig == SIGSTOP) continue;
-    ::syscall(SYS_rt_sigaction, sig, &default_action, nullptr, sizeof default_action.mask);
+    ::syscall(SYS_rt_sigaction, sig, &default_action, nullptr,
+              sizeof default_action.mask);
   }
   sigset_t none;
   sigemptyset(&none);
@@ -68,7 +69,8 @@ struct ChildSetup {
   }
   // The board's own files (log, user base, locks, pipes) are none of the
   // program's business.
-  if (s.report_fd > 3) ::close_range(3, static_cast<unsigned>(s.report_fd) - 1, 0);
+  if (s.report_fd > 3)
+    ::close_range(3, static_cast<unsigned>(s.report_fd) - 1, 0);
   ::close_range(static_cast<unsigned>(s.report_fd) + 1, ~0U, 0);
   if (s.search_path) {
     ::execvpe((*s.argv)[0], s.argv->data(), s.envp);
@@ -108,8 +110,8 @@ void EndProgramGroup(pid_t pid, int pidfd) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + kHangUpGrace;
   for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-        deadline - Clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) break;
     if (pidfd >= 0) {
       pollfd p{pidfd, POLLIN, 0};
@@ -131,7 +133,8 @@ void EndProgramGroup(pid_t pid, int pidfd) {
 
 // The board's environment with `extra` put over it, made before fork: the
 // child may not allocate.
-std::vector<std::string> MergedEnvironment(const std::vector<std::string>& extra) {
+std::vector<std::string> MergedEnvironment(
+    const std::vector<std::string>& extra) {
   std::vector<std::string> merged;
   auto name_of = [](const std::string& entry) {
     return entry.substr(0, entry.find('='));
@@ -163,11 +166,14 @@ ProgramResult RunForCaller(CallerIo& io, const std::vector<std::string>& words,
   envp.push_back(nullptr);
 
   const bool to_caller = streams == ProgramStreams::kCaller;
-  const bool relay = to_caller && (io.RelaysPrograms() ||
-                                   (relay_options != nullptr && io.CanRelayPrograms()));
+  const bool relay =
+      to_caller && (io.RelaysPrograms() ||
+                    (relay_options != nullptr && io.CanRelayPrograms()));
   static const RelayOptions kPlainRelay;
-  const RelayOptions& options = relay_options != nullptr ? *relay_options : kPlainRelay;
-  int report[2] = {-1, -1}, to_program[2] = {-1, -1}, from_program[2] = {-1, -1};
+  const RelayOptions& options =
+      relay_options != nullptr ? *relay_options : kPlainRelay;
+  int report[2] = {-1, -1}, to_program[2] = {-1, -1},
+      from_program[2] = {-1, -1};
   int null_fd = -1;
   auto fail = [&](int error) {
     for (int* fd : {&report[0], &report[1], &to_program[0], &to_program[1],
@@ -189,7 +195,8 @@ ProgramResult RunForCaller(CallerIo& io, const std::vector<std::string>& words,
   // A relayed program never has the terminal: the board keeps it as it is.
   if (to_caller && !relay) io.Suspend();
   if (relay) io.Flush();
-  struct sigaction ignore {}, old_int {}, old_quit {};
+  struct sigaction ignore {
+  }, old_int{}, old_quit{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGINT, &ignore, &old_int);
@@ -202,9 +209,13 @@ ProgramResult RunForCaller(CallerIo& io, const std::vector<std::string>& words,
                                   ::tcgetpgrp(STDIN_FILENO) == ::getpgrp()
                               ? STDIN_FILENO
                               : -1;
-  ChildSetup setup{&argv, envp.data(), search_path,
+  ChildSetup setup{&argv,
+                   envp.data(),
+                   search_path,
                    relay ? to_program[0] : null_fd,
-                   relay ? from_program[1] : null_fd, report[1], terminal_fd};
+                   relay ? from_program[1] : null_fd,
+                   report[1],
+                   terminal_fd};
   const pid_t pid = ::fork();
   if (pid == 0) ExecChild(setup);
   const int fork_error = errno;
@@ -242,8 +253,8 @@ ProgramResult RunForCaller(CallerIo& io, const std::vector<std::string>& words,
     TakeTerminalBack(terminal_fd);
   };
   try {
-    if (relay &&
-        io.RelayProgram(to_program[1], from_program[0], options) == RelayEnd::kUnanswered) {
+    if (relay && io.RelayProgram(to_program[1], from_program[0], options) ==
+                     RelayEnd::kUnanswered) {
       CloseIf(to_program[1]);
       CloseIf(from_program[0]);
       EndProgramGroup(pid, pidfd);

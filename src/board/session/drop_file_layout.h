@@ -17,7 +17,8 @@ inline constexpr int kDoor32RealName = 6;
 inline constexpr int kDoor32Alias = 7;
 inline constexpr int kDoor32Level = 8;
 inline constexpr int kDoor32MinutesLeft = 9;
-inline constexpr int kDoor32Emulation = 10;  // 0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 max
+inline constexpr int kDoor32Emulation =
+    10;  // 0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 max
 inline constexpr int kDoor32Node = 11;
 
 // DOOR.SYS, the GAP layout of 31 lines (later hosts add more after them).

@@ -17,8 +17,10 @@ constexpr size_t kMaxDropFile = 64 * 1024;
 constexpr size_t kMaxName = 35;
 
 std::string_view Trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -52,8 +54,8 @@ std::optional<long> Number(std::string_view s, long low, long high) {
 // "COM0" to "COM99", with the colon DOOR.SYS gives it.
 bool IsComPort(std::string_view s, bool colon) {
   s = Trimmed(s);
-  if (s.size() < 4 || (s[0] != 'C' && s[0] != 'c') || (s[1] != 'O' && s[1] != 'o') ||
-      (s[2] != 'M' && s[2] != 'm'))
+  if (s.size() < 4 || (s[0] != 'C' && s[0] != 'c') ||
+      (s[1] != 'O' && s[1] != 'o') || (s[2] != 'M' && s[2] != 'm'))
     return false;
   s.remove_prefix(3);
   if (colon) {
@@ -85,7 +87,9 @@ class Fields {
   Fields(DropFileKind kind, std::vector<std::string> lines)
       : kind_(kind), lines_(std::move(lines)) {}
 
-  bool Has(int number) const { return static_cast<size_t>(number) <= lines_.size(); }
+  bool Has(int number) const {
+    return static_cast<size_t>(number) <= lines_.size();
+  }
   const std::string& error() const { return error_; }
 
   // The line's text; a missing line is an error.
@@ -99,14 +103,15 @@ class Fields {
     return Trimmed(lines_[static_cast<size_t>(number - 1)]);
   }
 
-  std::optional<long> Integer(int number, const char* what, long low, long high) {
+  std::optional<long> Integer(int number, const char* what, long low,
+                              long high) {
     const auto text = Text(number, what);
     if (!text) return std::nullopt;
     const auto n = Number(*text, low, high);
     if (!n) {
       Fail(number, what,
-           Quote(*text) + " is not a number from " + std::to_string(low) + " to " +
-               std::to_string(high));
+           Quote(*text) + " is not a number from " + std::to_string(low) +
+               " to " + std::to_string(high));
     }
     return n;
   }
@@ -122,7 +127,8 @@ class Fields {
     }
     if (name.size() > kMaxName) {
       Fail(number, what,
-           Quote(name) + " is longer than " + std::to_string(kMaxName) + " characters");
+           Quote(name) + " is longer than " + std::to_string(kMaxName) +
+               " characters");
       return false;
     }
     return true;
@@ -130,8 +136,9 @@ class Fields {
 
   void Fail(int number, const char* what, const std::string& why) {
     if (!error_.empty()) return;
-    error_ = std::string(DropFileKindName(kind_)) + " line " + std::to_string(number) + " (" +
-             what + ")" + (why.rfind("is ", 0) == 0 ? " " : ": ") + why;
+    error_ = std::string(DropFileKindName(kind_)) + " line " +
+             std::to_string(number) + " (" + what + ")" +
+             (why.rfind("is ", 0) == 0 ? " " : ": ") + why;
   }
 
  private:
@@ -144,7 +151,8 @@ bool ParseDoor32(Fields& f, DoorCaller& out) {
   const auto type = f.Integer(l::kDoor32CommType, "comm type", 0, 2);
   if (!type) return false;
   if (*type == 2) {
-    const auto fd = f.Integer(l::kDoor32CommHandle, "socket handle", 0, 1 << 20);
+    const auto fd =
+        f.Integer(l::kDoor32CommHandle, "socket handle", 0, 1 << 20);
     if (!fd) return false;
     out.telnet_socket = true;
     out.socket_fd = static_cast<int>(*fd);
@@ -152,9 +160,11 @@ bool ParseDoor32(Fields& f, DoorCaller& out) {
   const auto real = f.Text(l::kDoor32RealName, "real name");
   const auto alias = f.Text(l::kDoor32Alias, "handle");
   const auto level = f.Integer(l::kDoor32Level, "security level", 0, 32767);
-  const auto minutes = f.Integer(l::kDoor32MinutesLeft, "minutes left", 0, 99999);
+  const auto minutes =
+      f.Integer(l::kDoor32MinutesLeft, "minutes left", 0, 99999);
   if (!real || !alias || !level || !minutes) return false;
-  if (!f.Name(l::kDoor32RealName, "real name", *real) || !f.Name(l::kDoor32Alias, "handle", *alias))
+  if (!f.Name(l::kDoor32RealName, "real name", *real) ||
+      !f.Name(l::kDoor32Alias, "handle", *alias))
     return false;
   if (alias->empty() && real->empty()) {
     f.Fail(l::kDoor32Alias, "handle", "is empty, and so is the real name");
@@ -183,19 +193,22 @@ bool ParseDoorSys(Fields& f, DoorCaller& out) {
   const auto node = f.Integer(l::kDoorSysNode, "node", 1, 999);
   if (!node) return false;
   const auto name = f.Text(l::kDoorSysFullName, "the caller's name");
-  if (!name || !f.Name(l::kDoorSysFullName, "the caller's name", *name)) return false;
+  if (!name || !f.Name(l::kDoorSysFullName, "the caller's name", *name))
+    return false;
   if (name->empty()) {
     f.Fail(l::kDoorSysFullName, "the caller's name", "is empty");
     return false;
   }
   const auto level = f.Integer(l::kDoorSysLevel, "security level", 0, 32767);
-  const auto minutes = f.Integer(l::kDoorSysMinutesLeft, "minutes left", 0, 99999);
+  const auto minutes =
+      f.Integer(l::kDoorSysMinutesLeft, "minutes left", 0, 99999);
   const auto graphics = f.Text(l::kDoorSysGraphics, "graphics");
   if (!level || !minutes || !graphics) return false;
   std::string g(*graphics);
   for (char& c : g) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
   if (g != "GR" && g != "NG" && g != "7E" && g != "RIP") {
-    f.Fail(l::kDoorSysGraphics, "graphics", Quote(*graphics) + " is not GR, NG, 7E or RIP");
+    f.Fail(l::kDoorSysGraphics, "graphics",
+           Quote(*graphics) + " is not GR, NG, 7E or RIP");
     return false;
   }
   out.node = static_cast<int>(*node);
@@ -211,7 +224,8 @@ bool ParseDorinfo(Fields& f, DoorCaller& out) {
   const auto last = f.Text(l::kDorinfoLastName, "the caller's last name");
   const auto graphics = f.Integer(l::kDorinfoGraphics, "graphics", 0, 9);
   const auto level = f.Integer(l::kDorinfoLevel, "security level", 0, 32767);
-  const auto minutes = f.Integer(l::kDorinfoMinutesLeft, "minutes left", 0, 99999);
+  const auto minutes =
+      f.Integer(l::kDorinfoMinutesLeft, "minutes left", 0, 99999);
   if (!first || !last || !graphics || !level || !minutes) return false;
   if (first->empty()) {
     f.Fail(l::kDorinfoFirstName, "the caller's first name", "is empty");
@@ -255,14 +269,17 @@ bool ParseDropFile(std::string_view text, DoorCaller& out, std::string& error) {
   const std::string_view first = Trimmed(lines[0]);
   if (IsComPort(first, true)) {
     out.kind = DropFileKind::kDoorSys;
-  } else if (!first.empty() && first.find_first_not_of("0123456789") == std::string_view::npos) {
+  } else if (!first.empty() &&
+             first.find_first_not_of("0123456789") == std::string_view::npos) {
     out.kind = DropFileKind::kDoor32Sys;
   } else if (lines.size() >= static_cast<size_t>(l::kDorinfoComPort) &&
              IsComPort(lines[l::kDorinfoComPort - 1], false)) {
     out.kind = DropFileKind::kDorinfo;
   } else {
-    error = "not a DOOR32.SYS, DOOR.SYS or DORINFO1.DEF: line 1 is " + Quote(first) +
-            ", neither a comm type (DOOR32.SYS) nor a comm port (DOOR.SYS), and line 4 is no "
+    error = "not a DOOR32.SYS, DOOR.SYS or DORINFO1.DEF: line 1 is " +
+            Quote(first) +
+            ", neither a comm type (DOOR32.SYS) nor a comm port (DOOR.SYS), "
+            "and line 4 is no "
             "comm port (DORINFO1.DEF)";
     return false;
   }
@@ -283,7 +300,8 @@ bool ParseDropFile(std::string_view text, DoorCaller& out, std::string& error) {
   return ok;
 }
 
-bool ReadDropFile(const std::string& path, DoorCaller& out, std::string& error) {
+bool ReadDropFile(const std::string& path, DoorCaller& out,
+                  std::string& error) {
   platform::FileError e;
   platform::File file = platform::OpenForReading(path, e);
   if (!file.is_open()) {

@@ -88,11 +88,13 @@ std::string Door32SysText(const DropFileCaller& c, const DropFileLine& d) {
   return f.Text();
 }
 
-bool WriteDropFiles(const std::string& dir, const DropFileCaller& caller, const DropFileLine& line,
-                    std::string& error) {
+bool WriteDropFiles(const std::string& dir, const DropFileCaller& caller,
+                    const DropFileLine& line, std::string& error) {
   platform::FileError e;
-  if (!platform::ReplaceFile(dir + kDoorSysName, DoorSysText(caller, line), e) ||
-      !platform::ReplaceFile(dir + kDoor32SysName, Door32SysText(caller, line), e)) {
+  if (!platform::ReplaceFile(dir + kDoorSysName, DoorSysText(caller, line),
+                             e) ||
+      !platform::ReplaceFile(dir + kDoor32SysName, Door32SysText(caller, line),
+                             e)) {
     RemoveDropFiles(dir);
     error = e.text;
     return false;

@@ -9,28 +9,29 @@
 namespace nuvarion::board {
 
 struct DropFileCaller {
-  std::string name;        // code page 437, as the record holds it
-  std::string city;        // "calling from"
+  std::string name;  // code page 437, as the record holds it
+  std::string city;  // "calling from"
   std::string home_phone, data_phone;
-  int record_number = 1;   // 1-based, in the user base
+  int record_number = 1;  // 1-based, in the user base
   int level = 0;
   long calls = 0;
-  std::string last_call;   // mm/dd/yy
-  std::string expiry;      // mm/dd/yy, "00/00/00" when none
+  std::string last_call;  // mm/dd/yy
+  std::string expiry;     // mm/dd/yy, "00/00/00" when none
 };
 
 struct DropFileLine {
   int node = 1;
   // The door speaks to the caller on its standard streams, which the board
   // hands over (relayed on telnet): "local" to the drop files.
-  bool ansi = true;        // ANSI emulation, else plain ASCII
-  int rows = 24;           // the caller's screen height
+  bool ansi = true;  // ANSI emulation, else plain ASCII
+  int rows = 24;     // the caller's screen height
   int minutes_left = 0;
-  std::string host_name;   // the board's software name and version
+  std::string host_name;  // the board's software name and version
 };
 
 std::string DoorSysText(const DropFileCaller& caller, const DropFileLine& line);
-std::string Door32SysText(const DropFileCaller& caller, const DropFileLine& line);
+std::string Door32SysText(const DropFileCaller& caller,
+                          const DropFileLine& line);
 
 // The names the files have in the node directory.
 inline constexpr const char* kDoorSysName = "DOOR.SYS";

@@ -1,11 +1,10 @@
 #include "board/session/drop_files.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/scripted_host.h"
 
@@ -59,10 +58,10 @@ TEST_F(DropFilesTest, Door32SysHasRevisionOneLayout) {
   EXPECT_EQ(l[5 - 1], "7");               // record number
   EXPECT_EQ(l[6 - 1], "J\x94rg M\x81ller");
   EXPECT_EQ(l[7 - 1], "J\x94rg M\x81ller");
-  EXPECT_EQ(l[8 - 1], "20");              // level
-  EXPECT_EQ(l[9 - 1], "55");              // minutes left
-  EXPECT_EQ(l[10 - 1], "1");              // ANSI
-  EXPECT_EQ(l[11 - 1], "4");              // node
+  EXPECT_EQ(l[8 - 1], "20");  // level
+  EXPECT_EQ(l[9 - 1], "55");  // minutes left
+  EXPECT_EQ(l[10 - 1], "1");  // ANSI
+  EXPECT_EQ(l[11 - 1], "4");  // node
   line.ansi = false;
   EXPECT_EQ(CrLfLines(Door32SysText(caller, line))[10 - 1], "0");
 }
@@ -71,20 +70,20 @@ TEST_F(DropFilesTest, DoorSysHasTheGapLayout) {
   const std::vector<std::string> l = CrLfLines(DoorSysText(caller, line));
   ASSERT_EQ(l.size(), 31u);
   EXPECT_EQ(l[1 - 1], "COM0:");
-  EXPECT_EQ(l[4 - 1], "4");               // node
+  EXPECT_EQ(l[4 - 1], "4");  // node
   EXPECT_EQ(l[10 - 1], "J\x94rg M\x81ller");
   EXPECT_EQ(l[11 - 1], "Springfield");
   EXPECT_EQ(l[12 - 1], "+1 555 0100");
   EXPECT_EQ(l[13 - 1], "+1 555 0199");
-  EXPECT_EQ(l[14 - 1], "");               // never the password
-  EXPECT_EQ(l[15 - 1], "20");             // level
-  EXPECT_EQ(l[16 - 1], "3");              // calls
+  EXPECT_EQ(l[14 - 1], "");    // never the password
+  EXPECT_EQ(l[15 - 1], "20");  // level
+  EXPECT_EQ(l[16 - 1], "3");   // calls
   EXPECT_EQ(l[17 - 1], "05/17/26");
-  EXPECT_EQ(l[18 - 1], "3300");           // seconds left
-  EXPECT_EQ(l[19 - 1], "55");             // minutes left
+  EXPECT_EQ(l[18 - 1], "3300");  // seconds left
+  EXPECT_EQ(l[19 - 1], "55");    // minutes left
   EXPECT_EQ(l[20 - 1], "GR");
-  EXPECT_EQ(l[21 - 1], "40");             // page length
-  EXPECT_EQ(l[26 - 1], "7");              // record number
+  EXPECT_EQ(l[21 - 1], "40");  // page length
+  EXPECT_EQ(l[26 - 1], "7");   // record number
   line.ansi = false;
   EXPECT_EQ(CrLfLines(DoorSysText(caller, line))[20 - 1], "NG");
 }

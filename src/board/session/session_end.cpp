@@ -67,9 +67,8 @@ void SettleSession(const BoardConfig& config, const SessionEnd& end,
   if (kept || end.transcript.empty() || end.report_delivered) return;
   std::string path, error;
   if (KeepBadMail(config.bad_dir,
-                  Heading(end, kKeptTranscript) +
-                      end.transcript,
-                  path, error)) {
+                  Heading(end, kKeptTranscript) + end.transcript, path,
+                  error)) {
     log("board: the answers of " + end.caller +
         " reached no report; the board's own copy is kept in " + path);
   } else {
@@ -96,10 +95,10 @@ void SettleLeftovers(const BoardConfig& config, int node,
 
 bool KeepUnsavedRecord(const BoardConfig& config, const host::UserRecord& user,
                        std::string& path, std::string& error) {
-  return KeepBadMail(config.bad_dir,
-                     std::string(reinterpret_cast<const char*>(user.data()),
-                                 user.size()),
-                     path, error, ".usr");
+  return KeepBadMail(
+      config.bad_dir,
+      std::string(reinterpret_cast<const char*>(user.data()), user.size()),
+      path, error, ".usr");
 }
 
 }  // namespace nuvarion::board

@@ -14,7 +14,7 @@ namespace nuvarion::board {
 
 struct SessionEnd {
   int node = 0;
-  std::string work_dir;    // the node's work folder, ending with '/'
+  std::string work_dir;  // the node's work folder, ending with '/'
   std::string caller;
   // The sysop report reached a message base, or the bad-mail folder whole
   // (board_host.h says which post that is).

@@ -26,8 +26,10 @@ bool SystemLog::Write(std::string_view text) {
   std::string line = stamp + SysopText(one_line);
   line += '\n';
   platform::FileError failed;
-  platform::File file = platform::OpenForWriting(path_, O_APPEND | O_CREAT, failed);
-  bool ok = file.is_open() && platform::WriteAll(file, line, failed) && file.Close(failed);
+  platform::File file =
+      platform::OpenForWriting(path_, O_APPEND | O_CREAT, failed);
+  bool ok = file.is_open() && platform::WriteAll(file, line, failed) &&
+            file.Close(failed);
   const int reason = failed.code;
   // The line is not lost: whoever runs the board sees it, and why.
   if (!ok) {

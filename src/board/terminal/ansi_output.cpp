@@ -8,7 +8,7 @@ namespace nuvarion::board {
 void TranslateForAnsi(std::string_view bytes, bool cp437_terminal,
                       std::string& out) {
   static constexpr const char* kColours[8] = {
-      nullptr,     "\x1b[0;1;31m", "\x1b[0;1;32m", "\x1b[0;1;33m",
+      nullptr,        "\x1b[0;1;31m", "\x1b[0;1;32m", "\x1b[0;1;33m",
       "\x1b[0;1;34m", "\x1b[0;1;35m", "\x1b[0;1;36m", "\x1b[0;37m"};
   for (char ch : platform::CrLfLineEnds(bytes)) {
     const auto c = static_cast<unsigned char>(ch);

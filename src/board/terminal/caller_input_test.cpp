@@ -1,10 +1,9 @@
 // The same bytes typed into a field give the same answer however the caller
 // is connected: a line read in line mode (a pipe), a local terminal (a pty
 // in raw mode) and a telnet line.
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "board/terminal/caller_io.h"
 #include "board/terminal/line_io.h"
@@ -37,7 +36,8 @@ std::string ByLine(const std::string& typed, const Ask& ask, bool cp437) {
   EXPECT_EQ(::pipe(in), 0);
   EXPECT_EQ(::pipe(out), 0);
   const std::string line = typed + "\n";
-  EXPECT_EQ(::write(in[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  EXPECT_EQ(::write(in[1], line.data(), line.size()),
+            static_cast<ssize_t>(line.size()));
   ::close(in[1]);
   std::string got;
   {
@@ -74,7 +74,8 @@ std::string ByTelnet(const std::string& typed, const Ask& ask, bool cp437) {
     if (c == '\xFF') wire += c;  // IAC IAC is the byte 0xFF
   }
   wire += "\r\n";
-  EXPECT_EQ(::write(s[1], wire.data(), wire.size()), static_cast<ssize_t>(wire.size()));
+  EXPECT_EQ(::write(s[1], wire.data(), wire.size()),
+            static_cast<ssize_t>(wire.size()));
   std::string got;
   {
     TerminalIo io(s[0], s[0], Terminal(cp437, true));
@@ -94,31 +95,68 @@ TEST(CallerInput, SameBytesSameAnswerOnEveryConnection) {
   } cases[] = {
       {"hello world", {}, "hello world"},
       // Escape sequences go whole, whatever their form.
-      {"\x1b" "a" "bc", {}, "bc"},                        // ESC and one byte
-      {"\x1b[31mred\x1b[0m\x1b[2J", {}, "red"},           // CSI
-      {"\x1bOPf\x1bO5R1", {}, "f1"},                      // SS3
-      {"usa\x1b]0;owned\x07!", {}, "usa!"},               // OSC to BEL
-      {"\x1bP$q\x1b\\ok\x1b_apc\x1b\\", {}, "ok"},        // DCS, APC to ST
-      {"\x1b(Bx\x1b#8", {}, "x"},                         // ESC, intermediate, final
-      {"abc\x1b", {}, "abc"},                             // a lone ESC at the end
-      {"abc\x1b[1;", {}, "abc"},                          // a CSI cut short
-      {"abc\x1b]0;never ended", {}, "abc"},               // a string cut short
+      {"\x1b"
+       "a"
+       "bc",
+       {},
+       "bc"},                                       // ESC and one byte
+      {"\x1b[31mred\x1b[0m\x1b[2J", {}, "red"},     // CSI
+      {"\x1bOPf\x1bO5R1", {}, "f1"},                // SS3
+      {"usa\x1b]0;owned\x07!", {}, "usa!"},         // OSC to BEL
+      {"\x1bP$q\x1b\\ok\x1b_apc\x1b\\", {}, "ok"},  // DCS, APC to ST
+      {"\x1b(Bx\x1b#8", {}, "x"},                   // ESC, intermediate, final
+      {"abc\x1b", {}, "abc"},                       // a lone ESC at the end
+      {"abc\x1b[1;", {}, "abc"},                    // a CSI cut short
+      {"abc\x1b]0;never ended", {}, "abc"},         // a string cut short
       {"\x1b\x1b[Cz", {}, "z"},
       // Control bytes are dropped; Backspace, Delete and the cursor keys edit.
-      {"a\x01\x02\x07\x0c\t\x0b" "b"s + '\0' + "c", {}, "abc"},
-      {"abx\x7f" "c", {}, "abc"},
-      {"abx\x08" "c", {}, "abc"},
+      {"a\x01\x02\x07\x0c\t\x0b"
+       "b"s +
+           '\0' + "c",
+       {},
+       "abc"},
+      {"abx\x7f"
+       "c",
+       {},
+       "abc"},
+      {"abx\x08"
+       "c",
+       {},
+       "abc"},
       {"helo\x1b[Dl\x1b[F!", {}, "hello!"},
       {"xabc\x1b[H\x1b[3~", {}, "abc"},
       // UTF-8 becomes code page 437; what is not valid or has no form goes.
-      {"stra\xC3\x9F" "e \xE2\x94\x80", {}, "stra\xE1" "e \xC4"},
-      {"\xE2\x82\xAC\xF0\x9F\x98\x80\xC2\xA0" "1", {}, "1"},  // euro, emoji, NBSP
-      {"\xC3(bad", {}, "(bad"},                          // cut short
-      {"\xC0\xAF" "a\xE0\x80\xAF" "b", {}, "ab"},        // overlong
-      {"\xED\xA0\x80" "c\xF4\x90\x80\x80" "d", {}, "cd"},  // surrogate, > U+10FFFF
-      {"\xC2\x9B" "2J", {}, "2J"},                       // C1 CSI is no sequence
-      {"ab\xE2\x82", {}, "ab"},                          // cut short by the end
-      {"Stra\xE1" "e\xC4\xFF", {}, "Stra\xE1" "e\xC4", true},  // a CP437 terminal
+      {"stra\xC3\x9F"
+       "e \xE2\x94\x80",
+       {},
+       "stra\xE1"
+       "e \xC4"},
+      {"\xE2\x82\xAC\xF0\x9F\x98\x80\xC2\xA0"
+       "1",
+       {},
+       "1"},                     // euro, emoji, NBSP
+      {"\xC3(bad", {}, "(bad"},  // cut short
+      {"\xC0\xAF"
+       "a\xE0\x80\xAF"
+       "b",
+       {},
+       "ab"},  // overlong
+      {"\xED\xA0\x80"
+       "c\xF4\x90\x80\x80"
+       "d",
+       {},
+       "cd"},  // surrogate, > U+10FFFF
+      {"\xC2\x9B"
+       "2J",
+       {},
+       "2J"},                    // C1 CSI is no sequence
+      {"ab\xE2\x82", {}, "ab"},  // cut short by the end
+      {"Stra\xE1"
+       "e\xC4\xFF",
+       {},
+       "Stra\xE1"
+       "e\xC4",
+       true},  // a CP437 terminal
       // The field's length and the input modes.
       {"hello world", {5}, "hello"},
       {"abcdef\x7f", {3}, "ab"},
@@ -133,15 +171,21 @@ TEST(CallerInput, SameBytesSameAnswerOnEveryConnection) {
       {"", {0, 0, true, true}, "<yes>"},
       {"", {0, 0, true, false}, "<no>"},
       {"x Y", {0, 0, true, false}, "<yes>"},
-      {"\x1bn" "y", {0, 0, true, false}, "<yes>"},
+      {"\x1bn"
+       "y",
+       {0, 0, true, false},
+       "<yes>"},
       {"\x1bOy", {0, 0, true, false}, "<no>"},
       {"\x1b[An", {0, 0, true, true}, "<no>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Visible(c.typed));
-    EXPECT_EQ(Visible(ByLine(c.typed, c.ask, c.cp437)), Visible(c.answer)) << "line mode";
-    EXPECT_EQ(Visible(ByTerminal(c.typed, c.ask, c.cp437)), Visible(c.answer)) << "terminal";
-    EXPECT_EQ(Visible(ByTelnet(c.typed, c.ask, c.cp437)), Visible(c.answer)) << "telnet";
+    EXPECT_EQ(Visible(ByLine(c.typed, c.ask, c.cp437)), Visible(c.answer))
+        << "line mode";
+    EXPECT_EQ(Visible(ByTerminal(c.typed, c.ask, c.cp437)), Visible(c.answer))
+        << "terminal";
+    EXPECT_EQ(Visible(ByTelnet(c.typed, c.ask, c.cp437)), Visible(c.answer))
+        << "telnet";
   }
 }
 

@@ -18,11 +18,11 @@ inline constexpr char kCodeBackspace = 0x08;
 
 // Input modes of an input field.
 enum InputMode : int {
-  kModeAny = 0,          // any printable text
-  kModeUpper = 1,        // all capitals
-  kModeCapitalise = 2,   // first letter of every word capitalised
-  kModeDigits = 3,       // digits only
-  kModePhone = 4,        // digits, space, + - ( ) and /
+  kModeAny = 0,         // any printable text
+  kModeUpper = 1,       // all capitals
+  kModeCapitalise = 2,  // first letter of every word capitalised
+  kModeDigits = 3,      // digits only
+  kModePhone = 4,       // digits, space, + - ( ) and /
 };
 
 // Thrown by a CallerIo when the caller is gone (end of input, hang-up,

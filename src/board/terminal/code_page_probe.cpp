@@ -9,12 +9,12 @@ namespace {
 constexpr int kMaxDigits = 4;
 
 enum : int {
-  kNone,       // nothing of a report yet
-  kAfterEsc,   // ESC
-  kRowFirst,   // ESC [
-  kRow,        // ESC [ digits
-  kColFirst,   // ESC [ digits ;
-  kCol,        // ESC [ digits ; digits
+  kNone,      // nothing of a report yet
+  kAfterEsc,  // ESC
+  kRowFirst,  // ESC [
+  kRow,       // ESC [ digits
+  kColFirst,  // ESC [ digits ;
+  kCol,       // ESC [ digits ; digits
 };
 
 }  // namespace

@@ -16,12 +16,13 @@ TEST(CodePageProbeTest, ColumnsTellTheCodePage) {
   } cases[] = {
       {1, 2, TerminalCodePage::kUtf8},     {37, 38, TerminalCodePage::kUtf8},
       {1, 3, TerminalCodePage::kCp437},    {79, 81, TerminalCodePage::kCp437},
-      {1, 1, TerminalCodePage::kUnknown},  // did not move: a dumb terminal
-      {80, 2, TerminalCodePage::kUnknown}, // wrapped
+      {1, 1, TerminalCodePage::kUnknown},   // did not move: a dumb terminal
+      {80, 2, TerminalCodePage::kUnknown},  // wrapped
       {1, 4, TerminalCodePage::kUnknown},  {3, 1, TerminalCodePage::kUnknown},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(CodePageFromColumns(c.before, c.after), c.found) << c.before << " " << c.after;
+    EXPECT_EQ(CodePageFromColumns(c.before, c.after), c.found)
+        << c.before << " " << c.after;
   }
 }
 
@@ -33,7 +34,10 @@ TEST(CodePageProbeTest, ReportsAreTakenOutAndEverythingElseKept) {
     std::string other;
   } cases[] = {
       {"two reports", "\x1b[24;1R\x1b[24;3R", {1, 3}, ""},
-      {"keys around them", "a\x1b[1;1Rb\xC3\xBC\x1b[1;2R\r", {1, 2}, "ab\xC3\xBC\r"},
+      {"keys around them",
+       "a\x1b[1;1Rb\xC3\xBC\x1b[1;2R\r",
+       {1, 2},
+       "ab\xC3\xBC\r"},
       {"a key's sequence", "\x1b[A\x1b[3~", {}, "\x1b[A\x1b[3~"},
       {"no column", "\x1b[5R", {}, "\x1b[5R"},
       {"an empty column", "\x1b[5;R", {}, "\x1b[5;R"},
@@ -77,16 +81,20 @@ TEST(CodePageProbeTest, AnswerIsTheFirstOneOrTwoTyped) {
   } cases[] = {
       {"1", TerminalCodePage::kUtf8, 1},
       {"2", TerminalCodePage::kCp437, 1},
-      {"x 2\r\nabc", TerminalCodePage::kCp437, 5},   // Enter with it goes too
-      {std::string("1\r\0abc", 6), TerminalCodePage::kUtf8, 3},  // telnet's CR NUL
+      {"x 2\r\nabc", TerminalCodePage::kCp437, 5},  // Enter with it goes too
+      {std::string("1\r\0abc", 6), TerminalCodePage::kUtf8,
+       3},  // telnet's CR NUL
       {"1\nabc", TerminalCodePage::kUtf8, 2},
-      {"2\r\r", TerminalCodePage::kCp437, 2},        // a second Enter stays
+      {"2\r\r", TerminalCodePage::kCp437, 2},  // a second Enter stays
       {"21", TerminalCodePage::kCp437, 1},
       {"\x1b[11~\x1b[12;2~\x1bO2P1", TerminalCodePage::kUtf8, 17},  // F1, F2
-      {"\x1b" "2" "1", TerminalCodePage::kUtf8, 3},     // Alt-2, then 1
+      {"\x1b"
+       "2"
+       "1",
+       TerminalCodePage::kUtf8, 3},  // Alt-2, then 1
       {"", TerminalCodePage::kUnknown, 99},
       {"3\r", TerminalCodePage::kUnknown, 99},
-      {"\x1b[21~", TerminalCodePage::kUnknown, 99},   // F10
+      {"\x1b[21~", TerminalCodePage::kUnknown, 99},  // F10
   };
   for (const auto& c : cases) {
     size_t after = 99;

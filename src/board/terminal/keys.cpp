@@ -55,7 +55,8 @@ void KeyDecoder::Feed(uint8_t b, std::vector<Key>& keys) {
       return;
     case State::kCsi:
       if (b >= '0' && b <= '9') {
-        if (in_first_) param_ = (param_ < 0 ? 0 : param_ * 10 % 10000) + (b - '0');
+        if (in_first_)
+          param_ = (param_ < 0 ? 0 : param_ * 10 % 10000) + (b - '0');
         return;
       }
       if (b >= 0x20 && b <= 0x3F) {  // other parameter and intermediate bytes
@@ -92,16 +93,33 @@ void KeyDecoder::Feed(uint8_t b, std::vector<Key>& keys) {
 
 void KeyDecoder::EndCsi(uint8_t final_byte, std::vector<Key>& keys) {
   switch (final_byte) {
-    case 'C': Put(keys, KeyKind::kRight); return;
-    case 'D': Put(keys, KeyKind::kLeft); return;
-    case 'H': Put(keys, KeyKind::kHome); return;
-    case 'F': Put(keys, KeyKind::kEnd); return;
+    case 'C':
+      Put(keys, KeyKind::kRight);
+      return;
+    case 'D':
+      Put(keys, KeyKind::kLeft);
+      return;
+    case 'H':
+      Put(keys, KeyKind::kHome);
+      return;
+    case 'F':
+      Put(keys, KeyKind::kEnd);
+      return;
     case '~':
       switch (param_) {
-        case 1: case 7: Put(keys, KeyKind::kHome); return;
-        case 4: case 8: Put(keys, KeyKind::kEnd); return;
-        case 3: Put(keys, KeyKind::kDelete); return;
-        default: return;  // insert, page keys, function keys
+        case 1:
+        case 7:
+          Put(keys, KeyKind::kHome);
+          return;
+        case 4:
+        case 8:
+          Put(keys, KeyKind::kEnd);
+          return;
+        case 3:
+          Put(keys, KeyKind::kDelete);
+          return;
+        default:
+          return;  // insert, page keys, function keys
       }
     default:
       return;

@@ -13,7 +13,7 @@
 namespace nuvarion::board {
 
 enum class KeyKind {
-  kChar,       // `ch` holds a printable code page 437 character
+  kChar,  // `ch` holds a printable code page 437 character
   kEnter,
   kBackspace,
   kDelete,
@@ -21,7 +21,7 @@ enum class KeyKind {
   kRight,
   kHome,
   kEnd,
-  kRefused,    // a character that has no code page 437 form: beep
+  kRefused,  // a character that has no code page 437 form: beep
 };
 
 struct Key {
@@ -43,7 +43,14 @@ class KeyDecoder {
   void Reset();
 
  private:
-  enum class State { kNormal, kEsc, kEscIntermediate, kCsi, kString, kStringEsc };
+  enum class State {
+    kNormal,
+    kEsc,
+    kEscIntermediate,
+    kCsi,
+    kString,
+    kStringEsc
+  };
   void Normal(uint8_t byte, std::vector<Key>& keys);
   void Text(uint8_t byte, std::vector<Key>& keys);
   void EndCsi(uint8_t final_byte, std::vector<Key>& keys);

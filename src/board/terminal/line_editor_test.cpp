@@ -1,9 +1,9 @@
 #include "board/terminal/line_editor.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <random>
-
-#include <gtest/gtest.h>
 
 #include "board/terminal/caller_io.h"
 #include "tests/support/scripted_host.h"
@@ -31,7 +31,8 @@ std::vector<Key> ParseKeys(const std::string& script) {
         break;
       }
     }
-    if (!named) keys.push_back({KeyKind::kChar, static_cast<uint8_t>(script[i++])});
+    if (!named)
+      keys.push_back({KeyKind::kChar, static_cast<uint8_t>(script[i++])});
   }
   return keys;
 }
@@ -138,8 +139,9 @@ TEST(LineEditorTest, EnterEndsTheFieldAnywhere) {
 // A password field: the screen follows every edit with stars, and not one
 // character of the text reaches it.
 TEST(LineEditorTest, AMaskedFieldShowsOnlyTheMask) {
-  for (const char* script : {"secret", "secrt<left>e", "sec<home>x<del><end>ret<bs>t",
-                             "abcdefghij", "pa<left><left><bs>ss<right>w"}) {
+  for (const char* script :
+       {"secret", "secrt<left>e", "sec<home>x<del><end>ret<bs>t", "abcdefghij",
+        "pa<left><left><bs>ss<right>w"}) {
     SCOPED_TRACE(script);
     LineEditor masked(8, kModeAny, '*'), plain(8, kModeAny);
     ScreenLine screen;
@@ -164,8 +166,8 @@ TEST(LineEditorTest, RandomEditsKeepScreenAndTextInStep) {
   // Checked by Edit after every key; a fixed seed keeps it repeatable.
   std::mt19937 rng(4711);
   const std::string alphabet = "ab 1-\xE1";
-  const char* editing_keys[] = {"<bs>", "<del>", "<left>", "<right>", "<home>",
-                            "<end>"};
+  const char* editing_keys[] = {"<bs>",    "<del>",  "<left>",
+                                "<right>", "<home>", "<end>"};
   for (int mode = kModeAny; mode <= kModePhone; ++mode) {
     for (int round = 0; round < 50; ++round) {
       std::string script;

@@ -9,8 +9,8 @@
 #include <climits>
 #include <vector>
 
-#include "board/terminal/ansi_output.h"
 #include "board/common/cp437.h"
+#include "board/terminal/ansi_output.h"
 #include "board/terminal/keys.h"
 #include "board/terminal/line_editor.h"
 
@@ -180,9 +180,11 @@ void LineIo::Fill() {
   buffer_.clear();
   pos_ = 0;
   for (;;) {
-    if (int sig = TerminalGuard::signal()) throw CallerGone{EndSignalReason(sig)};
+    if (int sig = TerminalGuard::signal())
+      throw CallerGone{EndSignalReason(sig)};
     if (options_.idle_seconds > 0 || guard_) {
-      pollfd p[2] = {{in_fd_, POLLIN, 0}, {guard_ ? guard_->wake_fd() : -1, POLLIN, 0}};
+      pollfd p[2] = {{in_fd_, POLLIN, 0},
+                     {guard_ ? guard_->wake_fd() : -1, POLLIN, 0}};
       const int timeout_ms = options_.idle_seconds <= 0 ? -1
                              : options_.idle_seconds > INT_MAX / 1000
                                  ? INT_MAX
@@ -232,7 +234,8 @@ std::string LineIo::GoneWhileWaiting() {
   // pipe or file simply has nothing more to type: its run waits for the
   // lock like any other (the wait has its deadline), so what it posts
   // reaches the base when another node only held the lock a while.
-  if (connection_ && eof_ && pos_ >= buffer_.size()) return "caller hung up (end of input)";
+  if (connection_ && eof_ && pos_ >= buffer_.size())
+    return "caller hung up (end of input)";
   return "";
 }
 

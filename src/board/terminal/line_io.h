@@ -22,9 +22,9 @@ namespace nuvarion::board {
 class LineIo : public CallerIo {
  public:
   struct Options {
-    bool raw = false;         // output exactly the module's bytes
-    bool cp437 = false;       // terminal speaks code page 437
-    int idle_seconds = 0;     // 0: no inactivity limit
+    bool raw = false;      // output exactly the module's bytes
+    bool cp437 = false;    // terminal speaks code page 437
+    int idle_seconds = 0;  // 0: no inactivity limit
   };
   LineIo(int in_fd, int out_fd, Options options);
   ~LineIo() override;

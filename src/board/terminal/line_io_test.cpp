@@ -1,13 +1,12 @@
 // Line input: answers cleaned under their mode, raw mode on pipes.
 #include "board/terminal/line_io.h"
 
+#include <gtest/gtest.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/pty.h"
 
@@ -15,19 +14,31 @@ namespace nuvarion::board {
 namespace {
 
 TEST(CleanAnswer, OnlyPrintableCodePage437TextUnderTheMode) {
-  struct Case { const char* typed; int max; int mode; const char* answer; } cases[] = {
+  struct Case {
+    const char* typed;
+    int max;
+    int mode;
+    const char* answer;
+  } cases[] = {
       {"hello world", 25, kModeAny, "hello world"},
       {"hello world", 5, kModeAny, "hello"},
       {"new york", 25, kModeUpper, "NEW YORK"},
       {"jEAN-luc pICARD", 25, kModeCapitalise, "Jean-Luc Picard"},
       {"12ab34", 25, kModeDigits, "1234"},
       {"+49 (0)30/123-45x", 25, kModePhone, "+49 (0)30/123-45"},
-      {"a\x01" "b\x7F" "c\td", 25, kModeAny, "acd"},      // DEL is Backspace
+      {"a\x01"
+       "b\x7F"
+       "c\td",
+       25, kModeAny, "acd"},  // DEL is Backspace
       {"\x1b[31mred\x1b[0m", 25, kModeAny, "red"},
-      {"stra\xC3\x9F" "e", 25, kModeAny, "stra\xE1" "e"},   // ß -> 0xE1
-      {"\xE2\x94\x80", 25, kModeAny, "\xC4"},                // ─ -> 0xC4
-      {"\xF0\x9F\x98\x80!", 25, kModeAny, "!"},              // emoji: no form
-      {"\xC3(bad", 25, kModeAny, "(bad"},                    // invalid UTF-8
+      {"stra\xC3\x9F"
+       "e",
+       25, kModeAny,
+       "stra\xE1"
+       "e"},                                     // ß -> 0xE1
+      {"\xE2\x94\x80", 25, kModeAny, "\xC4"},    // ─ -> 0xC4
+      {"\xF0\x9F\x98\x80!", 25, kModeAny, "!"},  // emoji: no form
+      {"\xC3(bad", 25, kModeAny, "(bad"},        // invalid UTF-8
       {"%n%s", 25, kModeAny, "%n%s"},
       {"abc", 0, kModeAny, ""},
   };
@@ -41,18 +52,23 @@ TEST(LineIo, RawModeEchoesNothingAndEndOfInputIsAHangUp) {
   ASSERT_EQ(::pipe(in), 0);
   ASSERT_EQ(::pipe(out), 0);
   const std::string script = "first\r\n\ny\n";
-  ASSERT_EQ(::write(in[1], script.data(), script.size()), static_cast<ssize_t>(script.size()));
+  ASSERT_EQ(::write(in[1], script.data(), script.size()),
+            static_cast<ssize_t>(script.size()));
   ::close(in[1]);
   LineIo io(in[0], out[1], LineIo::Options{true, false, 0});
   io.Write("\x07Q : \x06");
   EXPECT_EQ(io.ReadField(25, 0), "first");
-  io.Write("wait\x09" "done");  // the empty line answers the wait
+  io.Write(
+      "wait\x09"
+      "done");  // the empty line answers the wait
   EXPECT_TRUE(io.AskYesNo(false));
   EXPECT_THROW(io.ReadField(25, 0), CallerGone);
   ::close(out[1]);
   char buf[256];
   ssize_t n = ::read(out[0], buf, sizeof buf);
-  EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), "\x07Q : \x06wait\x09" "done");
+  EXPECT_EQ(std::string(buf, static_cast<size_t>(n)),
+            "\x07Q : \x06wait\x09"
+            "done");
   ::close(in[0]);
   ::close(out[0]);
 }

@@ -40,7 +40,7 @@ struct LogonRules {
   int new_callers_per_hour = 3;          // per address; 0: no limit
   std::string address;                   // the caller's; "" unknown (no limit)
   std::chrono::milliseconds wrong_password_pause{2000};
-  std::function<int64_t()> now;          // seconds since 1970; time() if unset
+  std::function<int64_t()> now;  // seconds since 1970; time() if unset
   // The welcome message a registered caller was sent (code page 437, '\n'
   // line ends, no control bytes), shown when they log on; "" for none.
   std::function<std::string(const host::UserRecord&)> welcome;
@@ -77,6 +77,7 @@ bool ChoosePassword(CallerIo& io, std::string& hash, std::string& reason);
 
 // The language picked from a numbered list: 1 is the board's own language
 // (""), 2 and on are `languages` in order. Enter takes 1. Throws CallerGone.
-std::string ChooseLanguage(CallerIo& io, const std::vector<std::string>& languages);
+std::string ChooseLanguage(CallerIo& io,
+                           const std::vector<std::string>& languages);
 
 }  // namespace nuvarion::board

@@ -1,8 +1,8 @@
 #include "board/terminal/logon.h"
 
-#include <deque>
-
 #include <gtest/gtest.h>
+
+#include <deque>
 
 #include "board/users/password.h"
 #include "tests/support/fake_caller.h"
@@ -17,7 +17,8 @@ using testing::TempDir;
 // holds, so that a longer name is refused whole), passwords, choices. The
 // caller hangs up when they run out.
 struct TypedIo : testing::FakeCallerLine {
-  explicit TypedIo(std::deque<std::string> typed) : FakeCallerLine(true, std::move(typed)) {}
+  explicit TypedIo(std::deque<std::string> typed)
+      : FakeCallerLine(true, std::move(typed)) {}
 };
 
 // "Jürgen Krämer" in code page 437 (ü 0x81, ä 0x84), and in capitals (Ü
@@ -28,10 +29,10 @@ const std::string kJuergenCaps = "J\x9ARGEN KR\x8EMER";
 class LogonTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Add("Ann  Lee", "annspass", false);   // a questionnaire left unfinished
-    Add("Bob Stone", "bobspass", true);   // registered
+    Add("Ann  Lee", "annspass", false);  // a questionnaire left unfinished
+    Add("Bob Stone", "bobspass", true);  // registered
     Add(kJuergen, "juergen1", false);
-    Add("Old Unfinished", "", false);     // from before passwords
+    Add("Old Unfinished", "", false);  // from before passwords
     Add("Old Registered", "", true);
     rules_.sysop_name = "Sam Sysop";
     rules_.wrong_password_pause = std::chrono::milliseconds(0);
@@ -56,7 +57,8 @@ class LogonTest : public ::testing::Test {
     }
   }
   LogonResult Run(TypedIo& io) {
-    return Logon(io, users_, rules_, [this](const std::string& line) { log_ += line + "\n"; });
+    return Logon(io, users_, rules_,
+                 [this](const std::string& line) { log_ += line + "\n"; });
   }
 
   TempDir dir_;
@@ -81,7 +83,8 @@ TEST_F(LogonTest, RefusesNamesThatCanBeNobodys) {
       {"Bob\x01Stone", "A name may hold printable characters only."},
       {"Bob\x1b[2JStone", "A name may hold printable characters only."},
       {std::string(35, 'x'), ""},
-      {std::string(36, 'x'), "That name is too long: a name has at most 35 characters."},
+      {std::string(36, 'x'),
+       "That name is too long: a name has at most 35 characters."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Visible(c.typed));
@@ -90,18 +93,22 @@ TEST_F(LogonTest, RefusesNamesThatCanBeNobodys) {
 }
 
 TEST_F(LogonTest, ANewCallerChoosesAPasswordTypedTwice) {
-  TypedIo io({"", "Carol  King", "short", "secret1", "secret2", "secret1", "secret1"});
+  TypedIo io(
+      {"", "Carol  King", "short", "secret1", "secret2", "secret1", "secret1"});
   const LogonResult r = Run(io);
   ASSERT_EQ(r.kind, LogonResult::Kind::kNewCaller) << r.reason;
   EXPECT_EQ(r.name, "Carol King");
   EXPECT_TRUE(PasswordMatches("secret1", r.password_hash));
   EXPECT_EQ(io.secrets, 5);  // every password through the hidden field
   EXPECT_NE(io.shown.find("Your name: "), std::string::npos);
-  EXPECT_NE(io.shown.find("Choose a password (at least 6 characters; it is not shown): "),
+  EXPECT_NE(io.shown.find(
+                "Choose a password (at least 6 characters; it is not shown): "),
             std::string::npos);
-  EXPECT_NE(io.shown.find("\x01" "A password needs at least 6 characters."),
+  EXPECT_NE(io.shown.find("\x01"
+                          "A password needs at least 6 characters."),
             std::string::npos);
-  EXPECT_NE(io.shown.find("\x01The two passwords are not the same."), std::string::npos);
+  EXPECT_NE(io.shown.find("\x01The two passwords are not the same."),
+            std::string::npos);
   for (const char* typed : {"short", "secret1", "secret2"}) {
     EXPECT_EQ(io.shown.find(typed), std::string::npos) << typed;
     EXPECT_EQ(log_.find(typed), std::string::npos) << typed;
@@ -112,7 +119,8 @@ TEST_F(LogonTest, ANewCallerChoosesAPasswordTypedTwice) {
   const LogonResult no = Run(never);
   EXPECT_EQ(no.kind, LogonResult::Kind::kLetGo);
   EXPECT_EQ(no.reason, "logon ended: no password chosen in 3 tries");
-  EXPECT_NE(never.shown.find("No password could be set. Goodbye."), std::string::npos);
+  EXPECT_NE(never.shown.find("No password could be set. Goodbye."),
+            std::string::npos);
 }
 
 TEST_F(LogonTest, AReturningCallerNeedsThePassword) {
@@ -125,29 +133,56 @@ TEST_F(LogonTest, AReturningCallerNeedsThePassword) {
     std::string reason;  // kLetGo
     std::string shown;   // a text the caller saw
   } cases[] = {
-      {"right at once", {"ann lee", "annspass"}, LogonResult::Kind::kReturningCaller,
-       "Ann  Lee", "Ann  Lee logged on from 192.0.2.7\n", "",
+      {"right at once",
+       {"ann lee", "annspass"},
+       LogonResult::Kind::kReturningCaller,
+       "Ann  Lee",
+       "Ann  Lee logged on from 192.0.2.7\n",
+       "",
        "Your questionnaire was not finished: it starts again now."},
-      {"code page 437 capitals", {kJuergenCaps, "juergen1"},
-       LogonResult::Kind::kReturningCaller, kJuergen,
-       kJuergen + " logged on from 192.0.2.7\n", "", "Welcome back, " + kJuergen},
-      {"wrong twice, then right", {"Ann Lee", "annspas", "ANNSPASS", "annspass"},
-       LogonResult::Kind::kReturningCaller, "Ann  Lee",
-       "Ann  Lee logged on from 192.0.2.7 after 2 wrong passwords\n", "",
+      {"code page 437 capitals",
+       {kJuergenCaps, "juergen1"},
+       LogonResult::Kind::kReturningCaller,
+       kJuergen,
+       kJuergen + " logged on from 192.0.2.7\n",
+       "",
+       "Welcome back, " + kJuergen},
+      {"wrong twice, then right",
+       {"Ann Lee", "annspas", "ANNSPASS", "annspass"},
+       LogonResult::Kind::kReturningCaller,
+       "Ann  Lee",
+       "Ann  Lee logged on from 192.0.2.7 after 2 wrong passwords\n",
+       "",
        "\x01That password is wrong."},
-      {"three wrong", {"Ann Lee", "a", "bobspass", "", "annspass"}, LogonResult::Kind::kLetGo,
-       "", "", "3 wrong passwords for Ann  Lee from 192.0.2.7; caller let go",
+      {"three wrong",
+       {"Ann Lee", "a", "bobspass", "", "annspass"},
+       LogonResult::Kind::kLetGo,
+       "",
+       "",
+       "3 wrong passwords for Ann  Lee from 192.0.2.7; caller let go",
        "Three wrong passwords. Goodbye."},
-      {"registered", {"bob stone", "bobspass"}, LogonResult::Kind::kLetGo, "",
-       "Bob Stone logged on from 192.0.2.7\n", "Bob Stone is registered already; session ended",
-       "You are registered already, Bob Stone.\n\nThank you for calling. Goodbye!"},
-      {"no password yet, unfinished", {"old unfinished", "newpass1", "newpass1"},
-       LogonResult::Kind::kReturningCaller, "Old Unfinished",
-       "password chosen for Old Unfinished from 192.0.2.7\n", "",
+      {"registered",
+       {"bob stone", "bobspass"},
+       LogonResult::Kind::kLetGo,
+       "",
+       "Bob Stone logged on from 192.0.2.7\n",
+       "Bob Stone is registered already; session ended",
+       "You are registered already, Bob Stone.\n\nThank you for calling. "
+       "Goodbye!"},
+      {"no password yet, unfinished",
+       {"old unfinished", "newpass1", "newpass1"},
+       LogonResult::Kind::kReturningCaller,
+       "Old Unfinished",
+       "password chosen for Old Unfinished from 192.0.2.7\n",
+       "",
        "Your name has no password yet: please choose one now."},
-      {"no password yet, registered", {"old registered", "newpass1", "newpass1"},
-       LogonResult::Kind::kLetGo, "", "",
-       "Old Registered from 192.0.2.7 is registered but has no password; not logged on",
+      {"no password yet, registered",
+       {"old registered", "newpass1", "newpass1"},
+       LogonResult::Kind::kLetGo,
+       "",
+       "",
+       "Old Registered from 192.0.2.7 is registered but has no password; not "
+       "logged on",
        "This name has no password. Please ask the sysop to set one."},
   };
   for (const Case& c : cases) {
@@ -158,7 +193,8 @@ TEST_F(LogonTest, AReturningCallerNeedsThePassword) {
     EXPECT_EQ(r.kind, c.kind);
     EXPECT_EQ(r.reason, c.reason);
     EXPECT_EQ(log_, c.log);
-    EXPECT_NE(io.shown.find(c.shown), std::string::npos) << testing::Visible(io.shown);
+    EXPECT_NE(io.shown.find(c.shown), std::string::npos)
+        << testing::Visible(io.shown);
     if (c.kind == LogonResult::Kind::kReturningCaller) {
       EXPECT_EQ(r.name, c.name);
       EXPECT_EQ(r.record.Name(), c.name);
@@ -182,18 +218,25 @@ TEST_F(LogonTest, DeniedNamesAndTheLimitPerAddressTurnNewCallersAway) {
   LogonResult r = Run(denied_io);
   EXPECT_EQ(r.kind, LogonResult::Kind::kNewCaller);
   EXPECT_EQ(r.name, "Carol King");
-  EXPECT_NE(denied_io.shown.find("\x01That name is not allowed here. Please choose another one."),
-            std::string::npos);
-  EXPECT_EQ(log_, "name Site ADMIN from 192.0.2.7 turned away by the pattern *admin* (DenyNames)\n");
+  EXPECT_NE(
+      denied_io.shown.find(
+          "\x01That name is not allowed here. Please choose another one."),
+      std::string::npos);
+  EXPECT_EQ(log_,
+            "name Site ADMIN from 192.0.2.7 turned away by the pattern *admin* "
+            "(DenyNames)\n");
 
   Add("Eve Three", "", false, "192.0.2.7", 1800000000 - 10);
   TypedIo limited({"Dan Brown", "secret1", "secret1"});
   r = Run(limited);
   EXPECT_EQ(r.kind, LogonResult::Kind::kLetGo);
-  EXPECT_EQ(r.reason, "new caller Dan Brown from 192.0.2.7 turned away: 2 new callers from "
-                      "there in the last hour (NewCallersPerHour 2)");
-  EXPECT_NE(limited.shown.find("No more new callers from your address this hour."),
-            std::string::npos);
+  EXPECT_EQ(
+      r.reason,
+      "new caller Dan Brown from 192.0.2.7 turned away: 2 new callers from "
+      "there in the last hour (NewCallersPerHour 2)");
+  EXPECT_NE(
+      limited.shown.find("No more new callers from your address this hour."),
+      std::string::npos);
   // A returning caller from there is not new.
   TypedIo returning({"Ann Lee", "annspass"});
   EXPECT_EQ(Run(returning).kind, LogonResult::Kind::kReturningCaller);
@@ -214,8 +257,10 @@ TEST_F(LogonTest, AsksForANameThreeTimesThenHangsUp) {
   const LogonResult r = Run(stubborn);
   EXPECT_EQ(r.kind, LogonResult::Kind::kLetGo);
   EXPECT_EQ(r.reason, "logon refused after 3 names");
-  EXPECT_NE(log_.find("name sysop from 192.0.2.7 refused: That name is taken.\n"),
-            std::string::npos) << log_;
+  EXPECT_NE(
+      log_.find("name sysop from 192.0.2.7 refused: That name is taken.\n"),
+      std::string::npos)
+      << log_;
 
   TypedIo gone({"Carol King", "secret1"});
   EXPECT_THROW(Run(gone), CallerGone);
@@ -236,8 +281,12 @@ TEST_F(LogonTest, ALanguageFromANumberedList) {
   const struct {
     std::deque<std::string> typed;
     std::string language;
-  } cases[] = {{{"2"}, "Deutsch"}, {{"3"}, "Nederlands"}, {{"1"}, ""}, {{""}, ""},
-               {{"4", "0", "3"}, "Nederlands"}, {{"9", "9", "9"}, ""}};
+  } cases[] = {{{"2"}, "Deutsch"},
+               {{"3"}, "Nederlands"},
+               {{"1"}, ""},
+               {{""}, ""},
+               {{"4", "0", "3"}, "Nederlands"},
+               {{"9", "9", "9"}, ""}};
   for (const auto& c : cases) {
     TypedIo io(c.typed);
     EXPECT_EQ(ChooseLanguage(io, languages), c.language);

@@ -19,7 +19,8 @@ bool IsLocalConsole(int fd) {
 
 std::unique_ptr<CallerIo> OpenCallerIo(const CallerLine& line) {
   int idle = line.idle_seconds > 0 ? line.idle_seconds : 0;
-  if (line.time_limit_seconds > 0 && (idle == 0 || idle > line.time_limit_seconds))
+  if (line.time_limit_seconds > 0 &&
+      (idle == 0 || idle > line.time_limit_seconds))
     idle = line.time_limit_seconds;
   if (!line.raw && (line.person || line.telnet || ::isatty(line.in_fd))) {
     TerminalIo::Options o;

@@ -12,7 +12,7 @@ namespace nuvarion::board {
 struct CallerLine {
   int in_fd = 0;
   int out_fd = 1;
-  bool raw = false;     // exactly the module's bytes, one line per input
+  bool raw = false;  // exactly the module's bytes, one line per input
   // The terminal's code page, when it is given: code page 437, or UTF-8.
   // With neither, a terminal or telnet line finds it out at the start.
   bool cp437 = false;

@@ -46,7 +46,8 @@ void TelnetDecoder::Negotiate(uint8_t verb, uint8_t option,
   const bool local = verb == kDo || verb == kDont;
   const bool want = verb == kDo || verb == kWill;
   Option& o = local ? local_[option] : remote_[option];
-  const bool supported = local ? LocalSupported(option) : RemoteSupported(option);
+  const bool supported =
+      local ? LocalSupported(option) : RemoteSupported(option);
   if (o.asked) {
     // The answer to our own request: agreement or refusal, nothing to say.
     o.asked = false;
@@ -70,7 +71,8 @@ std::string TelnetDecoder::StartBinary() {
     local_[kOptBinary].asked = true;
     Send(out, kWill, kOptBinary);
   }
-  started_remote_binary_ = !remote_[kOptBinary].on && !remote_[kOptBinary].asked;
+  started_remote_binary_ =
+      !remote_[kOptBinary].on && !remote_[kOptBinary].asked;
   if (started_remote_binary_) {
     remote_[kOptBinary].asked = true;
     Send(out, kDo, kOptBinary);
@@ -176,7 +178,8 @@ std::string TelnetEscape(std::string_view out, bool binary) {
     escaped += out[i];
     if (b == kIac) {
       escaped += out[i];
-    } else if (b == '\r' && !binary && (i + 1 == out.size() || out[i + 1] != '\n')) {
+    } else if (b == '\r' && !binary &&
+               (i + 1 == out.size() || out[i + 1] != '\n')) {
       escaped += '\0';
     }
   }

@@ -18,7 +18,8 @@ namespace nuvarion::board {
 namespace telnet {
 inline constexpr uint8_t kSe = 240, kSb = 250, kWill = 251, kWont = 252,
                          kDo = 253, kDont = 254, kIac = 255;
-inline constexpr uint8_t kOptBinary = 0, kOptEcho = 1, kOptSga = 3, kOptNaws = 31;
+inline constexpr uint8_t kOptBinary = 0, kOptEcho = 1, kOptSga = 3,
+                         kOptNaws = 31;
 }  // namespace telnet
 
 class TelnetDecoder {
@@ -26,8 +27,8 @@ class TelnetDecoder {
   TelnetDecoder();
 
   // What the board sends when the connection opens: WILL ECHO, WILL SGA,
-  // DO SGA, DO NAWS. The decoder then takes the caller's agreement as an answer, not
-  // as a new request.
+  // DO SGA, DO NAWS. The decoder then takes the caller's agreement as an
+  // answer, not as a new request.
   std::string Greeting();
 
   // Feeds bytes from the line. Appends the caller's data to `data`: IAC IAC

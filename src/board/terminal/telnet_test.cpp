@@ -59,7 +59,10 @@ TEST(TelnetTest, DecodesDataAndAnswersNegotiation) {
   } cases[] = {
       {"hello", "hello", ""},
       {kIac + kIac, "\xFF", ""},
-      {"a" + kIac + kIac + "b", "a\xFF" "b", ""},
+      {"a" + kIac + kIac + "b",
+       "a\xFF"
+       "b",
+       ""},
       {"\r\n", "\r", ""},
       {std::string("\r\0", 2), "\r", ""},
       {"\r\r\n", "\r\r", ""},
@@ -70,18 +73,25 @@ TEST(TelnetTest, DecodesDataAndAnswersNegotiation) {
       // Refused offers are accepted silently.
       {Cmd(kDont, kOptEcho) + Cmd(kWont, kOptSga), "", ""},
       // Anything else is refused, once per request.
-      {Cmd(kWill, 24) + Cmd(kWill, 34) + Cmd(kDo, 5),
-       "", Cmd(kDont, 24) + Cmd(kDont, 34) + Cmd(kWont, 5)},
+      {Cmd(kWill, 24) + Cmd(kWill, 34) + Cmd(kDo, 5), "",
+       Cmd(kDont, 24) + Cmd(kDont, 34) + Cmd(kWont, 5)},
       {Cmd(kWont, 24) + Cmd(kDont, 5), "", ""},
       // Binary transmission the client asks for is agreed to, either way.
       {Cmd(kDo, 0) + Cmd(kWill, 0), "", Cmd(kWill, 0) + Cmd(kDo, 0)},
       {Cmd(kWill, kOptEcho), "", Cmd(kDont, kOptEcho)},
       // Subnegotiation vanishes whole, an IAC IAC inside it included.
-      {"a" + kIac + "\xFA\x18\x00" "xterm" + kIac + kIac + kIac + "\xF0" "b",
+      {"a" + kIac +
+           "\xFA\x18\x00"
+           "xterm" +
+           kIac + kIac + kIac +
+           "\xF0"
+           "b",
        "ab", ""},
       // Commands (NOP, AYT, IP, GA, a stray SE, an unknown byte) vanish.
       {"a" + kIac + "\xF1" + kIac + "\xF6" + kIac + "\xF4" + kIac + "\xF9" +
-           kIac + "\xF0" + kIac + "\x41" "b",
+           kIac + "\xF0" + kIac +
+           "\x41"
+           "b",
        "ab", ""},
       // CR, then a command, then LF: still one Enter.
       {"\r" + kIac + "\xF1\n", "\r", ""},
@@ -99,8 +109,10 @@ TEST(TelnetTest, DecodesDataAndAnswersNegotiation) {
 
 TEST(TelnetTest, ByteAtATimeGivesTheSameAsAllAtOnce) {
   const std::string in = "ab\r\n" + Cmd(telnet::kWill, 24) + kIac +
-                         "\xFA\x18\x01" + kIac + "\xF0" "c" + kIac + kIac +
-                         std::string("\r\0d", 3);
+                         "\xFA\x18\x01" + kIac +
+                         "\xF0"
+                         "c" +
+                         kIac + kIac + std::string("\r\0d", 3);
   TelnetDecoder whole, split;
   std::string data1, reply1, data2, reply2;
   whole.Feed(in, data1, reply1);
@@ -125,7 +137,10 @@ TEST(TelnetTest, OptionStateFollowsTheOtherSide) {
 }
 
 TEST(TelnetTest, EscapesOutput) {
-  EXPECT_EQ(Visible(TelnetEscape("a\xFF" "b")), Visible("a\xFF\xFF" "b"));
+  EXPECT_EQ(Visible(TelnetEscape("a\xFF"
+                                 "b")),
+            Visible("a\xFF\xFF"
+                    "b"));
   EXPECT_EQ(Visible(TelnetEscape("a\r\nb\rc\r")),
             Visible(std::string("a\r\nb\r\0c\r\0", 9)));
   // In binary mode only IAC is doubled.
@@ -141,7 +156,8 @@ TEST(TelnetTest, BinaryForATransferAndBack) {
   TelnetDecoder d;
   d.Greeting();
   std::string data, reply;
-  d.Feed(Cmd(kDo, kOptEcho) + Cmd(kDo, kOptSga) + Cmd(kWill, kOptSga), data, reply);
+  d.Feed(Cmd(kDo, kOptEcho) + Cmd(kDo, kOptSga) + Cmd(kWill, kOptSga), data,
+         reply);
   d.set_keep_line_ends(true);
   EXPECT_EQ(Visible(d.StartBinary()), Visible(Cmd(kWill, 0) + Cmd(kDo, 0)));
   EXPECT_TRUE(d.binary_pending());
@@ -171,7 +187,8 @@ TEST(TelnetTest, BinaryRefusedOrAlreadyOnIsLeftAsItIs) {
   refused.StartBinary();
   refused.Feed(Cmd(kDont, 0) + Cmd(kWont, 0), data, reply);
   EXPECT_FALSE(refused.binary_pending());
-  EXPECT_FALSE(refused.local_enabled(kOptBinary) || refused.remote_enabled(kOptBinary));
+  EXPECT_FALSE(refused.local_enabled(kOptBinary) ||
+               refused.remote_enabled(kOptBinary));
   EXPECT_EQ(refused.EndBinary(), "");
   EXPECT_EQ(reply, "");
 

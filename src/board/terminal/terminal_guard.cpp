@@ -100,7 +100,7 @@ TerminalGuard::TerminalGuard(int tty_fd, bool interrupt_key) {
     std::atexit(AtExit);
     at_exit_registered = true;
   }
-  struct sigaction sa{};
+  struct sigaction sa {};
   sigemptyset(&sa.sa_mask);
   for (int s : kEndSignals) sigaddset(&sa.sa_mask, s);
   sa.sa_handler = OnEndSignal;
@@ -112,7 +112,7 @@ TerminalGuard::TerminalGuard(int tty_fd, bool interrupt_key) {
   sa.sa_flags = SA_NODEFER | SA_SIGINFO;
   for (size_t i = 0; i < std::size(kFatalSignals); ++i)
     ::sigaction(kFatalSignals[i], &sa, &g.old_fatal[i]);
-  struct sigaction ignore{};
+  struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &ignore, &g.old_pipe);
   Resume();
@@ -134,10 +134,14 @@ TerminalGuard::~TerminalGuard() {
 
 std::string EndSignalReason(int sig) {
   switch (sig) {
-    case SIGHUP: return "caller hung up (SIGHUP)";
-    case SIGINT: return "session interrupted (SIGINT)";
-    case SIGTERM: return "session ended by SIGTERM";
-    default: return "session ended by signal " + std::to_string(sig);
+    case SIGHUP:
+      return "caller hung up (SIGHUP)";
+    case SIGINT:
+      return "session interrupted (SIGINT)";
+    case SIGTERM:
+      return "session ended by SIGTERM";
+    default:
+      return "session ended by signal " + std::to_string(sig);
   }
 }
 

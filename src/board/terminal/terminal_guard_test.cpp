@@ -1,5 +1,6 @@
 #include "board/terminal/terminal_guard.h"
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -8,8 +9,6 @@
 
 #include <cstdlib>
 #include <cstring>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/pty.h"
 
@@ -91,7 +90,12 @@ TEST(TerminalGuardTest, RestoredWhenTheProcessEndsWithoutUnwinding) {
       {"exit", [] { std::exit(3); }, false},
       {"abort", [] { std::abort(); }, true},
       {"kill -SEGV", [] { ::raise(SIGSEGV); }, true},
-      {"second SIGTERM", [] { ::raise(SIGTERM); ::raise(SIGTERM); }, true},
+      {"second SIGTERM",
+       [] {
+         ::raise(SIGTERM);
+         ::raise(SIGTERM);
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

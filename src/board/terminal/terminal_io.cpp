@@ -11,8 +11,8 @@
 #include <cstring>
 #include <vector>
 
-#include "board/terminal/ansi_output.h"
 #include "board/common/cp437.h"
+#include "board/terminal/ansi_output.h"
 #include "board/terminal/code_page_probe.h"
 #include "board/terminal/line_editor.h"
 #include "platform/line_ends.h"
@@ -51,12 +51,14 @@ TerminalIo::TerminalIo(int in_fd, int out_fd, Options options)
       decoder_(options.cp437),
       code_page_known_(!options.detect_code_page) {
   if (options_.telnet) pending_ = telnet_.Greeting();
-  if (options_.time_limit.count() > 0) time_up_ = Clock::now() + options_.time_limit;
+  if (options_.time_limit.count() > 0)
+    time_up_ = Clock::now() + options_.time_limit;
 }
 
 void TerminalIo::CheckTimeLimit() {
   if (Clock::now() < time_up_) return;
-  const auto minutes = std::chrono::ceil<std::chrono::minutes>(options_.time_limit).count();
+  const auto minutes =
+      std::chrono::ceil<std::chrono::minutes>(options_.time_limit).count();
   Gone("time limit reached (" + std::to_string(minutes) +
        (minutes == 1 ? " minute)" : " minutes)"));
 }
@@ -92,7 +94,8 @@ TerminalIo::~TerminalIo() {
   if (!options_.plain) pending_ += "\x1b[0m";
   pollfd p{out_fd_, POLLOUT, 0};
   if (::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT)) {
-    [[maybe_unused]] ssize_t n = ::write(out_fd_, pending_.data(), pending_.size());
+    [[maybe_unused]] ssize_t n =
+        ::write(out_fd_, pending_.data(), pending_.size());
   }
 }
 
@@ -120,8 +123,8 @@ bool TerminalIo::Wait(int fd, short events, Clock::time_point deadline,
     CheckTimeLimit();
     int timeout = -1;
     if (limited) {
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(
-          until - Clock::now());
+      auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
       // A limit of weeks does not fit poll()'s int; wait in pieces.
       timeout = static_cast<int>(
           std::clamp<long long>(left.count(), 0, 24LL * 3600 * 1000));
@@ -138,7 +141,8 @@ bool TerminalIo::Wait(int fd, short events, Clock::time_point deadline,
       if (!end_at_deadline) return false;
       Gone(IdleReason(options_.idle));
     }
-    if (p[0].revents != 0) return true;  // ready, or an error the call will report
+    if (p[0].revents != 0)
+      return true;  // ready, or an error the call will report
   }
 }
 
@@ -196,18 +200,22 @@ void TerminalIo::Echo(const std::string& cp437) {
 }
 
 // A minute before the limit, or at four fifths of a short one.
-TerminalIo::Clock::time_point TerminalIo::WarningTime(Clock::time_point from) const {
+TerminalIo::Clock::time_point TerminalIo::WarningTime(
+    Clock::time_point from) const {
   const auto before = std::min<std::chrono::milliseconds>(
       std::chrono::seconds(60), options_.idle / 5);
   return from + options_.idle - before;
 }
 
 void TerminalIo::WarnIdle(Clock::time_point deadline) {
-  const auto left = std::chrono::ceil<std::chrono::seconds>(deadline - Clock::now());
+  const auto left =
+      std::chrono::ceil<std::chrono::seconds>(deadline - Clock::now());
   const long seconds = std::max<long>(1, static_cast<long>(left.count()));
-  Send("\r\n\a\x1b[0;1;31mYou have typed nothing for a while: this call ends in " +
-       std::to_string(seconds) + (seconds == 1 ? " second" : " seconds") +
-       " unless you press a key.\x1b[0;37m\r\n");
+  Send(
+      "\r\n\a\x1b[0;1;31mYou have typed nothing for a while: this call ends "
+      "in " +
+      std::to_string(seconds) + (seconds == 1 ? " second" : " seconds") +
+      " unless you press a key.\x1b[0;37m\r\n");
   Echo(waiting_prompt_);
   if (editing_ != nullptr) {
     // What the field shows: a password as its mask, never the text.
@@ -251,7 +259,8 @@ std::string TerminalIo::GoneWhileWaiting() {
   try {
     if (int sig = TerminalGuard::signal()) Gone(SignalReason(sig));
     CheckTimeLimit();
-    if (Clock::now() >= IdleDeadline(idle_from_)) Gone(IdleReason(options_.idle));
+    if (Clock::now() >= IdleDeadline(idle_from_))
+      Gone(IdleReason(options_.idle));
     // Keys typed meanwhile are kept, up to a bound; past it the line is
     // not looked at again until they are read.
     TakeWaitingInput();
@@ -308,8 +317,9 @@ void TerminalIo::FindCodePage() {
     reports.Feed(ReadInput());
   }
   const std::vector<int>& at = reports.columns();
-  const TerminalCodePage found = at.size() >= 2 ? CodePageFromColumns(at[0], at[1])
-                                                : TerminalCodePage::kUnknown;
+  const TerminalCodePage found = at.size() >= 2
+                                     ? CodePageFromColumns(at[0], at[1])
+                                     : TerminalCodePage::kUnknown;
   std::string typed = reports.TakeRest();
   Send(kCodePageProbeErase);
   bool cp437 = found == TerminalCodePage::kCp437;
@@ -468,8 +478,8 @@ bool TerminalIo::AskYesNo(bool default_yes) {
   for (;;) {
     const Key k = NextKey();
     if (k.kind == KeyKind::kEnter) break;
-    if (k.kind == KeyKind::kChar && (k.ch == 'y' || k.ch == 'Y' ||
-                                     k.ch == 'n' || k.ch == 'N')) {
+    if (k.kind == KeyKind::kChar &&
+        (k.ch == 'y' || k.ch == 'Y' || k.ch == 'n' || k.ch == 'N')) {
       yes = k.ch == 'y' || k.ch == 'Y';
       // Many callers press Enter after the letter out of habit; when it came
       // with the letter it belongs to this answer, not to the next field.
@@ -541,11 +551,13 @@ RelayEnd TerminalIo::RelayProgram(int to_program, int from_program,
       timeout = static_cast<int>(std::max<long long>(
           0, std::chrono::ceil<std::chrono::milliseconds>(wake - now).count()));
     }
-    pollfd p[4] = {{holding ? -1 : from_program, POLLIN, 0},
-                   {in_fd_, static_cast<short>(to_send.empty() ? POLLIN | POLLRDHUP
-                                                               : POLLRDHUP), 0},
-                   {to_send.empty() ? -1 : to_program, POLLOUT, 0},
-                   {guard_.wake_fd(), POLLIN, 0}};
+    pollfd p[4] = {
+        {holding ? -1 : from_program, POLLIN, 0},
+        {in_fd_,
+         static_cast<short>(to_send.empty() ? POLLIN | POLLRDHUP : POLLRDHUP),
+         0},
+        {to_send.empty() ? -1 : to_program, POLLOUT, 0},
+        {guard_.wake_fd(), POLLIN, 0}};
     if (::poll(p, 4, timeout) < 0) {
       if (errno == EINTR) continue;
       Gone(std::string("connection lost: ") + std::strerror(errno));

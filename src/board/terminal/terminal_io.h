@@ -149,7 +149,7 @@ class TerminalIo : public CallerIo {
   Clock::time_point warned_for_{};
   const LineEditor* editing_ = nullptr;  // the field being read, if any
   std::string waiting_prompt_;  // the board's prompt being answered, if any
-  char last_shown_ = 0;  // the module's last character shown
+  char last_shown_ = 0;         // the module's last character shown
   Clock::time_point time_up_ = Clock::time_point::max();
   int escape_state_ = 0;  // plain terminals: where in an escape sequence
 };

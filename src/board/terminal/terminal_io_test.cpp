@@ -1,5 +1,6 @@
 #include "board/terminal/terminal_io.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -7,8 +8,6 @@
 #include <unistd.h>
 
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "board/terminal/caller_io.h"
 #include "tests/support/pty.h"
@@ -35,10 +34,18 @@ TEST(TerminalIoTest, TranslatesTheModulesBytes) {
     std::string in;
     std::string shown;
   } cases[] = {
-      {false, "\x0C\x03Nuvarion 2.20\xE1" "1\x07\n\xC4\xC4",
-       "\x1b[2J\x1b[H\x1b[0;1;33mNuvarion 2.20\xC3\x9F" "1\x1b[0;37m\r\n"
+      {false,
+       "\x0C\x03Nuvarion 2.20\xE1"
+       "1\x07\n\xC4\xC4",
+       "\x1b[2J\x1b[H\x1b[0;1;33mNuvarion 2.20\xC3\x9F"
+       "1\x1b[0;37m\r\n"
        "\xE2\x94\x80\xE2\x94\x80"},
-      {true, "\x01" "2.20\xE1" "1\n\xC4", "\x1b[0;1;31m2.20\xE1" "1\r\n\xC4"},
+      {true,
+       "\x01"
+       "2.20\xE1"
+       "1\n\xC4",
+       "\x1b[0;1;31m2.20\xE1"
+       "1\r\n\xC4"},
       {false, "ab\x08-", "ab\x08-"},
   };
   for (const Case& c : cases) {
@@ -59,8 +66,9 @@ TEST(TerminalIoTest, ScreensGetCarriageReturnsAndUtf8AndWaitForAKey) {
   pty.Type("k");
   io.WriteScreen("\x1b[1;36m\xC9\xCD\xBB\r\nx\ny");
   io.Flush();
-  const std::string want = "\x1b[1;36m\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\r\nx\r\ny\r\n"
-                           "\x1b[0;37mPress any key to continue...\r\x1b[K";
+  const std::string want =
+      "\x1b[1;36m\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\r\nx\r\ny\r\n"
+      "\x1b[0;37mPress any key to continue...\r\x1b[K";
   EXPECT_EQ(Visible(pty.ReadUntil(want)), Visible(want));
 }
 
@@ -95,8 +103,9 @@ TEST(TerminalIoTest, LongScreenIsPagedByTheTerminalsHeight) {
   io.WriteScreen("1\n2\n3\n4\n5\n6\n7\n");
   io.Flush();
   const std::string more = "\x1b[0;37m-- More --\r\x1b[K";
-  const std::string want = "1\r\n2\r\n3\r\n" + more + "4\r\n5\r\n6\r\n" + more +
-                           "7\r\n\x1b[0;37mPress any key to continue...\r\x1b[K";
+  const std::string want =
+      "1\r\n2\r\n3\r\n" + more + "4\r\n5\r\n6\r\n" + more +
+      "7\r\n\x1b[0;37mPress any key to continue...\r\x1b[K";
   EXPECT_EQ(Visible(pty.ReadUntil(want)), Visible(want));
 }
 
@@ -110,9 +119,11 @@ TEST(TerminalIoTest, IdleCallerIsWarnedBeforeTheLineIsDropped) {
   pty.Type("ab");
   const auto start = std::chrono::steady_clock::now();
   EXPECT_THROW(io.ReadField(10, kModeAny), CallerGone);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  EXPECT_GE(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(1500));
   const std::string want =
-      "ab\r\n\a\x1b[0;1;31mYou have typed nothing for a while: this call ends in 1 "
+      "ab\r\n\a\x1b[0;1;31mYou have typed nothing for a while: this call ends "
+      "in 1 "
       "second unless you press a key.\x1b[0;37m\r\nab";
   EXPECT_EQ(Visible(pty.ReadUntil(want)), Visible(want));
 }
@@ -122,8 +133,12 @@ TEST(TerminalIoTest, FieldsAreEditedAndModesApplied) {
   TerminalIo io(pty.slave(), pty.slave(), Utf8());
   pty.Type("helo\x1b[Dl\x1b[F!\r");
   EXPECT_EQ(io.ReadField(25, kModeAny), "hello!");
-  pty.Type("stra\xC3\x9F" "e \xE2\x82\xAC\x1b[3~x\r");
-  EXPECT_EQ(io.ReadField(25, kModeCapitalise), "Stra\xE1" "e X");
+  pty.Type(
+      "stra\xC3\x9F"
+      "e \xE2\x82\xAC\x1b[3~x\r");
+  EXPECT_EQ(io.ReadField(25, kModeCapitalise),
+            "Stra\xE1"
+            "e X");
   pty.Type("12ab34567\r");
   EXPECT_EQ(io.ReadField(4, kModeDigits), "1234");
   pty.Type("\r");
@@ -167,7 +182,8 @@ TEST(TerminalIoTest, YesNoTakesOneKey) {
       {"N", true, false, "Go? \x1b[0;1;36m[Y/n] No\r\n"},
       {"\r", true, true, "Go? \x1b[0;1;36m[Y/n] Yes\r\n"},
       {"\r", false, false, "Go? \x1b[0;1;36m[y/N] No\r\n"},
-      {"x\x1b[A\r", true, true, "Go? \x1b[0;1;36m[Y/n] \aYes\r\n"},  // up arrow: no beep, no key
+      {"x\x1b[A\r", true, true,
+       "Go? \x1b[0;1;36m[Y/n] \aYes\r\n"},  // up arrow: no beep, no key
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Visible(c.keys));
@@ -216,7 +232,8 @@ TEST(TerminalIoTest, CallerGoneWithAReason) {
     ASSERT_EQ(::tcgetattr(pty.slave(), &before), 0);
     TerminalIo::Options o = Utf8();
     if (c.name == std::string("idle")) o.idle = std::chrono::milliseconds(50);
-    if (c.name == std::string("time")) o.time_limit = std::chrono::milliseconds(50);
+    if (c.name == std::string("time"))
+      o.time_limit = std::chrono::milliseconds(50);
     std::string reason;
     {
       TerminalIo io(pty.slave(), pty.slave(), o);
@@ -253,7 +270,8 @@ TEST(TerminalIoTest, SpeaksTelnet) {
     TerminalIo io(s[0], s[0], o);
     const std::string peer =
         "\xFF\xFD\x01\xFF\xFB\x03\xFF\xFB\x18"  // DO ECHO, WILL SGA, WILL TTYPE
-        "ab\xFF\xFA\x18\x00xterm\xFF\xF0" "c\r"s;
+        "ab\xFF\xFA\x18\x00xterm\xFF\xF0"
+        "c\r"s;
     ASSERT_EQ(::write(s[1], peer.data(), peer.size()),
               static_cast<ssize_t>(peer.size()));
     EXPECT_EQ(io.ReadField(25, kModeAny), "abc");
@@ -267,7 +285,7 @@ TEST(TerminalIoTest, SpeaksTelnet) {
   while ((n = ::read(s[1], buf, sizeof buf)) > 0) got.append(buf, n);
   const std::string want =
       "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03\xFF\xFD\x1F"  // greeting
-      "\xFF\xFE\x18"                          // DONT TTYPE
+      "\xFF\xFE\x18"                                      // DONT TTYPE
       "abc\r\n\xFF\xFF\r\n\x1b[0m";
   EXPECT_EQ(Visible(got), Visible(want));
   ::close(s[0]);

@@ -14,7 +14,8 @@ bool NamePatternMatch(std::string_view pattern, std::string_view name) {
       star = p++;
       star_n = n;
     } else if (p < pattern.size() &&
-               (pattern[p] == '?' || Cp437Lower(pattern[p]) == Cp437Lower(name[n]))) {
+               (pattern[p] == '?' ||
+                Cp437Lower(pattern[p]) == Cp437Lower(name[n]))) {
       ++p;
       ++n;
     } else if (star != std::string_view::npos) {
@@ -40,9 +41,11 @@ bool NamePatterns::Load(const std::string& path, std::string& error) {
     if (end == std::string::npos) end = text.size();
     std::string_view line(text.data() + at, end - at);
     at = end + 1;
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+    while (!line.empty() &&
+           (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
       line.remove_suffix(1);
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+      line.remove_prefix(1);
     if (line.empty() || line.front() == ';') continue;
     patterns_.emplace_back(line);
   }

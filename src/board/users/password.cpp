@@ -23,7 +23,8 @@ bool Crypt(std::string_view password, const char* setting, std::string& out) {
   if (password.find('\0') != std::string_view::npos) return false;
   std::string key(password);
   auto scratch = std::make_unique<Scratch>();
-  const char* result = ::crypt_rn(key.c_str(), setting, &scratch->data, sizeof scratch->data);
+  const char* result =
+      ::crypt_rn(key.c_str(), setting, &scratch->data, sizeof scratch->data);
   Forget(key);
   // A failed crypt_rn returns NULL or a string starting with '*'.
   if (result == nullptr || result[0] == '*') return false;
@@ -33,11 +34,13 @@ bool Crypt(std::string_view password, const char* setting, std::string& out) {
 
 }  // namespace
 
-bool HashPassword(std::string_view password, std::string& hash, std::string& error) {
+bool HashPassword(std::string_view password, std::string& hash,
+                  std::string& error) {
   char setting[CRYPT_GENSALT_OUTPUT_SIZE];
   // Count 0: libxcrypt's default cost for yescrypt; the salt from the
   // system's random source.
-  if (::crypt_gensalt_rn("$y$", 0, nullptr, 0, setting, sizeof setting) == nullptr) {
+  if (::crypt_gensalt_rn("$y$", 0, nullptr, 0, setting, sizeof setting) ==
+      nullptr) {
     error = std::string("cannot make a password salt: ") + std::strerror(errno);
     return false;
   }

@@ -14,7 +14,8 @@ inline constexpr int kPasswordMax = 40;
 
 // A new yescrypt hash of `password` with a fresh random salt ("$y$..."). False
 // with a reason when libxcrypt cannot make one (no randomness, no yescrypt).
-bool HashPassword(std::string_view password, std::string& hash, std::string& error);
+bool HashPassword(std::string_view password, std::string& hash,
+                  std::string& error);
 
 // True when `password` is the one `hash` was made from. The hashes are
 // compared in time that does not depend on where they differ; a hash that is

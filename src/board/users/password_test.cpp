@@ -26,9 +26,9 @@ TEST(PasswordTest, NoHashOrABrokenOneNeverMatches) {
   ASSERT_TRUE(HashPassword("secret1", hash, error)) << error;
   const std::string cases[] = {
       "",
-      "secret1",                      // a password stored as it is
-      "*0",                           // crypt's own failure mark
-      hash.substr(0, hash.size() - 1),  // cut short
+      "secret1",                            // a password stored as it is
+      "*0",                                 // crypt's own failure mark
+      hash.substr(0, hash.size() - 1),      // cut short
       hash.substr(0, hash.rfind('$') + 1),  // the setting without its hash
   };
   for (const std::string& stored : cases) {

@@ -33,7 +33,8 @@ bool ReadRecordFile(const std::string& path,
   std::vector<uint8_t> block(kRecordsPerBlock * host::UserRecord::kSize);
   off_t offset = 0;
   for (;;) {
-    const ssize_t got = platform::ReadUpTo(file, offset, block.data(), block.size(), failed);
+    const ssize_t got =
+        platform::ReadUpTo(file, offset, block.data(), block.size(), failed);
     if (got < 0) {
       error = failed.text;
       return false;

@@ -25,6 +25,7 @@ host::UserRecord RecordFromFile(const uint8_t* bytes, bool& converted);
 // when given, counts the records RecordFromFile converted.
 bool ReadRecordFile(const std::string& path,
                     const std::function<bool(const host::UserRecord&)>& each,
-                    size_t& fragment, std::string& error, size_t* converted = nullptr);
+                    size_t& fragment, std::string& error,
+                    size_t* converted = nullptr);
 
 }  // namespace nuvarion::board

@@ -33,7 +33,8 @@ Statement& Statement::Bind(int index, std::string_view text) {
 }
 
 Statement& Statement::BindBlob(int index, const void* data, size_t size) {
-  sqlite3_bind_blob(stmt_, index, data, static_cast<int>(size), SQLITE_TRANSIENT);
+  sqlite3_bind_blob(stmt_, index, data, static_cast<int>(size),
+                    SQLITE_TRANSIENT);
   return *this;
 }
 
@@ -58,13 +59,15 @@ void Database::Close() {
   db_ = nullptr;
 }
 
-bool Database::Open(const std::string& path, std::chrono::milliseconds busy_timeout,
+bool Database::Open(const std::string& path,
+                    std::chrono::milliseconds busy_timeout,
                     std::string& error) {
   Close();
-  const int rc = sqlite3_open_v2(path.c_str(), &db_,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                     SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
-                                 nullptr);
+  const int rc =
+      sqlite3_open_v2(path.c_str(), &db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                          SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
+                      nullptr);
   if (rc != SQLITE_OK) {
     error = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     Close();
@@ -89,7 +92,8 @@ int Database::OnBusy(void* wait, int count) {
 
 bool Database::Execute(const char* sql, std::string& error) {
   char* message = nullptr;
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK)
+    return true;
   error = message != nullptr ? message : LastError();
   sqlite3_free(message);
   return false;
@@ -97,8 +101,8 @@ bool Database::Execute(const char* sql, std::string& error) {
 
 Statement Database::Prepare(const char* sql, std::string& error) {
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
-      SQLITE_OK) {
+  if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt,
+                         nullptr) != SQLITE_OK) {
     error = LastError();
     sqlite3_finalize(stmt);
     return Statement();

@@ -36,14 +36,18 @@ PRAGMA user_version = 1;
 
 constexpr char kFind[] = "SELECT record FROM users WHERE folded_name = ?1";
 constexpr char kUpsert[] =
-    "INSERT INTO users (folded_name, record, first_call, last_call) VALUES (?1, ?2, ?3, ?4) "
+    "INSERT INTO users (folded_name, record, first_call, last_call) VALUES "
+    "(?1, ?2, ?3, ?4) "
     "ON CONFLICT (folded_name) DO UPDATE SET record = excluded.record, "
     "first_call = excluded.first_call, last_call = excluded.last_call";
 constexpr char kInsertNew[] =
-    "INSERT INTO users (folded_name, record, first_call, last_call, password_hash, "
-    "remote_address) VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (folded_name) DO NOTHING";
+    "INSERT INTO users (folded_name, record, first_call, last_call, "
+    "password_hash, "
+    "remote_address) VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (folded_name) "
+    "DO NOTHING";
 constexpr char kFindAccount[] =
-    "SELECT record, password_hash, questionnaire_finished, remote_address FROM users "
+    "SELECT record, password_hash, questionnaire_finished, remote_address FROM "
+    "users "
     "WHERE folded_name = ?1";
 
 // A statement used once: reset when the scope ends, so no read transaction
@@ -63,8 +67,14 @@ void BindRow(Statement& s, const UserRecord& record) {
   s.Bind(1, FoldName(record.Name())).BindBlob(2, record.data(), record.size());
   const uint32_t first = record.Long(UserRecord::kFirstCallOffset);
   const uint32_t last = record.Long(UserRecord::kLastCallOffset);
-  if (first != 0) s.Bind(3, int64_t{first}); else s.BindNull(3);
-  if (last != 0) s.Bind(4, int64_t{last}); else s.BindNull(4);
+  if (first != 0)
+    s.Bind(3, int64_t{first});
+  else
+    s.BindNull(3);
+  if (last != 0)
+    s.Bind(4, int64_t{last});
+  else
+    s.BindNull(4);
 }
 
 bool RecordOfRow(Statement& s, UserRecord& out) {
@@ -102,17 +112,22 @@ bool CheckFiles(const std::string& path, std::string& error) {
 std::string TextColumn(Statement& s, int column) {
   const auto* text = sqlite3_column_text(s.get(), column);
   if (text == nullptr) return "";
-  return std::string(reinterpret_cast<const char*>(text),
-                     static_cast<size_t>(sqlite3_column_bytes(s.get(), column)));
+  return std::string(
+      reinterpret_cast<const char*>(text),
+      static_cast<size_t>(sqlite3_column_bytes(s.get(), column)));
 }
 
 void BindTextOrNull(Statement& s, int index, std::string_view text) {
-  if (text.empty()) s.BindNull(index); else s.Bind(index, text);
+  if (text.empty())
+    s.BindNull(index);
+  else
+    s.Bind(index, text);
 }
 
 std::string Seconds(std::chrono::milliseconds wait) {
   char text[32];
-  std::snprintf(text, sizeof text, "%g s", static_cast<double>(wait.count()) / 1000.0);
+  std::snprintf(text, sizeof text, "%g s",
+                static_cast<double>(wait.count()) / 1000.0);
   return text;
 }
 
@@ -141,9 +156,12 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 UserBase::UserBase(std::string dir, Notes notes)
-    : dir_(std::move(dir)), path_(dir_ + "users.db"), notes_(std::move(notes)) {}
+    : dir_(std::move(dir)),
+      path_(dir_ + "users.db"),
+      notes_(std::move(notes)) {}
 
-bool UserBase::Open(std::string& error, std::chrono::milliseconds busy_timeout) const {
+bool UserBase::Open(std::string& error,
+                    std::chrono::milliseconds busy_timeout) const {
   if (db_.is_open()) return true;
   busy_timeout_ = busy_timeout;
   if (!CheckFiles(path_, error)) return false;
@@ -164,7 +182,8 @@ bool UserBase::Open(std::string& error, std::chrono::milliseconds busy_timeout) 
   for (;;) {
     const int rc = SetUp(why);
     if (rc == SQLITE_OK) break;
-    if ((rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED) return fail(why);
+    if ((rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED)
+      return fail(why);
     if (std::chrono::steady_clock::now() >= deadline) return fail(why);
     ::usleep(5000);
   }
@@ -193,12 +212,14 @@ int UserBase::SetUp(std::string& error) const {
     const int rc = mode.Step();
     if (rc != SQLITE_ROW) return failed(rc);
     const auto* answer = sqlite3_column_text(mode.get(), 0);
-    if (answer == nullptr || std::strcmp(reinterpret_cast<const char*>(answer), "wal") != 0) {
+    if (answer == nullptr ||
+        std::strcmp(reinterpret_cast<const char*>(answer), "wal") != 0) {
       error = "it cannot be put in WAL mode";
       return SQLITE_ERROR;
     }
   }
-  if (!db_.Execute("PRAGMA synchronous = FULL", error)) return failed(sqlite3_errcode(db_.get()));
+  if (!db_.Execute("PRAGMA synchronous = FULL", error))
+    return failed(sqlite3_errcode(db_.get()));
   Statement version = db_.Prepare("PRAGMA user_version", error);
   if (!version.is_prepared()) return failed(sqlite3_errcode(db_.get()));
   const int rc = version.Step();
@@ -206,7 +227,9 @@ int UserBase::SetUp(std::string& error) const {
   if (sqlite3_column_int(version.get(), 0) >= 1) return SQLITE_OK;
   version = Statement();
   // IF NOT EXISTS: another node may have made it since.
-  if (!db_.Execute((std::string("BEGIN IMMEDIATE;") + kSchema + "COMMIT;").c_str(), error)) {
+  if (!db_.Execute(
+          (std::string("BEGIN IMMEDIATE;") + kSchema + "COMMIT;").c_str(),
+          error)) {
     const int code = sqlite3_errcode(db_.get());
     std::string ignored;
     db_.Execute("ROLLBACK", ignored);
@@ -215,8 +238,8 @@ int UserBase::SetUp(std::string& error) const {
   return SQLITE_OK;
 }
 
-bool UserBase::FindAccount(std::string_view name, UserRecord& out, CallerAccount& account,
-                           std::string& error) const {
+bool UserBase::FindAccount(std::string_view name, UserRecord& out,
+                           CallerAccount& account, std::string& error) const {
   if (!Open(error)) return false;
   std::string why;
   Statement find = db_.Prepare(kFindAccount, why);
@@ -230,8 +253,8 @@ bool UserBase::FindAccount(std::string_view name, UserRecord& out, CallerAccount
       return false;
     case SQLITE_ROW:
       if (!RecordOfRow(find, out)) {
-        error = "cannot read " + path_ + ": the record of " + std::string(name) +
-                " is not 1024 bytes";
+        error = "cannot read " + path_ + ": the record of " +
+                std::string(name) + " is not 1024 bytes";
         return false;
       }
       account.password_hash = TextColumn(find, 1);
@@ -244,7 +267,8 @@ bool UserBase::FindAccount(std::string_view name, UserRecord& out, CallerAccount
   }
 }
 
-bool UserBase::Find(std::string_view name, UserRecord& out, std::string& error) const {
+bool UserBase::Find(std::string_view name, UserRecord& out,
+                    std::string& error) const {
   if (!Open(error)) return false;
   Use find(find_);
   find->Bind(1, FoldName(name));
@@ -284,14 +308,15 @@ bool UserBase::Save(const UserRecord& record, std::string& error) {
   return Store(record, false, CallerAccount(), exists, error);
 }
 
-bool UserBase::Create(const UserRecord& record, bool& exists, std::string& error,
-                      const CallerAccount& account) {
+bool UserBase::Create(const UserRecord& record, bool& exists,
+                      std::string& error, const CallerAccount& account) {
   exists = false;
   return Store(record, true, account, exists, error);
 }
 
-bool UserBase::Store(const UserRecord& record, bool only_if_new, const CallerAccount& account,
-                     bool& exists, std::string& error) {
+bool UserBase::Store(const UserRecord& record, bool only_if_new,
+                     const CallerAccount& account, bool& exists,
+                     std::string& error) {
   if (!Open(error)) return false;
   // One statement, so one transaction: the row is written whole or not at
   // all, and the write lock is held only while it is.
@@ -311,12 +336,14 @@ bool UserBase::Store(const UserRecord& record, bool only_if_new, const CallerAcc
   }
   error = "cannot write " + path_ + ": " + db_.LastError();
   if ((rc & 0xFF) == SQLITE_BUSY)
-    error += " (another node held it past the " + Seconds(busy_timeout_) + " wait)";
+    error +=
+        " (another node held it past the " + Seconds(busy_timeout_) + " wait)";
   return false;
 }
 
 bool UserBase::SetColumn(const char* sql, std::string_view name,
-                         const std::function<void(Statement&)>& bind, std::string& error) {
+                         const std::function<void(Statement&)>& bind,
+                         std::string& error) {
   if (!Open(error)) return false;
   std::string why;
   Statement update = db_.Prepare(sql, why);
@@ -330,11 +357,13 @@ bool UserBase::SetColumn(const char* sql, std::string_view name,
   if (rc != SQLITE_DONE) {
     error = "cannot write " + path_ + ": " + db_.LastError();
     if ((rc & 0xFF) == SQLITE_BUSY)
-      error += " (another node held it past the " + Seconds(busy_timeout_) + " wait)";
+      error += " (another node held it past the " + Seconds(busy_timeout_) +
+               " wait)";
     return false;
   }
   if (db_.Changes() == 0) {
-    error = "cannot write " + path_ + ": there is no record of " + std::string(name);
+    error = "cannot write " + path_ + ": there is no record of " +
+            std::string(name);
     return false;
   }
   return true;
@@ -342,28 +371,33 @@ bool UserBase::SetColumn(const char* sql, std::string_view name,
 
 bool UserBase::SetPasswordHash(std::string_view name, const std::string& hash,
                                std::string& error) {
-  return SetColumn("UPDATE users SET password_hash = ?2 WHERE folded_name = ?1", name,
-                   [&](Statement& s) { BindTextOrNull(s, 2, hash); }, error);
+  return SetColumn(
+      "UPDATE users SET password_hash = ?2 WHERE folded_name = ?1", name,
+      [&](Statement& s) { BindTextOrNull(s, 2, hash); }, error);
 }
 
 bool UserBase::SetFinished(std::string_view name, std::string& error) {
-  return SetColumn("UPDATE users SET questionnaire_finished = 1 WHERE folded_name = ?1",
-                   name, [](Statement&) {}, error);
+  return SetColumn(
+      "UPDATE users SET questionnaire_finished = 1 WHERE folded_name = ?1",
+      name, [](Statement&) {}, error);
 }
 
 bool UserBase::SetRemoteAddress(std::string_view name, std::string_view address,
                                 std::string& error) {
-  return SetColumn("UPDATE users SET remote_address = ?2 WHERE folded_name = ?1", name,
-                   [&](Statement& s) { BindTextOrNull(s, 2, address); }, error);
+  return SetColumn(
+      "UPDATE users SET remote_address = ?2 WHERE folded_name = ?1", name,
+      [&](Statement& s) { BindTextOrNull(s, 2, address); }, error);
 }
 
-bool UserBase::CountNewCallers(std::string_view address, int64_t since, int& count,
-                               std::string& error) const {
+bool UserBase::CountNewCallers(std::string_view address, int64_t since,
+                               int& count, std::string& error) const {
   count = 0;
   if (!Open(error)) return false;
   std::string why;
   Statement query = db_.Prepare(
-      "SELECT count(*) FROM users WHERE remote_address = ?1 AND first_call >= ?2", why);
+      "SELECT count(*) FROM users WHERE remote_address = ?1 AND first_call >= "
+      "?2",
+      why);
   if (!query.is_prepared()) {
     error = "cannot read " + path_ + ": " + why;
     return false;
@@ -377,8 +411,8 @@ bool UserBase::CountNewCallers(std::string_view address, int64_t since, int& cou
   return true;
 }
 
-bool UserBase::Import(const std::string& file, bool replace, ImportReport& report,
-                      std::string& error) {
+bool UserBase::Import(const std::string& file, bool replace,
+                      ImportReport& report, std::string& error) {
   report = ImportReport();
   if (!Open(error)) return false;
   std::string why;
@@ -386,7 +420,8 @@ bool UserBase::Import(const std::string& file, bool replace, ImportReport& repor
     error = "cannot write " + path_ + ": " + why;
     return false;
   }
-  if (!ImportLocked(file, replace, report, error) || !db_.Execute("COMMIT", why)) {
+  if (!ImportLocked(file, replace, report, error) ||
+      !db_.Execute("COMMIT", why)) {
     if (error.empty()) error = "cannot write " + path_ + ": " + why;
     db_.Execute("ROLLBACK", why);
     report = ImportReport();
@@ -395,8 +430,8 @@ bool UserBase::Import(const std::string& file, bool replace, ImportReport& repor
   return true;
 }
 
-bool UserBase::ImportLocked(const std::string& file, bool replace, ImportReport& report,
-                            std::string& error) const {
+bool UserBase::ImportLocked(const std::string& file, bool replace,
+                            ImportReport& report, std::string& error) const {
   size_t index = 0;
   bool stored = true;
   auto each = [&](const UserRecord& record) {
@@ -419,7 +454,8 @@ bool UserBase::ImportLocked(const std::string& file, bool replace, ImportReport&
       return true;
     }
     if (found && !replace) {
-      report.refused.push_back(where + ", " + name + ": that name is already in the user base");
+      report.refused.push_back(where + ", " + name +
+                               ": that name is already in the user base");
       return true;
     }
     Use write(upsert_);
@@ -432,7 +468,8 @@ bool UserBase::ImportLocked(const std::string& file, bool replace, ImportReport&
     return true;
   };
   std::string read_error;
-  if (!ReadRecordFile(file, each, report.fragment, read_error, &report.converted)) {
+  if (!ReadRecordFile(file, each, report.fragment, read_error,
+                      &report.converted)) {
     error = read_error;
     return false;
   }
@@ -464,20 +501,24 @@ bool UserBase::ImportOldBase(std::string& error) const {
     done = old + ".imported." + std::to_string(n);
   const bool renamed = ::rename(old.c_str(), done.c_str()) == 0;
   if (!notes_) return true;
-  notes_("board: " + old + " imported into " + path_ + " (" + std::to_string(report.added) +
-         " added" +
-         (report.same > 0 ? ", " + std::to_string(report.same) + " there already" : "") +
-         (report.converted > 0 ? ", " + std::to_string(report.converted) +
-                                     " of an earlier version converted to two-digit years"
-                               : "") +
+  notes_("board: " + old + " imported into " + path_ + " (" +
+         std::to_string(report.added) + " added" +
+         (report.same > 0
+              ? ", " + std::to_string(report.same) + " there already"
+              : "") +
+         (report.converted > 0
+              ? ", " + std::to_string(report.converted) +
+                    " of an earlier version converted to two-digit years"
+              : "") +
          ")" +
          (renamed ? "; the file is now " + done
-                  : "; it cannot be renamed (" + std::string(std::strerror(errno)) + ")"));
+                  : "; it cannot be renamed (" +
+                        std::string(std::strerror(errno)) + ")"));
   for (const std::string& refused : report.refused)
     notes_("board: " + old + ": " + refused + "; not imported");
   if (report.fragment > 0)
-    notes_("board: " + old + " ends in a part-record of " + std::to_string(report.fragment) +
-           " bytes; not imported");
+    notes_("board: " + old + " ends in a part-record of " +
+           std::to_string(report.fragment) + " bytes; not imported");
   return true;
 }
 

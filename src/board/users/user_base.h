@@ -33,18 +33,20 @@ inline constexpr std::chrono::milliseconds kUserBaseBusyTimeout{30000};
 // What an import did with the records of one file.
 struct ImportReport {
   size_t added = 0;
-  size_t replaced = 0;   // names already there, taken over (only when asked)
-  size_t same = 0;       // already there byte for byte: nothing to do
+  size_t replaced = 0;  // names already there, taken over (only when asked)
+  size_t same = 0;      // already there byte for byte: nothing to do
   std::vector<std::string> refused;  // names already there with another record
-  size_t fragment = 0;   // bytes after the last whole record, not imported
-  size_t converted = 0;  // records of an earlier version whose years were converted
+  size_t fragment = 0;  // bytes after the last whole record, not imported
+  size_t converted =
+      0;  // records of an earlier version whose years were converted
 };
 
 // One caller as `nuvarion user list` shows it.
 struct ListedCaller {
   host::UserRecord record;
-  int64_t first_call = 0;  // seconds since 1970; 0 when the base does not know it
-  bool finished = false;   // the questionnaire was finished (NULL counts as not)
+  int64_t first_call =
+      0;  // seconds since 1970; 0 when the base does not know it
+  bool finished = false;  // the questionnaire was finished (NULL counts as not)
 };
 
 // What a change the sysop makes to one caller came to.
@@ -57,8 +59,8 @@ enum class ChangeOutcome {
 
 // The board's own columns of a caller's row, beside the record.
 struct CallerAccount {
-  std::string password_hash;   // crypt(3) form (password.h); "" when none is set
-  bool finished = false;       // a questionnaire of this caller ran to its end
+  std::string password_hash;  // crypt(3) form (password.h); "" when none is set
+  bool finished = false;      // a questionnaire of this caller ran to its end
   std::string remote_address;  // where the caller last called from; "" unknown
 };
 
@@ -77,16 +79,17 @@ class UserBase {
   // there yet): a folder, FIFO or device is refused before SQLite sees it.
   // Every other function opens the base this way, with the default wait,
   // when it is not open yet. False with a one-line reason naming the file.
-  bool Open(std::string& error,
-            std::chrono::milliseconds busy_timeout = kUserBaseBusyTimeout) const;
+  bool Open(std::string& error, std::chrono::milliseconds busy_timeout =
+                                    kUserBaseBusyTimeout) const;
 
   // Finds a caller by name, letter case ignored (FoldName). False when
   // there is none or the base cannot be read (then `error` says why).
-  bool Find(std::string_view name, host::UserRecord& out, std::string& error) const;
+  bool Find(std::string_view name, host::UserRecord& out,
+            std::string& error) const;
 
   // Find, with the board's columns of the row as well.
-  bool FindAccount(std::string_view name, host::UserRecord& out, CallerAccount& account,
-                   std::string& error) const;
+  bool FindAccount(std::string_view name, host::UserRecord& out,
+                   CallerAccount& account, std::string& error) const;
 
   // Stores the record under its name, replacing the record of that name or
   // adding a new one. False with a reason when it cannot be saved.
@@ -102,9 +105,11 @@ class UserBase {
 
   // Set one of the board's columns in the row of `name`. False with a
   // reason when it cannot be written or there is no such row.
-  bool SetPasswordHash(std::string_view name, const std::string& hash, std::string& error);
+  bool SetPasswordHash(std::string_view name, const std::string& hash,
+                       std::string& error);
   bool SetFinished(std::string_view name, std::string& error);
-  bool SetRemoteAddress(std::string_view name, std::string_view address, std::string& error);
+  bool SetRemoteAddress(std::string_view name, std::string_view address,
+                        std::string& error);
 
   // How many rows were made (first call) at `since` or later by callers
   // whose address is `address`.
@@ -147,10 +152,11 @@ class UserBase {
   const std::string& path() const { return path_; }
 
  private:
-  bool Store(const host::UserRecord& record, bool only_if_new, const CallerAccount& account,
-             bool& exists, std::string& error);
+  bool Store(const host::UserRecord& record, bool only_if_new,
+             const CallerAccount& account, bool& exists, std::string& error);
   bool SetColumn(const char* sql, std::string_view name,
-                 const std::function<void(Statement&)>& bind, std::string& error);
+                 const std::function<void(Statement&)>& bind,
+                 std::string& error);
   int SetUp(std::string& error) const;  // an SQLite result code
   bool ImportOldBase(std::string& error) const;
   bool EnsureFirstCallIndex(std::string& error) const;

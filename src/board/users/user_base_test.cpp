@@ -2,6 +2,7 @@
 // byte for byte in users.db, and files of 1024-byte records imported.
 #include "board/users/user_base.h"
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,8 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/immutable_file.h"
 #include "tests/support/peers.h"
@@ -24,7 +23,8 @@ using nuvarion::testing::TempDir;
 
 host::UserRecord Named(const std::string& name, uint8_t fill = 0) {
   host::UserRecord r;
-  for (size_t i = 0; i < r.size(); ++i) r.data()[i] = static_cast<uint8_t>(fill + i * 7);
+  for (size_t i = 0; i < r.size(); ++i)
+    r.data()[i] = static_cast<uint8_t>(fill + i * 7);
   r.SetName(name);
   return r;
 }
@@ -37,15 +37,18 @@ std::string Bytes(const host::UserRecord& r) {
 std::string Column(const std::string& db, const std::string& sql) {
   sqlite3* h = nullptr;
   std::string value = "(error)";
-  if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+  if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) ==
+      SQLITE_OK) {
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(h, sql.c_str(), -1, &s, nullptr) == SQLITE_OK) {
       const int rc = sqlite3_step(s);
-      if (rc == SQLITE_ROW && sqlite3_column_type(s, 0) == SQLITE_NULL) value = "NULL";
+      if (rc == SQLITE_ROW && sqlite3_column_type(s, 0) == SQLITE_NULL)
+        value = "NULL";
       else if (rc == SQLITE_ROW)
         value.assign(static_cast<const char*>(sqlite3_column_blob(s, 0)),
                      static_cast<size_t>(sqlite3_column_bytes(s, 0)));
-      else if (rc == SQLITE_DONE) value = "(none)";
+      else if (rc == SQLITE_DONE)
+        value = "(none)";
     }
     sqlite3_finalize(s);
   }
@@ -69,25 +72,39 @@ TEST(UserBase, KeepsTheRecordByteForByteBesideItsOwnColumns) {
 
   const std::string db = dir.path() + "users.db";
   EXPECT_EQ(Column(db, "SELECT count(*) || '' FROM users"), "2");
-  EXPECT_EQ(Column(db, "SELECT record FROM users WHERE folded_name = 'ann caller'"), Bytes(ann));
-  EXPECT_EQ(Column(db, "SELECT first_call || ' ' || last_call FROM users WHERE id = 1"),
-            "1700000000 1700009999");
-  EXPECT_EQ(Column(db, "SELECT first_call FROM users WHERE folded_name = 'bob caller'"), "NULL");
-  for (const char* later : {"password_hash", "questionnaire_finished", "remote_address"})
-    EXPECT_EQ(Column(db, std::string("SELECT ") + later + " FROM users WHERE id = 1"), "NULL");
+  EXPECT_EQ(
+      Column(db, "SELECT record FROM users WHERE folded_name = 'ann caller'"),
+      Bytes(ann));
+  EXPECT_EQ(
+      Column(db,
+             "SELECT first_call || ' ' || last_call FROM users WHERE id = 1"),
+      "1700000000 1700009999");
+  EXPECT_EQ(
+      Column(db,
+             "SELECT first_call FROM users WHERE folded_name = 'bob caller'"),
+      "NULL");
+  for (const char* later :
+       {"password_hash", "questionnaire_finished", "remote_address"})
+    EXPECT_EQ(
+        Column(db, std::string("SELECT ") + later + " FROM users WHERE id = 1"),
+        "NULL");
   EXPECT_EQ(Column(db, "PRAGMA journal_mode"), "wal");
-  EXPECT_EQ(Column(db, "SELECT count(*) || '' FROM sqlite_master WHERE type = 'index' AND "
-                       "sql LIKE '%UNIQUE%folded_name%'"),
-            "1");
+  EXPECT_EQ(
+      Column(
+          db,
+          "SELECT count(*) || '' FROM sqlite_master WHERE type = 'index' AND "
+          "sql LIKE '%UNIQUE%folded_name%'"),
+      "1");
 
   // Another process's connection sees what this one saved.
   UserBase other(dir.path());
   const struct {
     const char* typed;
     bool found;
-  } lookups[] = {{"Ann Caller", true},  {"ANN CALLER", true},  {"ann caller", true},
-                 {" Ann   Caller ", true}, {"Ann\tCaller", true}, {"Ann Calle", false},
-                 {"Ann Callers", false}, {"AnnCaller", false}, {"", false}};
+  } lookups[] = {
+      {"Ann Caller", true},     {"ANN CALLER", true},  {"ann caller", true},
+      {" Ann   Caller ", true}, {"Ann\tCaller", true}, {"Ann Calle", false},
+      {"Ann Callers", false},   {"AnnCaller", false},  {"", false}};
   for (const auto& l : lookups) {
     SCOPED_TRACE(l.typed);
     host::UserRecord found;
@@ -131,7 +148,8 @@ TEST(UserBase, NodesSavingAtOnceLoseNothing) {
   std::string error;
   ASSERT_TRUE(users.LoadAll(all, error));
   ASSERT_EQ(all.size(), static_cast<size_t>(kProcs));
-  for (const host::UserRecord& r : all) EXPECT_EQ(r.Level(), kSaves) << r.Name();
+  for (const host::UserRecord& r : all)
+    EXPECT_EQ(r.Level(), kSaves) << r.Name();
 }
 
 // Another process holds a write transaction open until told to end it.
@@ -147,8 +165,11 @@ class WriteHolder {
       sqlite3* h = nullptr;
       char byte = 0;
       const bool held = sqlite3_open(db.c_str(), &h) == SQLITE_OK &&
-                        sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-      if (::write(ready[1], held ? "1" : "0", 1) != 1 || ::read(done[0], &byte, 1) < 0) ::_exit(1);
+                        sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr,
+                                     nullptr) == SQLITE_OK;
+      if (::write(ready[1], held ? "1" : "0", 1) != 1 ||
+          ::read(done[0], &byte, 1) < 0)
+        ::_exit(1);
       ::_exit(0);
     }
     ::close(ready[1]);
@@ -186,9 +207,11 @@ TEST(UserBase, ASaveWaitsForAnotherWriterOnlyUntilTheTimeout) {
     EXPECT_FALSE(users.Save(changed, error));
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(250));
-    EXPECT_EQ(error, "cannot write " + dir.path() +
-                         "users.db: database is locked (another node held it past the 0.3 s "
-                         "wait)");
+    EXPECT_EQ(
+        error,
+        "cannot write " + dir.path() +
+            "users.db: database is locked (another node held it past the 0.3 s "
+            "wait)");
     bool exists = false;
     EXPECT_FALSE(users.Create(Named("Bob Caller"), exists, error));
     EXPECT_FALSE(exists);
@@ -227,36 +250,44 @@ TEST(UserBase, CreateNeverTakesOverAnExistingName) {
 TEST(UserBase, KeepsTheBoardsColumnsBesideTheRecord) {
   TempDir dir;
   UserBase users(dir.path());
-  host::UserRecord ann = Named("J\x9Argen Kr\x8Emer");  // Jürgen Krämer in code page 437
+  host::UserRecord ann =
+      Named("J\x9Argen Kr\x8Emer");  // Jürgen Krämer in code page 437
   ann.SetLong(0x380, 1700000000);
   bool exists = false;
   std::string error;
-  ASSERT_TRUE(users.Create(ann, exists, error, {"$y$hash", false, "192.0.2.7"})) << error;
+  ASSERT_TRUE(users.Create(ann, exists, error, {"$y$hash", false, "192.0.2.7"}))
+      << error;
   const std::string db = dir.path() + "users.db";
-  EXPECT_EQ(Column(db, "SELECT password_hash || ' ' || remote_address FROM users"),
-            "$y$hash 192.0.2.7");
+  EXPECT_EQ(
+      Column(db, "SELECT password_hash || ' ' || remote_address FROM users"),
+      "$y$hash 192.0.2.7");
   EXPECT_EQ(Column(db, "SELECT questionnaire_finished FROM users"), "NULL");
 
   ann.SetLevel(20);
   ASSERT_TRUE(users.Save(ann, error)) << error;
   ASSERT_TRUE(users.SetFinished("J\x9Argen Kr\x8Emer", error)) << error;
-  ASSERT_TRUE(users.SetRemoteAddress("j\x9Argen kr\x84mer", "2001:db8::1", error)) << error;
+  ASSERT_TRUE(
+      users.SetRemoteAddress("j\x9Argen kr\x84mer", "2001:db8::1", error))
+      << error;
   host::UserRecord found;
   CallerAccount account;
   // Upper case over code page 437 letters too: Ü is 0x9A, Ä 0x8E.
-  ASSERT_TRUE(users.FindAccount("J\x9ARGEN KR\x8EMER", found, account, error)) << error;
+  ASSERT_TRUE(users.FindAccount("J\x9ARGEN KR\x8EMER", found, account, error))
+      << error;
   EXPECT_EQ(found.Level(), 20);
   EXPECT_EQ(account.password_hash, "$y$hash");
   EXPECT_TRUE(account.finished);
   EXPECT_EQ(account.remote_address, "2001:db8::1");
   EXPECT_EQ(Column(db, "SELECT questionnaire_finished || '' FROM users"), "1");
 
-  ASSERT_TRUE(users.SetPasswordHash("j\x81rgen kr\x84mer", "$y$other", error)) << error;
+  ASSERT_TRUE(users.SetPasswordHash("j\x81rgen kr\x84mer", "$y$other", error))
+      << error;
   ASSERT_TRUE(users.FindAccount("j\x81rgen kr\x84mer", found, account, error));
   EXPECT_EQ(account.password_hash, "$y$other");
 
   EXPECT_FALSE(users.SetFinished("Nobody Here", error));
-  EXPECT_NE(error.find("there is no record of Nobody Here"), std::string::npos) << error;
+  EXPECT_NE(error.find("there is no record of Nobody Here"), std::string::npos)
+      << error;
   error.clear();
   EXPECT_FALSE(users.FindAccount("Nobody Here", found, account, error));
   EXPECT_EQ(error, "");
@@ -270,27 +301,33 @@ TEST(UserBase, CountsNewCallersOfOneAddressSinceATime) {
     const char* name;
     uint32_t first_call;
     const char* address;
-  } rows[] = {{"A", 1000, "192.0.2.7"}, {"B", 2000, "192.0.2.7"}, {"C", 3000, "192.0.2.7"},
-              {"D", 3000, "192.0.2.70"}, {"E", 3000, ""}};
+  } rows[] = {{"A", 1000, "192.0.2.7"},
+              {"B", 2000, "192.0.2.7"},
+              {"C", 3000, "192.0.2.7"},
+              {"D", 3000, "192.0.2.70"},
+              {"E", 3000, ""}};
   for (const auto& r : rows) {
     host::UserRecord rec;
     rec.SetName(r.name);
     rec.SetLong(0x380, r.first_call);
     bool exists = false;
     std::string error;
-    ASSERT_TRUE(users.Create(rec, exists, error, {"", false, r.address})) << error;
+    ASSERT_TRUE(users.Create(rec, exists, error, {"", false, r.address}))
+        << error;
   }
   const struct {
     const char* address;
     int64_t since;
     int count;
-  } cases[] = {{"192.0.2.7", 0, 3}, {"192.0.2.7", 2000, 2}, {"192.0.2.7", 2001, 1},
-               {"192.0.2.7", 3001, 0}, {"192.0.2.70", 0, 1}, {"192.0.2.8", 0, 0}};
+  } cases[] = {{"192.0.2.7", 0, 3},    {"192.0.2.7", 2000, 2},
+               {"192.0.2.7", 2001, 1}, {"192.0.2.7", 3001, 0},
+               {"192.0.2.70", 0, 1},   {"192.0.2.8", 0, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.address) + " " + std::to_string(c.since));
     int count = -1;
     std::string error;
-    ASSERT_TRUE(users.CountNewCallers(c.address, c.since, count, error)) << error;
+    ASSERT_TRUE(users.CountNewCallers(c.address, c.since, count, error))
+        << error;
     EXPECT_EQ(count, c.count);
   }
 }
@@ -306,7 +343,8 @@ TEST(UserBase, RefusesABaseThatIsNoRegularFile) {
       {"users.db", "full", "users.db cannot be read: it is a device"},
       {"users.db", "fifo", "users.db cannot be read: it is a FIFO"},
       {"users.db-wal", "fifo", "users.db-wal cannot be written: it is a FIFO"},
-      {"users.db-journal", "fifo", "users.db-journal cannot be written: it is a FIFO"},
+      {"users.db-journal", "fifo",
+       "users.db-journal cannot be written: it is a FIFO"},
       {"users.db-wal", "dir", "cannot open "},
   };
   for (const auto& c : cases) {
@@ -345,12 +383,14 @@ TEST(UserBase, ASaveTheDiskRefusesFailsAndChangesNothing) {
   changed.SetLevel(50);
   {
     testing::ImmutableFile wal(dir.path() + "users.db-wal");
-    REQUIRE_PEER(wal.made(), "the file system of TMPDIR keeps no immutable attribute");
+    REQUIRE_PEER(wal.made(),
+                 "the file system of TMPDIR keeps no immutable attribute");
     UserBase users(dir.path());
     ASSERT_TRUE(users.Find("Ann Caller", found, error)) << error;
     EXPECT_FALSE(users.Save(changed, error));
-    EXPECT_EQ(error, "cannot write " + dir.path() + "users.db: attempt to write a readonly "
-                     "database");
+    EXPECT_EQ(error, "cannot write " + dir.path() +
+                         "users.db: attempt to write a readonly "
+                         "database");
   }
   UserBase after(dir.path());
   ASSERT_TRUE(after.Find("Ann Caller", found, error)) << error;

@@ -21,8 +21,8 @@ constexpr char kListSince[] =
 
 bool RecordOfColumn(Statement& s, int column, UserRecord& out) {
   const void* blob = sqlite3_column_blob(s.get(), column);
-  if (blob == nullptr ||
-      sqlite3_column_bytes(s.get(), column) != static_cast<int>(UserRecord::kSize))
+  if (blob == nullptr || sqlite3_column_bytes(s.get(), column) !=
+                             static_cast<int>(UserRecord::kSize))
     return false;
   std::memcpy(out.data(), blob, UserRecord::kSize);
   return true;
@@ -50,8 +50,8 @@ bool UserBase::EnsureFirstCallIndex(std::string& error) const {
       return false;
     }
   }
-  if (!db_.Execute((std::string("CREATE INDEX IF NOT EXISTS ") + kFirstCallIndex +
-                    " ON users (first_call)")
+  if (!db_.Execute((std::string("CREATE INDEX IF NOT EXISTS ") +
+                    kFirstCallIndex + " ON users (first_call)")
                        .c_str(),
                    why)) {
     error = "cannot write " + path_ + ": " + why;
@@ -60,7 +60,8 @@ bool UserBase::EnsureFirstCallIndex(std::string& error) const {
   return true;
 }
 
-bool UserBase::List(int64_t since, const std::function<bool(const ListedCaller&)>& sink,
+bool UserBase::List(int64_t since,
+                    const std::function<bool(const ListedCaller&)>& sink,
                     std::string& error) const {
   if (!Open(error) || !EnsureFirstCallIndex(error)) return false;
   std::string why;
@@ -117,7 +118,8 @@ ChangeOutcome UserBase::ChangeRow(std::string_view name, const Check& check,
   };
   int64_t id = 0;
   {
-    Statement find = db_.Prepare("SELECT id, record FROM users WHERE folded_name = ?1", why);
+    Statement find =
+        db_.Prepare("SELECT id, record FROM users WHERE folded_name = ?1", why);
     if (!find.is_prepared()) {
       reason = "cannot read " + path_ + ": " + why;
       return give_up(ChangeOutcome::kFailed);

@@ -1,11 +1,10 @@
 // The sysop's changes to the user base: each one transaction that leaves
 // nothing behind when refused, and the listing's index on older bases.
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "board/users/user_base.h"
 #include "tests/support/scripted_host.h"
@@ -15,7 +14,8 @@ namespace {
 
 using nuvarion::testing::TempDir;
 
-host::UserRecord Caller(const std::string& name, int16_t level, uint32_t first_call) {
+host::UserRecord Caller(const std::string& name, int16_t level,
+                        uint32_t first_call) {
   host::UserRecord r;
   r.SetName(name);
   r.SetLevel(level);
@@ -25,8 +25,9 @@ host::UserRecord Caller(const std::string& name, int16_t level, uint32_t first_c
 
 bool Execute(const std::string& db, const std::string& sql) {
   sqlite3* h = nullptr;
-  const bool ok = sqlite3_open(db.c_str(), &h) == SQLITE_OK &&
-                  sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  const bool ok =
+      sqlite3_open(db.c_str(), &h) == SQLITE_OK &&
+      sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
   sqlite3_close(h);
   return ok;
 }
@@ -52,11 +53,13 @@ TEST(UserChanges, ARefusedOrUnknownChangeLeavesTheBaseFreeAndUnchanged) {
   host::UserRecord before;
   std::string reason;
   EXPECT_EQ(users.Change(
-                "ann caller", [](const host::UserRecord&) { return std::string("on line"); },
+                "ann caller",
+                [](const host::UserRecord&) { return std::string("on line"); },
                 [](host::UserRecord& r) { r.SetLevel(99); }, before, reason),
             ChangeOutcome::kRefused);
   EXPECT_EQ(reason, "on line");
-  EXPECT_EQ(users.Remove("Nobody", nullptr, before, reason), ChangeOutcome::kNoSuchUser);
+  EXPECT_EQ(users.Remove("Nobody", nullptr, before, reason),
+            ChangeOutcome::kNoSuchUser);
   // The write lock was given back: another connection writes at once, and
   // this one's next write is committed, not left in an open transaction.
   UserBase other(dir.path());
@@ -68,14 +71,16 @@ TEST(UserChanges, ARefusedOrUnknownChangeLeavesTheBaseFreeAndUnchanged) {
   EXPECT_EQ(found.Level(), 20);
   EXPECT_TRUE(other.Find("Cy Caller", found, error)) << error;
 
-  EXPECT_EQ(users.Change("ANN CALLER", nullptr, [](host::UserRecord& r) { r.SetLevel(99); },
-                         before, reason),
+  EXPECT_EQ(users.Change(
+                "ANN CALLER", nullptr,
+                [](host::UserRecord& r) { r.SetLevel(99); }, before, reason),
             ChangeOutcome::kDone)
       << reason;
   EXPECT_EQ(before.Level(), 20);
   ASSERT_TRUE(other.Find("Ann Caller", found, error)) << error;
   EXPECT_EQ(found.Level(), 99);
-  EXPECT_EQ(users.Remove("bob caller", nullptr, before, reason), ChangeOutcome::kDone);
+  EXPECT_EQ(users.Remove("bob caller", nullptr, before, reason),
+            ChangeOutcome::kDone);
   EXPECT_FALSE(other.Find("Bob Caller", found, error));
   EXPECT_EQ(error, "");
 }
@@ -88,26 +93,39 @@ TEST(UserChanges, TheFirstListingOfAnOlderBaseMakesItsIndex) {
   {
     UserBase users(dir.path());
     std::string error;
-    for (auto [name, first] : {std::pair{"Bob", 300u}, {"Ann", 0u}, {"Cy", 200u}})
+    for (auto [name, first] :
+         {std::pair{"Bob", 300u}, {"Ann", 0u}, {"Cy", 200u}})
       ASSERT_TRUE(users.Save(Caller(name, 10, first), error)) << error;
   }
   ASSERT_TRUE(Execute(db, "DROP INDEX users_by_first_call"));
-  ASSERT_EQ(Count(db, "SELECT count(*) FROM sqlite_master WHERE name = 'users_by_first_call'"),
+  ASSERT_EQ(Count(db,
+                  "SELECT count(*) FROM sqlite_master WHERE name = "
+                  "'users_by_first_call'"),
             0);
   UserBase users(dir.path());
   std::vector<std::string> order;
   std::string error;
   ASSERT_TRUE(users.List(
-      0, [&](const ListedCaller& c) { return order.push_back(c.record.Name()), true; }, error))
+      0,
+      [&](const ListedCaller& c) {
+        return order.push_back(c.record.Name()), true;
+      },
+      error))
       << error;
   EXPECT_EQ(order, (std::vector<std::string>{"Ann", "Cy", "Bob"}));
-  EXPECT_EQ(Count(db, "SELECT count(*) FROM sqlite_master WHERE name = 'users_by_first_call'"),
+  EXPECT_EQ(Count(db,
+                  "SELECT count(*) FROM sqlite_master WHERE name = "
+                  "'users_by_first_call'"),
             1);
   order.clear();
   ASSERT_TRUE(users.List(
-      150, [&](const ListedCaller& c) { return order.push_back(c.record.Name()), false; },
+      150,
+      [&](const ListedCaller& c) {
+        return order.push_back(c.record.Name()), false;
+      },
       error));
-  EXPECT_EQ(order, (std::vector<std::string>{"Cy"})) << "from 150 on, and stopped after one";
+  EXPECT_EQ(order, (std::vector<std::string>{"Cy"}))
+      << "from 150 on, and stopped after one";
 }
 
 }  // namespace

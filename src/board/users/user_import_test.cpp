@@ -1,11 +1,10 @@
 // Files of 1024-byte records into the user base: a kept .usr, a users.dat
 // of an earlier version (imported by itself on the first start).
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "board/users/user_base.h"
 #include "tests/support/scripted_host.h"
@@ -20,7 +19,8 @@ using nuvarion::testing::TempDir;
 // every other byte a pattern of its own.
 std::string RecordBytes(const std::string& name, int level, uint8_t seed) {
   std::string bytes(1024, '\0');
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(seed + i * 13);
+  for (size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>(seed + i * 13);
   std::fill(bytes.begin() + 4, bytes.begin() + 4 + 36, '\0');
   bytes.replace(4, name.size(), name);
   bytes[0x60] = static_cast<char>(level);
@@ -44,17 +44,20 @@ class UserImportTest : public ::testing::Test {
 
 TEST_F(UserImportTest, ImportsWholeRecordsAndRefusesNamesAlreadyThere) {
   UserBase users(dir_.path());
-  const std::string ann = RecordBytes("Ann Caller", 20, 1), bob = RecordBytes("Bob Caller", 30, 2);
+  const std::string ann = RecordBytes("Ann Caller", 20, 1),
+                    bob = RecordBytes("Bob Caller", 30, 2);
   dir_.Write("one.usr", ann);
   dir_.Write("two.dat", ann + bob);
   ImportReport report;
   std::string error;
-  ASSERT_TRUE(users.Import(dir_.path() + "one.usr", false, report, error)) << error;
+  ASSERT_TRUE(users.Import(dir_.path() + "one.usr", false, report, error))
+      << error;
   EXPECT_EQ(report.added, 1u);
   EXPECT_EQ(Stored(users, "ann caller"), ann);
 
   // Ann is there already, byte for byte; Bob is new.
-  ASSERT_TRUE(users.Import(dir_.path() + "two.dat", false, report, error)) << error;
+  ASSERT_TRUE(users.Import(dir_.path() + "two.dat", false, report, error))
+      << error;
   EXPECT_EQ(report.added, 1u);
   EXPECT_EQ(report.same, 1u);
   EXPECT_TRUE(report.refused.empty());
@@ -63,14 +66,17 @@ TEST_F(UserImportTest, ImportsWholeRecordsAndRefusesNamesAlreadyThere) {
   // A record of a name already there, changed: refused, unless replacing.
   const std::string ann_later = RecordBytes("ANN CALLER", 40, 9);
   dir_.Write("later.usr", bob + ann_later + std::string(1024, '\0'));
-  ASSERT_TRUE(users.Import(dir_.path() + "later.usr", false, report, error)) << error;
+  ASSERT_TRUE(users.Import(dir_.path() + "later.usr", false, report, error))
+      << error;
   EXPECT_EQ(report.added, 0u);
   EXPECT_EQ(report.same, 1u);
   EXPECT_EQ(report.refused,
-            (std::vector<std::string>{"record 2, ANN CALLER: that name is already in the user base",
-                                      "record 3 has no name"}));
+            (std::vector<std::string>{
+                "record 2, ANN CALLER: that name is already in the user base",
+                "record 3 has no name"}));
   EXPECT_EQ(Stored(users, "Ann Caller"), ann);
-  ASSERT_TRUE(users.Import(dir_.path() + "later.usr", true, report, error)) << error;
+  ASSERT_TRUE(users.Import(dir_.path() + "later.usr", true, report, error))
+      << error;
   EXPECT_EQ(report.replaced, 1u);
   EXPECT_EQ(Stored(users, "Ann Caller"), ann_later);
 }
@@ -82,7 +88,8 @@ TEST_F(UserImportTest, APartRecordAtTheEndIsReportedNeverStored) {
   dir_.Write("cut.dat", ann + cut);
   ImportReport report;
   std::string error;
-  ASSERT_TRUE(users.Import(dir_.path() + "cut.dat", false, report, error)) << error;
+  ASSERT_TRUE(users.Import(dir_.path() + "cut.dat", false, report, error))
+      << error;
   EXPECT_EQ(report.added, 1u);
   EXPECT_EQ(report.fragment, 700u);
   EXPECT_EQ(Stored(users, "Ann Caller"), ann);
@@ -101,31 +108,40 @@ TEST_F(UserImportTest, AFileThatCannotBeReadStoresNothing) {
 }
 
 TEST_F(UserImportTest, AnOldUsersDatIsImportedOnTheFirstStartAndRenamed) {
-  const std::string ann = RecordBytes("Ann Caller", 20, 1), bob = RecordBytes("Bob Caller", 30, 2);
-  const std::string twin = RecordBytes("ann  caller", 99, 3);  // a second Ann, as `cat >>` made
+  const std::string ann = RecordBytes("Ann Caller", 20, 1),
+                    bob = RecordBytes("Bob Caller", 30, 2);
+  const std::string twin =
+      RecordBytes("ann  caller", 99, 3);  // a second Ann, as `cat >>` made
   const std::string old = ann + bob + twin + "tail";
   dir_.Write("users.dat", old);
   {
-    UserBase users(dir_.path(), [this](const std::string& n) { notes_.push_back(n); });
+    UserBase users(dir_.path(),
+                   [this](const std::string& n) { notes_.push_back(n); });
     std::string error;
     ASSERT_TRUE(users.Open(error)) << error;
-    EXPECT_EQ(Stored(users, "Ann Caller"), ann) << "the first of a name wins, as before";
+    EXPECT_EQ(Stored(users, "Ann Caller"), ann)
+        << "the first of a name wins, as before";
     EXPECT_EQ(Stored(users, "Bob Caller"), bob);
   }
   EXPECT_FALSE(dir_.Exists("users.dat"));
   EXPECT_EQ(dir_.Read("users.dat.imported"), old);
   const std::string d = dir_.path();
-  EXPECT_EQ(notes_, (std::vector<std::string>{
-                        "board: " + d + "users.dat imported into " + d +
-                            "users.db (2 added); the file is now " + d + "users.dat.imported",
-                        "board: " + d + "users.dat: record 3, ann  caller: that name is already "
-                                        "in the user base; not imported",
-                        "board: " + d + "users.dat ends in a part-record of 4 bytes; not "
-                                        "imported"}));
+  EXPECT_EQ(
+      notes_,
+      (std::vector<std::string>{
+          "board: " + d + "users.dat imported into " + d +
+              "users.db (2 added); the file is now " + d + "users.dat.imported",
+          "board: " + d +
+              "users.dat: record 3, ann  caller: that name is already "
+              "in the user base; not imported",
+          "board: " + d +
+              "users.dat ends in a part-record of 4 bytes; not "
+              "imported"}));
 
   // Once only: the next start finds nothing to import.
   notes_.clear();
-  UserBase again(dir_.path(), [this](const std::string& n) { notes_.push_back(n); });
+  UserBase again(dir_.path(),
+                 [this](const std::string& n) { notes_.push_back(n); });
   std::string error;
   ASSERT_TRUE(again.Open(error)) << error;
   EXPECT_TRUE(notes_.empty());
@@ -133,7 +149,8 @@ TEST_F(UserImportTest, AnOldUsersDatIsImportedOnTheFirstStartAndRenamed) {
   // A users.dat put back beside the base (a crash between the import and
   // the rename) changes nothing and keeps the earlier copy.
   dir_.Write("users.dat", ann + bob);
-  UserBase third(dir_.path(), [this](const std::string& n) { notes_.push_back(n); });
+  UserBase third(dir_.path(),
+                 [this](const std::string& n) { notes_.push_back(n); });
   ASSERT_TRUE(third.Open(error)) << error;
   ASSERT_EQ(notes_.size(), 1u);
   EXPECT_NE(notes_[0].find("(0 added, 2 there already); the file is now " + d +
@@ -152,7 +169,8 @@ TEST_F(UserImportTest, RecordsOfAnEarlierVersionGetTwoDigitYearsOnTheWayIn) {
   old[908] = 0;
   const std::string current = RecordBytes("New Timer", 20, 5);
   dir_.Write("users.dat", old + current);
-  UserBase users(dir_.path(), [this](const std::string& n) { notes_.push_back(n); });
+  UserBase users(dir_.path(),
+                 [this](const std::string& n) { notes_.push_back(n); });
   std::string error;
   ASSERT_TRUE(users.Open(error)) << error;
   std::string expected = old;
@@ -162,9 +180,12 @@ TEST_F(UserImportTest, RecordsOfAnEarlierVersionGetTwoDigitYearsOnTheWayIn) {
   EXPECT_EQ(Stored(users, "New Timer"), current);
   const std::string d = dir_.path();
   ASSERT_FALSE(notes_.empty());
-  EXPECT_EQ(notes_[0], "board: " + d + "users.dat imported into " + d +
-                           "users.db (2 added, 1 of an earlier version converted to two-digit "
-                           "years); the file is now " + d + "users.dat.imported");
+  EXPECT_EQ(
+      notes_[0],
+      "board: " + d + "users.dat imported into " + d +
+          "users.db (2 added, 1 of an earlier version converted to two-digit "
+          "years); the file is now " +
+          d + "users.dat.imported");
 }
 
 TEST_F(UserImportTest, AnOldUsersDatThatCannotBeReadKeepsTheBaseShut) {
@@ -173,8 +194,8 @@ TEST_F(UserImportTest, AnOldUsersDatThatCannotBeReadKeepsTheBaseShut) {
   std::string error;
   EXPECT_FALSE(users.Open(error));
   const std::string d = dir_.path();
-  EXPECT_EQ(error, "cannot import " + d + "users.dat into " + d + "users.db: " + d +
-                       "users.dat cannot be read: it is a folder");
+  EXPECT_EQ(error, "cannot import " + d + "users.dat into " + d + "users.db: " +
+                       d + "users.dat cannot be read: it is a folder");
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <memory>
 #include <ctime>
+#include <memory>
 #include <utility>
 
 #include "board/messages/jam/jam_crc.h"
@@ -29,7 +29,8 @@ std::string Reason(const std::string& what, const std::string& path) {
 }
 
 std::string_view Bytes(const auto& block) {
-  return std::string_view(reinterpret_cast<const char*>(block.data()), block.size());
+  return std::string_view(reinterpret_cast<const char*>(block.data()),
+                          block.size());
 }
 
 std::string DirName(const std::string& path) {
@@ -70,21 +71,24 @@ struct Undo {
   const File* file = nullptr;
   off_t size = 0;
   void Restore() const {
-    if (file != nullptr && file->is_open() && ::ftruncate(file->fd(), size) != 0) {
+    if (file != nullptr && file->is_open() &&
+        ::ftruncate(file->fd(), size) != 0) {
       // Nothing more can be done; the appended tail is unreferenced.
     }
   }
 };
 
 // A header at `offset` of .jhr with its subfields inside the file.
-bool HeaderAt(ReadWindow& window, const File& jhr, off_t jhr_size, uint64_t offset,
-              MessageHeader& header) {
+bool HeaderAt(ReadWindow& window, const File& jhr, off_t jhr_size,
+              uint64_t offset, MessageHeader& header) {
   std::string_view bytes;
   FileError failed;
   return offset + kMessageHeaderSize <= static_cast<uint64_t>(jhr_size) &&
-         window.Get(jhr, static_cast<off_t>(offset), kMessageHeaderSize, bytes, failed) &&
+         window.Get(jhr, static_cast<off_t>(offset), kMessageHeaderSize, bytes,
+                    failed) &&
          DecodeMessageHeader(bytes, header) &&
-         offset + kMessageHeaderSize + header.subfield_len <= static_cast<uint64_t>(jhr_size);
+         offset + kMessageHeaderSize + header.subfield_len <=
+             static_cast<uint64_t>(jhr_size);
 }
 
 // How far back from the end of the index the last message is looked for:
@@ -109,7 +113,8 @@ Tail CheckTail(const std::string& base_path, const File& jhr, off_t jhr_size,
   Tail tail;
   const uint64_t count = static_cast<uint64_t>(jdx_size) / kIndexRecordSize;
   if (jdx_size % static_cast<off_t>(kIndexRecordSize) != 0) {
-    tail.damage = base_path + ".jdx is damaged (its size is not a multiple of 8)";
+    tail.damage =
+        base_path + ".jdx is damaged (its size is not a multiple of 8)";
     if (!collect) return tail;
   }
   ReadWindow window(collect ? 256 * 1024 : 4096);
@@ -117,7 +122,8 @@ Tail CheckTail(const std::string& base_path, const File& jhr, off_t jhr_size,
   int64_t last_number = static_cast<int64_t>(fixed.base_msg_num) - 1;
   uint64_t walk_from = kFixedHeaderSize;
   bool located = count == 0;
-  for (uint64_t pos = count; pos > 0 && count - pos < kEmptyTailLimit && !located;) {
+  for (uint64_t pos = count;
+       pos > 0 && count - pos < kEmptyTailLimit && !located;) {
     const uint64_t n = std::min<uint64_t>(pos, 512);
     pos -= n;
     std::string_view block;
@@ -129,7 +135,8 @@ Tail CheckTail(const std::string& base_path, const File& jhr, off_t jhr_size,
     }
     for (uint64_t i = n; i-- > 0;) {
       const IndexRecord rec =
-          DecodeIndexRecord(reinterpret_cast<const uint8_t*>(block.data()) + i * kIndexRecordSize);
+          DecodeIndexRecord(reinterpret_cast<const uint8_t*>(block.data()) +
+                            i * kIndexRecordSize);
       if (rec.IsEmpty()) continue;
       const uint64_t number = fixed.base_msg_num + pos + i;
       const std::string which = "message " + std::to_string(number);
@@ -147,7 +154,8 @@ Tail CheckTail(const std::string& base_path, const File& jhr, off_t jhr_size,
         if (!collect) return tail;
       }
       last_number = static_cast<int64_t>(number);
-      walk_from = uint64_t{rec.header_offset} + kMessageHeaderSize + h.subfield_len;
+      walk_from =
+          uint64_t{rec.header_offset} + kMessageHeaderSize + h.subfield_len;
       located = true;
       break;
     }
@@ -159,11 +167,15 @@ Tail CheckTail(const std::string& base_path, const File& jhr, off_t jhr_size,
   uint64_t at = walk_from;
   for (size_t steps = 0; collect || steps < kWriterWalk; ++steps) {
     MessageHeader h;
-    if (!HeaderAt(window, jhr, jhr_size, at, h)) break;  // the end, or a torn tail
+    if (!HeaderAt(window, jhr, jhr_size, at, h))
+      break;  // the end, or a torn tail
     if (static_cast<int64_t>(h.message_number) > last_number) {
       ++beyond;
-      if (collect) tail.unindexed.emplace_back(static_cast<uint32_t>(at), h.message_number);
-      else if (beyond >= 2) break;
+      if (collect)
+        tail.unindexed.emplace_back(static_cast<uint32_t>(at),
+                                    h.message_number);
+      else if (beyond >= 2)
+        break;
     }
     at += kMessageHeaderSize + h.subfield_len;
   }
@@ -174,9 +186,10 @@ Tail CheckTail(const std::string& base_path, const File& jhr, off_t jhr_size,
     tail.damage = base_path + ".jdx is cut short: " +
                   (fixed.active_msgs > count
                        ? "it indexes " + std::to_string(count) + " of the " +
-                             std::to_string(fixed.active_msgs) + " messages the base counts"
-                       : ".jhr holds messages past its " + std::to_string(count) +
-                             " records");
+                             std::to_string(fixed.active_msgs) +
+                             " messages the base counts"
+                       : ".jhr holds messages past its " +
+                             std::to_string(count) + " records");
   }
   return tail;
 }
@@ -219,9 +232,10 @@ bool AppendMessage(const std::string& base_path, const Message& message,
     error = failed.text;
     return false;
   }
-  if (platform::LockWithin(jhr, platform::LockKind::kExclusive, platform::kJamLockRange,
-                           platform::LockWait{options.lock_wait, options.interrupted},
-                           failed) != platform::LockResult::kLocked) {
+  if (platform::LockWithin(
+          jhr, platform::LockKind::kExclusive, platform::kJamLockRange,
+          platform::LockWait{options.lock_wait, options.interrupted},
+          failed) != platform::LockResult::kLocked) {
     error = failed.text;
     return false;
   }
@@ -258,8 +272,10 @@ bool AppendMessage(const std::string& base_path, const Message& message,
   // takes writes (and fails them); a FIFO is refused.
   const int trunc = fresh ? O_TRUNC : 0;
   FileError open_failed[3];
-  File jdt = platform::OpenForWriting(jdt_path, O_CREAT | trunc, open_failed[0], 0664);
-  File jdx = platform::OpenForWriting(jdx_path, O_CREAT | trunc, open_failed[1], 0664);
+  File jdt =
+      platform::OpenForWriting(jdt_path, O_CREAT | trunc, open_failed[0], 0664);
+  File jdx =
+      platform::OpenForWriting(jdx_path, O_CREAT | trunc, open_failed[1], 0664);
   File jlr = platform::OpenForWriting(jlr_path, O_CREAT, open_failed[2], 0664);
   for (int i = 0; i < 3; ++i) {
     if (!(i == 0 ? jdt : i == 1 ? jdx : jlr).is_open()) {
@@ -320,12 +336,16 @@ bool AppendMessage(const std::string& base_path, const Message& message,
         return fail();
       }
       if (got == 0) break;
-      if (static_cast<uint64_t>(jdt_size) + text_length + static_cast<uint64_t>(got) > kNone) {
-        failed.text = base_path + " is full (JAM offsets and numbers are 32-bit)";
+      if (static_cast<uint64_t>(jdt_size) + text_length +
+              static_cast<uint64_t>(got) >
+          kNone) {
+        failed.text =
+            base_path + " is full (JAM offsets and numbers are 32-bit)";
         return fail();
       }
-      if (!platform::WriteAt(jdt, jdt_size + static_cast<off_t>(text_length),
-                             std::string_view(block.get(), static_cast<size_t>(got)), failed))
+      if (!platform::WriteAt(
+              jdt, jdt_size + static_cast<off_t>(text_length),
+              std::string_view(block.get(), static_cast<size_t>(got)), failed))
         return fail();
       text_length += static_cast<uint64_t>(got);
     }
@@ -354,7 +374,8 @@ bool AppendMessage(const std::string& base_path, const Message& message,
   const auto block = EncodeFixedHeader(updated);
 
   if (!platform::WriteAt(jhr, jhr_size, head, failed)) return fail();
-  if (!platform::WriteAt(jdx, jdx_size, Bytes(index_bytes), failed)) return fail();
+  if (!platform::WriteAt(jdx, jdx_size, Bytes(index_bytes), failed))
+    return fail();
   if (!platform::WriteAt(jhr, 0, Bytes(block), failed)) return fail();
   if (options.sync) {
     if (!platform::DataSync(jdt, failed)) return fail();
@@ -417,7 +438,9 @@ bool CanOpenOrCreate(const std::string& base_path, std::string& error) {
 }
 
 BaseReader::BaseReader()
-    : index_window_(64 * 1024), header_window_(256 * 1024), text_window_(1024 * 1024) {}
+    : index_window_(64 * 1024),
+      header_window_(256 * 1024),
+      text_window_(1024 * 1024) {}
 
 BaseReader::~BaseReader() = default;
 
@@ -444,7 +467,8 @@ bool BaseReader::Open(const std::string& base_path, std::string& error,
     error = jhr_path + " is not a JAM base";
     return false;
   }
-  for (auto [file, ext] : {std::pair{&jdt_, ".jdt"}, std::pair{&jdx_, ".jdx"}}) {
+  for (auto [file, ext] :
+       {std::pair{&jdt_, ".jdt"}, std::pair{&jdx_, ".jdx"}}) {
     *file = platform::OpenForReading(base_path + ext, failed);
     if (!file->is_open()) {
       error = failed.text;
@@ -465,7 +489,8 @@ bool BaseReader::Open(const std::string& base_path, std::string& error,
                         jdt_size_, true);
   damage_ = std::move(tail.damage);
   unindexed_.clear();
-  for (const auto& [offset, number] : tail.unindexed) unindexed_.push_back({offset, number});
+  for (const auto& [offset, number] : tail.unindexed)
+    unindexed_.push_back({offset, number});
   return true;
 }
 
@@ -519,8 +544,10 @@ BaseReader::Slot BaseReader::ReadHeader(size_t index, MessageHeader& header,
     return Slot::kDamaged;
   }
   std::string_view bytes;
-  const off_t end = static_cast<off_t>(header_offset) + static_cast<off_t>(kMessageHeaderSize);
-  if (!header_window_.Get(jhr_, header_offset, kMessageHeaderSize, bytes, failed) ||
+  const off_t end = static_cast<off_t>(header_offset) +
+                    static_cast<off_t>(kMessageHeaderSize);
+  if (!header_window_.Get(jhr_, header_offset, kMessageHeaderSize, bytes,
+                          failed) ||
       !DecodeMessageHeader(bytes, header)) {
     error = "message " + std::to_string(NumberAt(index)) +
             ": no header where the index points";
@@ -530,21 +557,25 @@ BaseReader::Slot BaseReader::ReadHeader(size_t index, MessageHeader& header,
   if (end + static_cast<off_t>(header.subfield_len) > jhr_size_ ||
       !header_window_.Get(jhr_, end, header.subfield_len, bytes, failed) ||
       !DecodeSubfields(bytes, subfields)) {
-    error = "message " + std::to_string(NumberAt(index)) + ": its subfields are damaged";
+    error = "message " + std::to_string(NumberAt(index)) +
+            ": its subfields are damaged";
     return Slot::kDamaged;
   }
   return Slot::kMessage;
 }
 
 bool BaseReader::TextIsWhole(const MessageHeader& h) const {
-  return static_cast<off_t>(h.text_offset) + static_cast<off_t>(h.text_length) <= jdt_size_;
+  return static_cast<off_t>(h.text_offset) +
+             static_cast<off_t>(h.text_length) <=
+         jdt_size_;
 }
 
 bool BaseReader::ReadText(const MessageHeader& h, std::string& out,
                           std::string& error, size_t limit) {
   out.clear();
   const off_t start = std::min<off_t>(h.text_offset, jdt_size_);
-  const off_t end = std::min<off_t>(static_cast<off_t>(h.text_offset) + h.text_length, jdt_size_);
+  const off_t end = std::min<off_t>(
+      static_cast<off_t>(h.text_offset) + h.text_length, jdt_size_);
   const size_t size = std::min<size_t>(static_cast<size_t>(end - start), limit);
   std::string_view bytes;
   FileError failed;
@@ -561,10 +592,12 @@ bool BaseReader::ReadText(const MessageHeader& h, std::string& out,
   return true;
 }
 
-BaseReader::Slot BaseReader::Read(size_t index, Message& out, std::string& error) {
+BaseReader::Slot BaseReader::Read(size_t index, Message& out,
+                                  std::string& error) {
   const Slot slot = ReadHeader(index, out, error);
   if (slot != Slot::kMessage) return slot;
-  return ReadText(out.header, out.text, error) ? Slot::kMessage : Slot::kDamaged;
+  return ReadText(out.header, out.text, error) ? Slot::kMessage
+                                               : Slot::kDamaged;
 }
 
 }  // namespace nuvarion::board::jam

@@ -1,12 +1,11 @@
 #include "board/messages/jam/jam_base.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 
@@ -22,7 +21,9 @@ Message Sample(const std::string& to, const std::string& text) {
   Message m;
   m.header.date_written = 1700000000;
   m.header.attribute = attribute::kLocal | attribute::kTypeLocal;
-  m.subfields = {{subfield::kSenderName, "Nuvarion 2.20\xE1" "1"},
+  m.subfields = {{subfield::kSenderName,
+                  "Nuvarion 2.20\xE1"
+                  "1"},
                  {subfield::kReceiverName, to},
                  {subfield::kSubject, "New User"},
                  {subfield::kMsgId, "2:280/1 0000abcd"}};
@@ -63,12 +64,12 @@ TEST(JamBaseTest, NewBaseIsCreatedCompleteAndReadsBack) {
   const uint32_t second = U32At(jdx, 12);
   // The second header is the first one less two bytes ("All", "Sysop").
   EXPECT_EQ(jhr.size() - second, second - 1024 - 2);
-  EXPECT_EQ(U32At(jhr, 8), 2u);     // modification counter
-  EXPECT_EQ(U32At(jhr, 12), 2u);    // active messages
-  EXPECT_EQ(U32At(jhr, 20), 1u);    // base message number
-  EXPECT_EQ(U32At(jhr, second + 48), 2u);                // number
-  EXPECT_EQ(U32At(jhr, second + 60), 6u);                // text offset
-  EXPECT_EQ(U32At(jhr, second + 64), 7u);                // text length
+  EXPECT_EQ(U32At(jhr, 8), 2u);            // modification counter
+  EXPECT_EQ(U32At(jhr, 12), 2u);           // active messages
+  EXPECT_EQ(U32At(jhr, 20), 1u);           // base message number
+  EXPECT_EQ(U32At(jhr, second + 48), 2u);  // number
+  EXPECT_EQ(U32At(jhr, second + 60), 6u);  // text offset
+  EXPECT_EQ(U32At(jhr, second + 64), 7u);  // text length
   EXPECT_EQ(U32At(jhr, second + 16), JamCrc("2:280/1 0000abcd"));
 
   BaseReader reader;
@@ -125,8 +126,8 @@ TEST(JamBaseTest, RefusesDamagedBasesAndChangesNothing) {
     uint32_t n = 0;
     ASSERT_EQ(Append(dir.path() + "b", Sample("All", "x"), n), "");
     dir.Write(std::string("b") + c.ext, c.bytes);
-    const std::string before = dir.Read("b.jhr") + dir.Read("b.jdt") +
-                               dir.Read("b.jdx");
+    const std::string before =
+        dir.Read("b.jhr") + dir.Read("b.jdt") + dir.Read("b.jdx");
     EXPECT_NE(Append(dir.path() + "b", Sample("All", "y"), n).find(c.reason),
               std::string::npos);
     EXPECT_EQ(dir.Read("b.jhr") + dir.Read("b.jdt") + dir.Read("b.jdx"),
@@ -149,8 +150,8 @@ TEST(JamBaseTest, FailedWriteLeavesTheBaseAsItWas) {
     ASSERT_EQ(::symlink("/dev/full", victim.c_str()), 0);
 
     std::string error;
-    EXPECT_FALSE(AppendMessage(dir.path() + "b", Sample("All", "lost\r"), n,
-                               error));
+    EXPECT_FALSE(
+        AppendMessage(dir.path() + "b", Sample("All", "lost\r"), n, error));
     EXPECT_NE(error.find(victim), std::string::npos) << error;
     EXPECT_EQ(dir.Read("b.jhr"), jhr);
     if (std::string(full) != "b.jdt") {
@@ -193,13 +194,16 @@ TEST(JamBaseTest, AppendGivesUpOnALockHeldPastItsWait) {
   AppendOptions options;
   options.lock_wait = std::chrono::milliseconds(200);
   std::string error;
-  EXPECT_FALSE(AppendMessage(base, Sample("All", "Second\r"), n, error, options));
-  EXPECT_EQ(error, "cannot lock " + base + ".jhr: another process held it for 200 ms");
+  EXPECT_FALSE(
+      AppendMessage(base, Sample("All", "Second\r"), n, error, options));
+  EXPECT_EQ(error,
+            "cannot lock " + base + ".jhr: another process held it for 200 ms");
   EXPECT_EQ(dir.Read("sysop.jhr"), jhr_before);
   EXPECT_EQ(dir.Read("sysop.jdt"), "First\r");
   ::kill(tool, SIGKILL);
   ::waitpid(tool, nullptr, 0);
-  EXPECT_TRUE(AppendMessage(base, Sample("All", "Second\r"), n, error, options)) << error;
+  EXPECT_TRUE(AppendMessage(base, Sample("All", "Second\r"), n, error, options))
+      << error;
   EXPECT_EQ(n, 2u);
 }
 
@@ -262,19 +266,27 @@ TEST(JamBaseTest, BaseCutShortIsRefusedAndReadAsFarAsItIsWhole) {
   const struct {
     const char* name;
     const char* ext;
-    off_t size;           // what the file is cut to
-    const char* damage;   // how the reason begins after the base path
-    size_t readable;      // messages read whole afterwards
+    off_t size;          // what the file is cut to
+    const char* damage;  // how the reason begins after the base path
+    size_t readable;     // messages read whole afterwards
   } cases[] = {
       // Texts "one\r" "two\r" "three\r": 4 + 4 + 6 bytes.
-      {"text cut into the last message", ".jdt", 11, ".jdt is cut short: it ends at byte 11, "
-                                                     "the text of message 3 at byte 14", 2},
-      {"text cut into the second", ".jdt", 5, ".jdt is cut short: it ends at byte 5, "
-                                              "the text of message 3 at byte 14", 1},
-      {"index lacks the last record", ".jdx", 16, ".jdx is cut short: it indexes 2 of the 3 "
-                                                  "messages the base counts", 3},
-      {"index emptied", ".jdx", 0, ".jdx is cut short: it indexes 0 of the 3 "
-                                   "messages the base counts", 3},
+      {"text cut into the last message", ".jdt", 11,
+       ".jdt is cut short: it ends at byte 11, "
+       "the text of message 3 at byte 14",
+       2},
+      {"text cut into the second", ".jdt", 5,
+       ".jdt is cut short: it ends at byte 5, "
+       "the text of message 3 at byte 14",
+       1},
+      {"index lacks the last record", ".jdx", 16,
+       ".jdx is cut short: it indexes 2 of the 3 "
+       "messages the base counts",
+       3},
+      {"index emptied", ".jdx", 0,
+       ".jdx is cut short: it indexes 0 of the 3 "
+       "messages the base counts",
+       3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -284,10 +296,12 @@ TEST(JamBaseTest, BaseCutShortIsRefusedAndReadAsFarAsItIsWhole) {
     for (const char* text : {"one\r", "two\r", "three\r"})
       ASSERT_EQ(Append(base, Sample("All", text), n), "");
     Cut(base + c.ext, c.size);
-    const std::string before = dir.Read("b.jhr") + "|" + dir.Read("b.jdt") + "|" +
-                               dir.Read("b.jdx");
+    const std::string before =
+        dir.Read("b.jhr") + "|" + dir.Read("b.jdt") + "|" + dir.Read("b.jdx");
     EXPECT_EQ(Append(base, Sample("All", "four\r"), n), base + c.damage);
-    EXPECT_EQ(dir.Read("b.jhr") + "|" + dir.Read("b.jdt") + "|" + dir.Read("b.jdx"), before);
+    EXPECT_EQ(
+        dir.Read("b.jhr") + "|" + dir.Read("b.jdt") + "|" + dir.Read("b.jdx"),
+        before);
 
     BaseReader reader;
     std::string error;
@@ -299,7 +313,8 @@ TEST(JamBaseTest, BaseCutShortIsRefusedAndReadAsFarAsItIsWhole) {
     for (size_t i = 0; i < 3; ++i) {
       Message m;
       EXPECT_EQ(reader.NumberAt(i), i + 1);
-      ASSERT_EQ(reader.ReadHeader(i, m, error), BaseReader::Slot::kMessage) << error;
+      ASSERT_EQ(reader.ReadHeader(i, m, error), BaseReader::Slot::kMessage)
+          << error;
       EXPECT_EQ(m.header.message_number, i + 1);
       if (reader.Read(i, m, error) == BaseReader::Slot::kMessage) {
         EXPECT_EQ(m.text, texts[i]);
@@ -310,7 +325,8 @@ TEST(JamBaseTest, BaseCutShortIsRefusedAndReadAsFarAsItIsWhole) {
         // What is there of it is still given.
         EXPECT_EQ(reader.ReadText(m.header, m.text, error), false);
         const off_t starts[] = {0, 4, 8};
-        EXPECT_EQ(m.text, std::string(texts[i]).substr(0, std::max<off_t>(0, c.size - starts[i])));
+        EXPECT_EQ(m.text, std::string(texts[i]).substr(
+                              0, std::max<off_t>(0, c.size - starts[i])));
       }
     }
     EXPECT_EQ(whole, c.readable);
@@ -330,7 +346,8 @@ TEST(JamBaseTest, HeaderLeftByAKilledAppendIsNoDamage) {
   orphan.header.text_offset = 4;
   orphan.header.text_length = 5;
   dir.Write("b.jdt", dir.Read("b.jdt") + "lost\r");
-  dir.Write("b.jhr", dir.Read("b.jhr") + EncodeMessageHeader(orphan.header, orphan.subfields));
+  dir.Write("b.jhr", dir.Read("b.jhr") +
+                         EncodeMessageHeader(orphan.header, orphan.subfields));
   {
     BaseReader reader;
     std::string error;

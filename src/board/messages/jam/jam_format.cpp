@@ -15,7 +15,8 @@ class Writer {
     out_ += static_cast<char>(v >> 8);
   }
   void U32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) out_ += static_cast<char>((v >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+      out_ += static_cast<char>((v >> (8 * i)) & 0xFF);
   }
   void Bytes(std::string_view b) { out_.append(b); }
 
@@ -45,9 +46,7 @@ class Reader {
   size_t left() const { return in_.size() - pos_; }
 
  private:
-  uint32_t Byte(size_t i) const {
-    return static_cast<uint8_t>(in_[pos_ + i]);
-  }
+  uint32_t Byte(size_t i) const { return static_cast<uint8_t>(in_[pos_ + i]); }
   std::string_view in_;
   size_t pos_ = 0;
 };
@@ -216,7 +215,8 @@ bool DecodeSubfields(std::string_view bytes, std::vector<SubfieldView>& out) {
   return true;
 }
 
-const SubfieldView* FindSubfield(const std::vector<SubfieldView>& subfields, uint16_t id) {
+const SubfieldView* FindSubfield(const std::vector<SubfieldView>& subfields,
+                                 uint16_t id) {
   for (const SubfieldView& s : subfields) {
     if (s.id == id) return &s;
   }
@@ -234,8 +234,8 @@ std::array<uint8_t, kIndexRecordSize> EncodeIndexRecord(const IndexRecord& r) {
 }
 
 IndexRecord DecodeIndexRecord(const uint8_t* bytes) {
-  Reader r(std::string_view(reinterpret_cast<const char*>(bytes),
-                            kIndexRecordSize));
+  Reader r(
+      std::string_view(reinterpret_cast<const char*>(bytes), kIndexRecordSize));
   IndexRecord rec;
   rec.to_crc = r.U32();
   rec.header_offset = r.U32();

@@ -96,7 +96,8 @@ struct SubfieldView {
 };
 
 // The first of `subfields` with this id, or nullptr.
-const SubfieldView* FindSubfield(const std::vector<SubfieldView>& subfields, uint16_t id);
+const SubfieldView* FindSubfield(const std::vector<SubfieldView>& subfields,
+                                 uint16_t id);
 
 struct Message {
   MessageHeader header;

@@ -19,11 +19,9 @@ TEST(JamCrcTest, CheckValues) {
     const char* text;
     uint32_t crc;
   } cases[] = {
-      {"123456789", 0x340BC6D9},
-      {"all", 0xC4E78E22},
+      {"123456789", 0x340BC6D9}, {"all", 0xC4E78E22},
       {"All", 0xC4E78E22},  // A-Z are lowered before hashing
-      {"ALL", 0xC4E78E22},
-      {"", 0xFFFFFFFF},
+      {"ALL", 0xC4E78E22},       {"", 0xFFFFFFFF},
   };
   for (const auto& c : cases) EXPECT_EQ(JamCrc(c.text), c.crc) << c.text;
   // Only A-Z are lowered: a high byte keeps its value.
@@ -66,8 +64,9 @@ TEST(JamFormatTest, MessageHeaderAndSubfieldsFieldByField) {
   h.text_offset = 0x33;
   h.text_length = 0x44;
   h.subfield_len = 999;  // recomputed from the subfields
-  const std::vector<Subfield> fields = {{subfield::kSenderName, "Sysop"},
-                                        {subfield::kFtsKludge, "CHRS: CP437 2"}};
+  const std::vector<Subfield> fields = {
+      {subfield::kSenderName, "Sysop"},
+      {subfield::kFtsKludge, "CHRS: CP437 2"}};
   const std::string b = EncodeMessageHeader(h, fields);
   ASSERT_EQ(b.size(), 76u + 8 + 5 + 8 + 13);
   EXPECT_EQ(b.substr(0, 4), std::string("JAM\0", 4));
@@ -94,7 +93,8 @@ TEST(JamFormatTest, MessageHeaderAndSubfieldsFieldByField) {
   ASSERT_TRUE(DecodeSubfields(std::string_view(b).substr(76), fields_back));
   EXPECT_EQ(fields_back, fields);
   // A subfield that claims more bytes than there are is damage, not data.
-  EXPECT_FALSE(DecodeSubfields(std::string_view(b).substr(76, 20), fields_back));
+  EXPECT_FALSE(
+      DecodeSubfields(std::string_view(b).substr(76, 20), fields_back));
   EXPECT_FALSE(DecodeSubfields(std::string_view(b).substr(76, 4), fields_back));
 }
 

@@ -10,7 +10,8 @@ bool ReadWindow::Get(const platform::File& file, off_t offset, size_t size,
                              start_ + static_cast<off_t>(filled_)) {
     const size_t want = size > window_ ? size : window_;
     if (buffer_.size() < want) buffer_.resize(want);
-    const ssize_t got = platform::ReadUpTo(file, offset, buffer_.data(), want, error);
+    const ssize_t got =
+        platform::ReadUpTo(file, offset, buffer_.data(), want, error);
     if (got < 0) {
       filled_ = 0;
       return false;
