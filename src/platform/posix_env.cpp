@@ -1,0 +1,164 @@
+// The real environment: each call is the system call it names.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "platform/env.h"
+
+namespace nuvarion::platform {
+namespace {
+
+FileKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::kRegular;
+  if (S_ISDIR(mode)) return FileKind::kDirectory;
+  if (S_ISFIFO(mode)) return FileKind::kFifo;
+  if (S_ISSOCK(mode)) return FileKind::kSocket;
+  if (S_ISCHR(mode)) return FileKind::kCharDevice;
+  if (S_ISBLK(mode)) return FileKind::kBlockDevice;
+  return FileKind::kOther;
+}
+
+void Fill(const struct stat& st, FileInfo& info) {
+  info.kind = KindOf(st.st_mode);
+  info.size = st.st_size;
+  info.modified = st.st_mtime;
+  info.device = st.st_dev;
+  info.inode = st.st_ino;
+}
+
+struct flock Flock(short type, off_t start, off_t length) {
+  struct flock fl = {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = length;
+  return fl;
+}
+
+class PosixEnvImpl final : public Env {
+ public:
+  int Open(const std::string& path, int flags, mode_t mode) override {
+    return ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  }
+  int Close(int handle) override { return ::close(handle); }
+  ssize_t Read(int handle, void* buffer, size_t size) override {
+    return ::read(handle, buffer, size);
+  }
+  ssize_t ReadAt(int handle, void* buffer, size_t size,
+                 off_t offset) override {
+    return ::pread(handle, buffer, size, offset);
+  }
+  ssize_t Write(int handle, const void* data, size_t size) override {
+    return ::write(handle, data, size);
+  }
+  ssize_t WriteAt(int handle, const void* data, size_t size,
+                  off_t offset) override {
+    return ::pwrite(handle, data, size, offset);
+  }
+  int Sync(int handle) override { return ::fsync(handle); }
+  int DataSync(int handle) override { return ::fdatasync(handle); }
+  int Truncate(int handle, off_t size) override {
+    return ::ftruncate(handle, size);
+  }
+  int StatHandle(int handle, FileInfo& info) override {
+    struct stat st;
+    if (::fstat(handle, &st) != 0) return -1;
+    Fill(st, info);
+    return 0;
+  }
+  int MakeBlocking(int handle) override {
+    const int flags = ::fcntl(handle, F_GETFL);
+    if (flags < 0) return -1;
+    return ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK);
+  }
+
+  int TryLock(int handle, const EnvLock& lock) override {
+    struct flock fl =
+        Flock(lock.exclusive ? F_WRLCK : F_RDLCK, lock.start, lock.length);
+    return ::fcntl(handle, F_SETLK, &fl);
+  }
+  int Unlock(int handle, off_t start, off_t length) override {
+    struct flock fl = Flock(F_UNLCK, start, length);
+    return ::fcntl(handle, F_SETLK, &fl);
+  }
+  int TestLock(int handle, const EnvLock& lock, bool& held) override {
+    struct flock fl =
+        Flock(lock.exclusive ? F_WRLCK : F_RDLCK, lock.start, lock.length);
+    if (::fcntl(handle, F_GETLK, &fl) != 0) return -1;
+    held = fl.l_type != F_UNLCK;
+    return 0;
+  }
+
+  int Stat(const std::string& path, FileInfo& info) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+      info = FileInfo{};
+      return -1;
+    }
+    Fill(st, info);
+    return 0;
+  }
+  int MakeDir(const std::string& path, mode_t mode) override {
+    return ::mkdir(path.c_str(), mode);
+  }
+  int Remove(const std::string& path) override {
+    return ::unlink(path.c_str());
+  }
+  int Rename(const std::string& from, const std::string& to) override {
+    return ::rename(from.c_str(), to.c_str());
+  }
+  int List(const std::string& dir, std::vector<std::string>& names) override {
+    names.clear();
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr) return -1;
+    while (const dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(d);
+    return 0;
+  }
+
+  std::chrono::system_clock::time_point Now() override {
+    return std::chrono::system_clock::now();
+  }
+  std::chrono::steady_clock::time_point Monotonic() override {
+    return std::chrono::steady_clock::now();
+  }
+  bool LocalTime(std::time_t when, std::tm& out) override {
+    return ::localtime_r(&when, &out) != nullptr;
+  }
+  void SleepFor(std::chrono::microseconds duration) override {
+    std::this_thread::sleep_for(duration);
+  }
+  int Poll(pollfd* fds, nfds_t count, int timeout_ms) override {
+    return ::poll(fds, count, timeout_ms);
+  }
+
+  bool Allow(EnvCall) override { return true; }
+};
+
+Env* current = nullptr;
+
+}  // namespace
+
+std::time_t Env::NowSeconds() {
+  return std::chrono::system_clock::to_time_t(Now());
+}
+
+Env& PosixEnv() {
+  static PosixEnvImpl env;
+  return env;
+}
+
+Env& CurrentEnv() { return current != nullptr ? *current : PosixEnv(); }
+
+ScopedEnv::ScopedEnv(Env& env) : previous_(current) { current = &env; }
+ScopedEnv::~ScopedEnv() { current = previous_; }
+
+}  // namespace nuvarion::platform
