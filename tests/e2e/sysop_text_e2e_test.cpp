@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/common/cp437.h"
+#include "platform/file.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/demo_answers.h"
 #include "tests/support/peers.h"
@@ -157,9 +158,11 @@ INSTANTIATE_TEST_SUITE_P(Encodings, SysopTextBoard, ::testing::Bool(),
 
 // The README's board.ini, taken as written.
 TEST(ReadmeBoardIni, RunsAsWritten) {
-  std::ifstream in(std::string(NUVARION_SOURCE_DIR) + "/README.md");
-  const std::string readme((std::istreambuf_iterator<char>(in)),
-                           std::istreambuf_iterator<char>());
+  std::string readme;
+  platform::FileError error;
+  ASSERT_TRUE(platform::ReadWholeFile(
+      std::string(NUVARION_SOURCE_DIR) + "/README.md", readme, error))
+      << error.text;
   const size_t start = readme.find("\nboard.ini:\n");
   ASSERT_NE(start, std::string::npos);
   std::string ini;
