@@ -133,8 +133,11 @@ enum class LockResult {
 // session whose caller hangs up, or that gets SIGTERM, stops waiting at
 // once. `interrupted` is called between tries (at least every 50 ms); when
 // it returns true the wait ends.
+// The board's one default for every lock wait and busy timeout.
+inline constexpr std::chrono::milliseconds kDefaultLockWait{30000};
+
 struct LockWait {
-  std::chrono::milliseconds limit{30000};
+  std::chrono::milliseconds limit = kDefaultLockWait;
   std::function<bool()> interrupted;  // none: only the deadline ends it
 };
 
