@@ -17,7 +17,7 @@
 
 #include "host/host.h"
 #include "messaging/welcome.h"
-#include "run/module.h"
+#include "module_base/module.h"
 
 namespace nuvarion {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "host/host.h"
+#include "module_base/choose_ini.h"
+#include "module_base/constants.h"
 #include "platform/dos_path.h"
-#include "run/choose_ini.h"
-#include "run/constants.h"
 
 namespace nuvarion {
 

@@ -3,8 +3,8 @@
 // looks at what the host reports back.
 #pragma once
 
-#include "run/config_keys.h"
-#include "run/module.h"
+#include "module_base/config_keys.h"
+#include "module_base/module.h"
 
 namespace nuvarion {
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "host/host.h"
+#include "module_base/choose_ini.h"
 #include "platform/decimal.h"
-#include "run/choose_ini.h"
 
 namespace nuvarion {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "host/records.h"
-#include "run/module.h"
+#include "module_base/module.h"
 
 namespace nuvarion {
 

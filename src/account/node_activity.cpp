@@ -1,9 +1,9 @@
 #include "account/node_activity.h"
 
 #include "host/host.h"
+#include "module_base/constants.h"
 #include "platform/dos_path.h"
 #include "platform/text_file.h"
-#include "run/constants.h"
 
 namespace nuvarion {
 

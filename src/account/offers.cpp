@@ -3,9 +3,9 @@
 #include <string>
 
 #include "host/host.h"
+#include "module_base/choose_ini.h"
+#include "module_base/screen.h"
 #include "platform/dos_path.h"
-#include "run/choose_ini.h"
-#include "run/screen.h"
 
 namespace nuvarion {
 

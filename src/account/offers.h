@@ -1,8 +1,8 @@
 // The download offers for the board's rules file and information file.
 #pragma once
 
-#include "run/config_keys.h"
-#include "run/module.h"
+#include "module_base/config_keys.h"
+#include "module_base/module.h"
 
 namespace nuvarion {
 

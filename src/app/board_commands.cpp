@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "app/demo_board.h"
-#include "app/run_session.h"
 #include "app/subcommands.h"
 #include "app/user_fields.h"
 #include "board/common/calendar.h"
 #include "board/common/cp437.h"
-#include "board/common/sysop_text.h"
-#include "board/common/sysop_view.h"
+#include "board/common/text_for_sysop.h"
+#include "board/common/text_from_sysop.h"
 #include "board/config/board_config.h"
+#include "board/demo/demo_board.h"
 #include "board/users/user_base.h"
+#include "session/run_session.h"
 
 namespace nuvarion::app {
 namespace {
@@ -235,17 +235,17 @@ int DemoCommand(int argc, char** argv) {
     dir = templ;
   }
   std::string error;
-  if (!LayOutDemoBoard(dir, error)) {
+  if (!board::LayOutDemoBoard(dir, error)) {
     std::fprintf(stderr, "nuvarion demo: %s\n", error.c_str());
     return 1;
   }
-  SessionOptions opt;
+  session::SessionOptions opt;
   opt.board_dir = dir;
   opt.user = "Demo Caller";
   // A terminal window speaks no ZMODEM: the offers are shown and logged,
   // and nothing is sent.
   opt.send_files = false;
-  int rc = RunSession(opt, error);
+  int rc = session::RunSession(opt, error);
   if (rc != 0) {
     std::fprintf(stderr, "nuvarion demo: %s\n", error.c_str());
     return rc;

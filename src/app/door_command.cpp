@@ -13,11 +13,11 @@
 #include <cstring>
 #include <string>
 
-#include "app/session_steps.h"
 #include "app/subcommands.h"
 #include "board/common/cp437.h"
-#include "board/session/drop_file_reader.h"
+#include "board/programs/drop_file_reader.h"
 #include "board/session/session_end.h"
+#include "session/session_steps.h"
 
 namespace nuvarion::app {
 
@@ -64,7 +64,8 @@ class Door {
     if (log_) log_->Write("door: " + why);
     return 2;
   }
-  int RunSession(const SessionOptions& opt, const board::DoorCaller& caller);
+  int RunSession(const session::SessionOptions& opt,
+                 const board::DoorCaller& caller);
 
   const CommandSyntax& syntax_;
   board::BoardConfig config_;
@@ -121,7 +122,7 @@ int Door::Run(const Arguments& args) {
     }
   }
 
-  SessionOptions opt;
+  session::SessionOptions opt;
   opt.board_dir = board_dir;
   opt.user = board::Cp437ToUtf8(caller.name);  // the session takes UTF-8 names
   opt.node = node;
@@ -141,12 +142,12 @@ int Door::Run(const Arguments& args) {
   return RunSession(opt, caller);
 }
 
-int Door::RunSession(const SessionOptions& opt,
+int Door::RunSession(const session::SessionOptions& opt,
                      const board::DoorCaller& caller) {
   std::string error;
-  OpenedBoard board;
-  if (!OpenBoard(opt, board, error)) {
-    TellCallerTurnedAway(
+  session::OpenedBoard board;
+  if (!session::OpenBoard(opt, board, error)) {
+    session::TellCallerTurnedAway(
         opt, board.nodes_busy
                  ? "Every line of this board is busy. Please call again later."
                  : "This board cannot take your call just now. "
@@ -172,20 +173,22 @@ int Door::RunSession(const SessionOptions& opt,
                  ? ", telnet socket " + std::to_string(caller.socket_fd)
                  : ", standard I/O"));
 
-  const std::unique_ptr<board::CallerIo> io = OpenCallerLine(opt, board.config);
+  const std::unique_ptr<board::CallerIo> io =
+      session::OpenCallerLine(opt, board.config);
   host::UserRecord user;
-  switch (FindOrMakeCaller(opt, board, *io, users, log, user, error)) {
-    case CallerOutcome::kReady:
+  switch (session::FindOrMakeCaller(opt, board, *io, users, log, user, error)) {
+    case session::CallerOutcome::kReady:
       break;
-    case CallerOutcome::kLetGo:
+    case session::CallerOutcome::kLetGo:
       return 0;
-    case CallerOutcome::kFailed:
+    case session::CallerOutcome::kFailed:
       return Fail(error);
   }
-  ModuleRun run;
-  if (!RunModuleForCaller(opt, board, *io, users, log, user, run, error))
+  session::ModuleRun run;
+  if (!session::RunModuleForCaller(opt, board, *io, users, log, user, run,
+                                   error))
     return Fail(error);
-  SettleAndSave(board, run, user, users, log);
+  session::SettleAndSave(board, run, user, users, log);
   if (run.gone_reason.empty()) {
     // Back to the host board with the level this board keeps for the caller.
     try {

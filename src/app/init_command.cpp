@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/demo_board.h"
 #include "app/subcommands.h"
+#include "board/demo/demo_board.h"
 
 namespace nuvarion::app {
 
@@ -17,7 +17,7 @@ int InitCommand(int argc, char** argv) {
   if (auto status = CheckOperands(kInitCommand, args, {"DIR"})) return *status;
   const std::string& dir = args.operands()[0];
   std::string error;
-  if (!LayOutDemoBoard(dir, error)) {
+  if (!board::LayOutDemoBoard(dir, error)) {
     std::fprintf(stderr, "nuvarion init: %s\n", error.c_str());
     return 1;
   }

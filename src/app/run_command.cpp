@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/run_session.h"
 #include "app/subcommands.h"
 #include "board/common/calendar.h"
+#include "session/run_session.h"
 
 namespace nuvarion::app {
 
@@ -42,7 +42,7 @@ int RunCommand(int argc, char** argv) {
   Arguments args;
   if (auto status = ParseArguments(syntax, argc, argv, args)) return *status;
   if (auto status = CheckOperands(syntax, args, {})) return *status;
-  SessionOptions opt;
+  session::SessionOptions opt;
   if (const std::string* v = args.Value("board")) opt.board_dir = *v;
   if (const std::string* v = args.Value("user")) opt.user = *v;
   if (const std::string* v = args.Value("node")) {
@@ -83,7 +83,7 @@ int RunCommand(int argc, char** argv) {
   if (opt.user.empty() && !opt.logon)
     return UsageError(syntax, "--user NAME is required");
   std::string error;
-  int rc = RunSession(opt, error);
+  int rc = session::RunSession(opt, error);
   if (rc != 0) std::fprintf(stderr, "nuvarion run: %s\n", error.c_str());
   return rc;
 }

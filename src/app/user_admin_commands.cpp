@@ -10,7 +10,7 @@
 #include "app/user_fields.h"
 #include "board/common/calendar.h"
 #include "board/common/cp437.h"
-#include "board/common/sysop_view.h"
+#include "board/common/text_for_sysop.h"
 #include "board/common/year_bytes.h"
 #include "board/config/board_config.h"
 #include "board/nodes/node_lock.h"

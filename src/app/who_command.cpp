@@ -6,7 +6,7 @@
 
 #include "app/subcommands.h"
 #include "board/common/cp437.h"
-#include "board/common/sysop_view.h"
+#include "board/common/text_for_sysop.h"
 #include "board/nodes/node_lock.h"
 #include "platform/text_file.h"
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "run/formats.h"
-#include "run/module.h"
+#include "module_base/formats.h"
+#include "module_base/module.h"
 
 namespace nuvarion {
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "host/host.h"
+#include "module_base/choose_ini.h"
+#include "module_base/formats.h"
+#include "module_base/screen.h"
 #include "platform/text_file.h"
-#include "run/choose_ini.h"
-#include "run/formats.h"
-#include "run/screen.h"
 
 namespace nuvarion {
 

@@ -1,7 +1,7 @@
 // Posting the answer report, waiting in MSGTMP, to the sysop.
 #pragma once
 
-#include "run/module.h"
+#include "module_base/module.h"
 
 namespace nuvarion {
 

@@ -5,10 +5,10 @@
 #include "host/host.h"
 #include "messaging/limits.h"
 #include "messaging/welcome_template.h"
+#include "module_base/choose_ini.h"
 #include "platform/decimal.h"
 #include "platform/dos_path.h"
 #include "platform/text_file.h"
-#include "run/choose_ini.h"
 
 namespace nuvarion {
 

@@ -2,7 +2,7 @@
 // from the sysop to the caller under "Welcome".
 #pragma once
 
-#include "run/module.h"
+#include "module_base/module.h"
 
 namespace nuvarion {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/formats.h"
+#include "module_base/formats.h"
 
 namespace nuvarion {
 

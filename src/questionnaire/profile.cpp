@@ -4,9 +4,9 @@
 
 #include "host/host.h"
 #include "host/records.h"
+#include "module_base/choose_ini.h"
+#include "module_base/config_keys.h"
 #include "platform/decimal.h"
-#include "run/choose_ini.h"
-#include "run/config_keys.h"
 
 namespace nuvarion {
 

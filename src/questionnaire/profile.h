@@ -3,7 +3,7 @@
 // goes there.
 #pragma once
 
-#include "run/module.h"
+#include "module_base/module.h"
 
 namespace nuvarion {
 

@@ -6,11 +6,11 @@
 
 #include "account/handoffs.h"
 #include "host/host.h"
+#include "module_base/choose_ini.h"
+#include "module_base/screen.h"
 #include "platform/decimal.h"
 #include "questionnaire/profile.h"
 #include "questionnaire/report.h"
-#include "run/choose_ini.h"
-#include "run/screen.h"
 
 namespace nuvarion {
 

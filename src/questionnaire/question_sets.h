@@ -1,8 +1,8 @@
 // Asking the two question sets and the yes/no gate between them.
 #pragma once
 
-#include "questionnaire/question_set.h"
-#include "run/module.h"
+#include "module_base/module.h"
+#include "module_base/question_set.h"
 
 namespace nuvarion {
 

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "host/host.h"
+#include "module_base/constants.h"
+#include "module_base/screen.h"
 #include "platform/dos_path.h"
 #include "platform/text_file.h"
-#include "run/constants.h"
-#include "run/screen.h"
 
 namespace nuvarion {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "run/module.h"
+#include "module_base/module.h"
 
 namespace nuvarion {
 

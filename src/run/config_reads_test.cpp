@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "run/config_keys.h"
+#include "module_base/config_keys.h"
 #include "run/run_module.h"
 #include "tests/support/scripted_host.h"
 

@@ -7,14 +7,14 @@
 #include "host/host.h"
 #include "messaging/sysop_report.h"
 #include "messaging/welcome.h"
+#include "module_base/choose_ini.h"
+#include "module_base/constants.h"
+#include "module_base/module.h"
+#include "module_base/screen.h"
 #include "platform/decimal.h"
 #include "questionnaire/profile.h"
 #include "questionnaire/question_sets.h"
 #include "questionnaire/report.h"
-#include "run/choose_ini.h"
-#include "run/constants.h"
-#include "run/module.h"
-#include "run/screen.h"
 
 namespace nuvarion {
 

@@ -9,7 +9,7 @@
 
 #include "board/common/calendar.h"
 #include "board/common/cp437.h"
-#include "board/common/sysop_view.h"
+#include "board/common/text_for_sysop.h"
 #include "board/messages/jam/jam_base.h"
 #include "sysop/problems.h"
 #include "sysop/report_body.h"

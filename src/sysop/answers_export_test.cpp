@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "app/demo_board.h"
 #include "board/common/calendar.h"
+#include "board/demo/demo_board.h"
 #include "board/messages/message_areas.h"
 #include "tests/support/scripted_host.h"
 
@@ -81,7 +81,7 @@ class ExportTest : public ::testing::Test {
  protected:
   ExportTest() {
     std::string error;
-    EXPECT_TRUE(app::LayOutDemoBoard(dir_.path(), error)) << error;
+    EXPECT_TRUE(board::LayOutDemoBoard(dir_.path(), error)) << error;
     EXPECT_TRUE(board::LoadBoardConfig(dir_.path(), config_, error)) << error;
   }
 

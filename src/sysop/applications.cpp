@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "board/common/sysop_view.h"
+#include "board/common/text_for_sysop.h"
 
 namespace nuvarion::sysop {
 namespace {

@@ -7,11 +7,11 @@
 
 #include "board/common/cp437.h"
 #include "board/common/ftn_address.h"
-#include "board/common/sysop_view.h"
-#include "board/config/config_fit.h"
+#include "board/common/text_for_sysop.h"
+#include "board/config/field_limits.h"
+#include "module_base/formats.h"
 #include "platform/decimal.h"
 #include "platform/dos_path.h"
-#include "run/formats.h"
 #include "sysop/check_context.h"
 #include "sysop/key_index.h"
 

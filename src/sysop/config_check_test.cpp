@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "app/demo_board.h"
-#include "run/config_keys.h"
+#include "board/demo/demo_board.h"
+#include "module_base/config_keys.h"
 #include "tests/support/scripted_host.h"
 
 namespace nuvarion::sysop {
@@ -45,7 +45,7 @@ class DemoBoard {
  public:
   DemoBoard() {
     std::string error;
-    EXPECT_TRUE(app::LayOutDemoBoard(dir_.path(), error)) << error;
+    EXPECT_TRUE(board::LayOutDemoBoard(dir_.path(), error)) << error;
   }
   const std::string& dir() const { return dir_.path(); }
 

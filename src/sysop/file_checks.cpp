@@ -6,11 +6,11 @@
 #include <string>
 
 #include "board/menus/menu.h"
+#include "module_base/config_keys.h"
+#include "module_base/formats.h"
 #include "platform/decimal.h"
 #include "platform/dos_path.h"
 #include "platform/text_file.h"
-#include "run/config_keys.h"
-#include "run/formats.h"
 #include "sysop/check_context.h"
 #include "sysop/template_scan.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/config_keys.h"
+#include "module_base/config_keys.h"
 
 namespace nuvarion::sysop {
 

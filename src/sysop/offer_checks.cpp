@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "board/menus/menu.h"
+#include "module_base/config_keys.h"
+#include "module_base/formats.h"
 #include "platform/dos_path.h"
 #include "platform/dos_wildcard.h"
-#include "run/config_keys.h"
-#include "run/formats.h"
 #include "sysop/check_context.h"
 
 namespace nuvarion::sysop {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "run/formats.h"
+#include "module_base/formats.h"
 
 namespace nuvarion::sysop {
 

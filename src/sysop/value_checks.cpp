@@ -4,11 +4,11 @@
 #include <cctype>
 #include <string>
 
+#include "module_base/config_keys.h"
+#include "module_base/formats.h"
 #include "platform/decimal.h"
 #include "platform/text_file.h"
 #include "questionnaire/question_sets.h"
-#include "run/config_keys.h"
-#include "run/formats.h"
 #include "sysop/check_context.h"
 #include "sysop/key_index.h"
 

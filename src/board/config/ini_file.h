@@ -2,14 +2,14 @@
 // trimmed, lines starting with ';' are comments. Keys compare exactly (letter
 // case included) and the first occurrence of a key wins. Sections are kept
 // for the board's own settings; the module's lookups ignore them. Files are
-// read as the sysop's text (sysop_text.h): the entries are code page 437.
+// read as the sysop's text (text_from_sysop.h): the entries are code page 437.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "board/common/sysop_text.h"
+#include "board/common/text_from_sysop.h"
 
 namespace nuvarion::board {
 

@@ -13,7 +13,7 @@
 
 #include "board/menus/menu.h"
 #include "board/menus/zrinit_watch.h"
-#include "board/session/caller_program.h"
+#include "board/programs/caller_program.h"
 #include "platform/dos_path.h"
 
 namespace nuvarion::board {

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "board/common/sysop_text.h"
+#include "board/common/text_from_sysop.h"
 #include "board/menus/menu.h"
 #include "platform/dos_path.h"
 #include "platform/text_file.h"

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "board/common/cp437.h"
-#include "board/common/sysop_view.h"
+#include "board/common/text_for_sysop.h"
 #include "board/common/utf8.h"
 #include "platform/line_ends.h"
 

@@ -1,7 +1,7 @@
 // Messages read back from a JAM base, made fit for a UTF-8 terminal: texts
 // are decoded by the message's CHRS kludge (code page 437 when it has none),
 // CR line ends become newlines, and control bytes are shown as \xNN
-// (board/common/sysop_view.h), so no text from the network can drive the
+// (board/common/text_for_sysop.h), so no text from the network can drive the
 // sysop's terminal.
 #pragma once
 

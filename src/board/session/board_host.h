@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "board/common/sysop_text.h"
+#include "board/common/text_from_sysop.h"
 #include "board/config/board_config.h"
 #include "board/config/ini_file.h"
 #include "board/session/system_log.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "board/common/sysop_view.h"
+#include "board/common/text_for_sysop.h"
 #include "platform/file.h"
 
 namespace nuvarion::board {

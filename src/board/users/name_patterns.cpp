@@ -1,7 +1,7 @@
 #include "board/users/name_patterns.h"
 
 #include "board/common/cp437_case.h"
-#include "board/common/sysop_text.h"
+#include "board/common/text_from_sysop.h"
 
 namespace nuvarion::board {
 

@@ -1,0 +1,61 @@
+#include "board/common/text_for_sysop.h"
+
+#include <cstdint>
+
+#include "board/common/cp437.h"
+#include "board/common/utf8.h"
+
+namespace nuvarion::board {
+namespace {
+
+bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp < 0xA0); }
+
+void AppendEscape(std::string& out, char32_t cp) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += "\\x";
+  out += kHex[(cp >> 4) & 0xF];
+  out += kHex[cp & 0xF];
+}
+
+}  // namespace
+
+void AppendSysopChar(std::string& out, char32_t cp) {
+  if (IsControl(cp)) {
+    AppendEscape(out, cp);
+  } else {
+    AppendUtf8(out, cp);
+  }
+}
+
+std::string SysopText(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (char c : cp437)
+    AppendSysopChar(out, Cp437ToUnicode(static_cast<uint8_t>(c)));
+  return out;
+}
+
+std::string EscapeControls(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    const auto byte = static_cast<uint8_t>(utf8[i]);
+    if (byte < 0x20 || byte == 0x7F) {
+      AppendEscape(out, byte);
+      ++i;
+      continue;
+    }
+    // A C1 control is two bytes, C2 80 to C2 9F.
+    if (byte == 0xC2 && i + 1 < utf8.size() &&
+        static_cast<uint8_t>(utf8[i + 1]) >= 0x80 &&
+        static_cast<uint8_t>(utf8[i + 1]) < 0xA0) {
+      AppendEscape(out, static_cast<uint8_t>(utf8[i + 1]));
+      i += 2;
+      continue;
+    }
+    out += utf8[i++];
+  }
+  return out;
+}
+
+}  // namespace nuvarion::board

@@ -1,0 +1,160 @@
+#include "board/common/text_from_sysop.h"
+
+#include <limits.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/common/cp437.h"
+#include "platform/dos_path.h"
+#include "platform/text_file.h"
+
+namespace nuvarion::board {
+namespace {
+
+constexpr char kCtrlZ = static_cast<char>(platform::kCtrlZ);
+constexpr char32_t kByteOrderMark = 0xFEFF;
+
+std::string_view BeforeCtrlZ(std::string_view bytes) {
+  return bytes.substr(0, bytes.find(kCtrlZ));
+}
+
+// Reads a sysop's text as the module's reads of it go: through the one
+// conversion, chosen once for the file.
+class SysopTextDecoder : public platform::TextDecoder {
+ public:
+  void Convert(std::string_view bytes, std::string& out) override {
+    stream_.Convert(bytes, out);
+  }
+
+ private:
+  Utf8ToCp437Stream stream_;
+};
+
+// The canonical form of a directory, ending with '/', or "" when unknown.
+std::string RealDir(const std::string& path) {
+  char buf[PATH_MAX];
+  if (::realpath(path.c_str(), buf) == nullptr) return "";
+  std::string dir(buf);
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}
+
+// True when the file lies directly or deeper inside `dir`.
+bool Inside(const std::string& path, const std::string& dir) {
+  char buf[PATH_MAX];
+  if (dir.empty() || ::realpath(path.c_str(), buf) == nullptr) return false;
+  return std::string_view(buf).substr(0, dir.size()) == dir;
+}
+
+bool FileIsUtf8Text(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  Utf8TextDetector detector;
+  char buf[65536];
+  size_t n;
+  bool text_ended = false;
+  while (!text_ended && (n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    std::string_view piece(buf, n);
+    const size_t z = piece.find(kCtrlZ);
+    if (z != std::string_view::npos) {
+      piece = piece.substr(0, z);
+      text_ended = true;
+    }
+    if (!detector.Feed(piece)) break;
+  }
+  std::fclose(f);
+  return detector.IsUtf8();
+}
+
+}  // namespace
+
+bool Utf8TextDetector::Feed(std::string_view bytes) {
+  if (invalid_) return false;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const uint8_t b = static_cast<uint8_t>(bytes[i]);
+    if (b < 0x80 && !decoder_.pending()) continue;
+    multibyte_ = true;
+    if (decoder_.Feed(b) == Utf8Decoder::Result::kInvalid) {
+      invalid_ = true;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool IsUtf8Text(std::string_view bytes) {
+  Utf8TextDetector detector;
+  detector.Feed(BeforeCtrlZ(bytes));
+  return detector.IsUtf8();
+}
+
+void Utf8ToCp437Stream::Convert(std::string_view utf8, std::string& out,
+                                std::vector<UnmappedChar>* unmapped) {
+  out.reserve(out.size() + utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const uint8_t b = static_cast<uint8_t>(utf8[i]);
+    if (b < 0x80 && !decoder_.pending()) {
+      if (b == '\n') ++line_;
+      out += static_cast<char>(b);
+      at_start_ = false;
+      continue;
+    }
+    pending_ += static_cast<char>(b);
+    const Utf8Decoder::Result r = decoder_.Feed(b);
+    if (r == Utf8Decoder::Result::kNeedMore) continue;
+    const bool taken =
+        !(r == Utf8Decoder::Result::kInvalid && decoder_.retry());
+    if (!taken) pending_.pop_back();
+    const char32_t cp = decoder_.code_point();
+    if (r == Utf8Decoder::Result::kCodePoint && cp == kByteOrderMark &&
+        at_start_) {
+      // An editor's mark of UTF-8, no character of the text.
+    } else {
+      const uint8_t c =
+          r == Utf8Decoder::Result::kCodePoint ? UnicodeToCp437(cp) : 0;
+      if (c != 0) {
+        out += static_cast<char>(c);
+      } else {
+        out += '?';
+        if (unmapped != nullptr) unmapped->push_back({line_, pending_});
+      }
+    }
+    at_start_ = false;
+    pending_.clear();
+    if (!taken) --i;  // the byte that cut a character short starts the next
+  }
+}
+
+std::string SysopTextToCp437(std::string_view bytes,
+                             std::vector<UnmappedChar>* unmapped) {
+  const std::string_view text = BeforeCtrlZ(bytes);
+  if (!IsUtf8Text(text)) return std::string(text);
+  std::string out;
+  Utf8ToCp437Stream stream;
+  stream.Convert(text, out, unmapped);
+  return out;
+}
+
+bool ReadSysopText(const std::string& path, std::string& cp437,
+                   std::vector<UnmappedChar>* unmapped) {
+  std::string bytes;
+  if (!platform::ReadBinaryFile(path, bytes)) return false;
+  cp437 = SysopTextToCp437(bytes, unmapped);
+  return true;
+}
+
+SysopTextReads::SysopTextReads(std::string work_dir) {
+  const std::string own = RealDir(work_dir);
+  platform::SetTextDecoderChooser(
+      [own](const std::string& path) -> std::unique_ptr<platform::TextDecoder> {
+        if (own.empty() || Inside(path, own) || !FileIsUtf8Text(path))
+          return nullptr;
+        return std::make_unique<SysopTextDecoder>();
+      });
+}
+
+SysopTextReads::~SysopTextReads() { platform::SetTextDecoderChooser({}); }
+
+}  // namespace nuvarion::board

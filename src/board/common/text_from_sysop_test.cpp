@@ -1,0 +1,99 @@
+#include "board/common/text_from_sysop.h"
+
+#include <gtest/gtest.h>
+
+#include "board/common/cp437_case.h"
+#include "board/config/ini_file.h"
+
+namespace nuvarion::board {
+namespace {
+
+TEST(SysopText, WholeFileDecidesTheEncoding) {
+  const struct {
+    const char* bytes;
+    const char* cp437;
+  } cases[] = {
+      {"plain ASCII\r\n", "plain ASCII\r\n"},
+      {"Stra\xC3\x9F"
+       "e\r\n",
+       "Stra\xE1"
+       "e\r\n"},                                       // UTF-8
+      {"J\x81rgen\r\n", "J\x81rgen\r\n"},              // code page 437
+      {"\xC3\xA4 then \x84", "\xC3\xA4 then \x84"},    // one stray byte
+      {"\xC3\x9F\xC3", "\xC3\x9F\xC3"},                // cut short
+      {"\xEF\xBB\xBFKey=\xC3\xBC", "Key=\x81"},        // mark dropped
+      {"\xC3\xBC\x1A\xFF SAUCE", "\x81"},              // after Ctrl-Z
+      {"\x1b[1m\xE2\x94\x80\x01", "\x1b[1m\xC4\x01"},  // controls kept
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(SysopTextToCp437(c.bytes), c.cp437);
+  }
+}
+
+TEST(SysopText, CharactersWithoutCodePage437FormAreNamedByLine) {
+  std::vector<UnmappedChar> unmapped;
+  EXPECT_EQ(SysopTextToCp437("\xC3\xA4\r\nx\r\n5 \xE2\x82\xAC\r\n", &unmapped),
+            "\x84\r\nx\r\n5 ?\r\n");
+  ASSERT_EQ(unmapped.size(), 1u);
+  EXPECT_EQ(unmapped[0].line, 3);
+  EXPECT_EQ(unmapped[0].utf8, "\xE2\x82\xAC");
+}
+
+TEST(SysopText, StreamFinishesACharacterCutBetweenPieces) {
+  Utf8ToCp437Stream stream;
+  std::string out;
+  stream.Convert("a\xC3", out);
+  stream.Convert(
+      "\xBC"
+      "b",
+      out);
+  EXPECT_EQ(out,
+            "a\x81"
+            "b");
+}
+
+TEST(IniComments, AfterWhiteSpaceInBoardIni) {
+  const struct {
+    const char* line;
+    const char* value;
+  } cases[] = {
+      {"Kind = local ; local, echo or net", "local"},
+      {"Log = system.log\t; relative to DIR", "system.log"},
+      {"Name = ; nothing", ""},
+      {"Name = A;B", "A;B"},
+      {"Name = A ;", "A"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    IniFile ini = IniFile::Parse(c.line, IniFile::Comments::kAfterWhiteSpace);
+    ASSERT_EQ(ini.entries().size(), 1u);
+    EXPECT_EQ(ini.entries()[0].value, c.value);
+  }
+  // The module's INI files keep the whole value.
+  EXPECT_EQ(IniFile::Parse("q=a ; b").entries()[0].value, "a ; b");
+}
+
+TEST(Cp437Case, LettersWithBothForms) {
+  // lower, upper, as code page 437 numbers them
+  const unsigned char pairs[][2] = {
+      {'a', 'A'},   {'z', 'Z'},   {0x87, 0x80}, {0x81, 0x9A},
+      {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F}, {0x91, 0x92},
+      {0x94, 0x99}, {0xA4, 0xA5}, {0xE5, 0xE4}, {0xED, 0xE8},
+  };
+  for (const auto& p : pairs) {
+    SCOPED_TRACE(static_cast<int>(p[0]));
+    EXPECT_EQ(static_cast<unsigned char>(Cp437Upper(static_cast<char>(p[0]))),
+              p[1]);
+    EXPECT_EQ(static_cast<unsigned char>(Cp437Lower(static_cast<char>(p[1]))),
+              p[0]);
+  }
+  // One form only: ß, â, á, ÿ, digits and box lines stay.
+  for (int c : {0xE1, 0x83, 0xA0, 0x98, 0x35, 0xC4}) {
+    EXPECT_EQ(Cp437Upper(static_cast<char>(c)), static_cast<char>(c));
+    EXPECT_EQ(Cp437Lower(static_cast<char>(c)), static_cast<char>(c));
+  }
+}
+
+}  // namespace
+}  // namespace nuvarion::board

@@ -1,0 +1,277 @@
+#include "board/session/logon.h"
+
+#include <ctime>
+#include <thread>
+
+#include "board/users/password.h"
+
+namespace nuvarion::board {
+namespace {
+
+constexpr int kNameMax = static_cast<int>(host::UserRecord::kNameWidth) - 1;
+
+// Names that would make messages to the caller public or look like the
+// board's own.
+constexpr std::string_view kReserved[] = {"All", "Sysop"};
+
+bool Printable(std::string_view name) {
+  for (char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F || c == 0xFF) return false;
+  }
+  return true;
+}
+
+std::string From(const LogonRules& rules) {
+  return rules.address.empty() ? " from an unknown address"
+                               : " from " + rules.address;
+}
+
+// A returning caller's password, kLogonTries tries with a pause after each
+// wrong one. True when one was right.
+bool CheckPassword(CallerIo& io, const std::string& hash,
+                   const LogonRules& rules, int& wrong) {
+  for (wrong = 0; wrong < kLogonTries;) {
+    io.Write("\x07Your password: \x06");
+    std::string typed = io.ReadSecret(kPasswordMax);
+    const bool right = PasswordMatches(typed, hash);
+    Forget(typed);
+    if (right) return true;
+    ++wrong;
+    io.Write("\x01That password is wrong.\x07\n");
+    io.Flush();
+    // Slows a caller who tries password after password.
+    if (rules.wrong_password_pause.count() > 0)
+      std::this_thread::sleep_for(rules.wrong_password_pause);
+  }
+  return false;
+}
+
+LogonResult LetGo(std::string reason) {
+  LogonResult result;
+  result.kind = LogonResult::Kind::kLetGo;
+  result.reason = std::move(reason);
+  return result;
+}
+
+LogonResult Returning(CallerIo& io, const host::UserRecord& record,
+                      const CallerAccount& account, const LogonRules& rules,
+                      const LogLine& log) {
+  LogonResult result;
+  result.kind = LogonResult::Kind::kReturningCaller;
+  result.name = record.Name();
+  result.record = record;
+  if (account.password_hash.empty()) {
+    // A record from before passwords: whoever types the name could claim
+    // it, so only one whose questionnaire never ended may, by choosing a
+    // password now.
+    if (account.finished) {
+      io.Write(
+          "\n\x01This name has no password. Please ask the sysop to set "
+          "one.\x07\n");
+      return LetGo(result.name + From(rules) +
+                   " is registered but has no password; not logged on");
+    }
+    io.Write("\n\x07Welcome back, " + result.name +
+             ". Your name has no password yet: please choose one now.\n");
+    if (!ChoosePassword(io, result.password_hash, result.reason))
+      return LetGo(result.reason);
+    log("password chosen for " + result.name + From(rules));
+    return result;
+  }
+  int wrong = 0;
+  if (!CheckPassword(io, account.password_hash, rules, wrong)) {
+    io.Write(
+        "\n\x01"
+        "Three wrong passwords. Goodbye.\x07\n");
+    return LetGo(std::to_string(wrong) + " wrong passwords for " + result.name +
+                 From(rules) + "; caller let go");
+  }
+  log(result.name + " logged on" + From(rules) +
+      (wrong == 0 ? ""
+                  : " after " + std::to_string(wrong) + " wrong password" +
+                        (wrong == 1 ? "" : "s")));
+  if (account.finished) {
+    io.Write("\n\x07You are registered already, " + result.name + ".\n");
+    if (const std::string text = rules.welcome ? rules.welcome(record) : "";
+        !text.empty())
+      io.Write("\nThe welcome message you were sent:\n\n\x06" + text +
+               "\x07\n");
+    io.Write("\nThank you for calling. Goodbye!\n");
+    return LetGo(result.name + " is registered already; session ended");
+  }
+  io.Write("\n\x07Welcome back, " + result.name +
+           ". Your questionnaire was not finished: it starts again now.\n");
+  return result;
+}
+
+}  // namespace
+
+std::string TidyName(std::string_view typed) {
+  std::string name;
+  for (char c : typed) {
+    if (c == ' ' || c == '\t') {
+      if (!name.empty() && name.back() != ' ') name += ' ';
+    } else {
+      name += c;
+    }
+  }
+  if (!name.empty() && name.back() == ' ') name.pop_back();
+  return name;
+}
+
+std::string RefusedName(const std::string& name, std::string_view sysop_name) {
+  if (name.empty()) return "Please type a name.";
+  if (!Printable(name)) return "A name may hold printable characters only.";
+  if (name.size() > static_cast<size_t>(kNameMax))
+    return "That name is too long: a name has at most " +
+           std::to_string(kNameMax) + " characters.";
+  const std::string sysop = TidyName(sysop_name);
+  for (std::string_view reserved : kReserved) {
+    if (SameName(name, reserved)) return "That name is taken.";
+  }
+  if (!sysop.empty() && SameName(name, sysop)) return "That name is taken.";
+  return "";
+}
+
+bool ChoosePassword(CallerIo& io, std::string& hash, std::string& reason) {
+  for (int attempt = 1; attempt <= kLogonTries; ++attempt) {
+    io.Write(
+        "\n\x07"
+        "Choose a password (at least " +
+        std::to_string(kPasswordMin) + " characters; it is not shown): \x06");
+    std::string first = io.ReadSecret(kPasswordMax);
+    if (first.size() < static_cast<size_t>(kPasswordMin)) {
+      Forget(first);
+      io.Write(
+          "\x01"
+          "A password needs at least " +
+          std::to_string(kPasswordMin) + " characters.\x07\n");
+      continue;
+    }
+    io.Write("\x07Type the password again: \x06");
+    std::string second = io.ReadSecret(kPasswordMax);
+    const bool same = first == second;
+    Forget(second);
+    if (!same) {
+      Forget(first);
+      io.Write("\x01The two passwords are not the same.\x07\n");
+      continue;
+    }
+    std::string error;
+    const bool hashed = HashPassword(first, hash, error);
+    Forget(first);
+    if (!hashed) {
+      io.Write("\n\x01The board cannot take new callers now.\x07\n");
+      reason = "logon stopped: " + error;
+      return false;
+    }
+    return true;
+  }
+  io.Write("\n\x01No password could be set. Goodbye.\x07\n");
+  reason = "logon ended: no password chosen in " + std::to_string(kLogonTries) +
+           " tries";
+  return false;
+}
+
+std::string ChooseLanguage(CallerIo& io,
+                           const std::vector<std::string>& languages) {
+  io.Write(
+      "\n\x07Which language do you want?\n\n\x06  1\x07  The board's own\n");
+  for (size_t i = 0; i < languages.size(); ++i) {
+    // Appended, not "literal" + …: g++ 12 warns falsely (-Wrestrict) at -O3.
+    std::string line(1, '\x06');
+    line += i + 2 < 10 ? "  " : " ";
+    line += std::to_string(i + 2);
+    line += "\x07  ";
+    line += languages[i];
+    line += '\n';
+    io.Write(line);
+  }
+  const int count = static_cast<int>(languages.size()) + 1;
+  for (int attempt = 1; attempt <= kLogonTries; ++attempt) {
+    io.Write("\n\x07Your choice (1-" + std::to_string(count) +
+             ", Enter for 1): \x06");
+    const std::string typed = io.ReadField(count < 10    ? 1
+                                           : count < 100 ? 2
+                                                         : 3,
+                                           kModeDigits);
+    if (typed.empty()) return "";
+    const int n = std::stoi(typed);
+    if (n == 1) return "";
+    if (n >= 2 && n <= count) return languages[static_cast<size_t>(n - 2)];
+    io.Write("\x01Please type a number from 1 to " + std::to_string(count) +
+             ".\x07\n");
+  }
+  return "";
+}
+
+LogonResult Logon(CallerIo& io, const UserBase& users, const LogonRules& rules,
+                  const LogLine& log) {
+  io.Write(
+      "\x0C\x03Logon\x07\n\nPlease type your name. New callers: type the name "
+      "you "
+      "want to be known by on this board.\n");
+  for (int attempt = 1; attempt <= kLogonTries; ++attempt) {
+    io.Write("\n\x07Your name: \x06");
+    // One more than a record holds, so that a name too long is refused, not
+    // cut.
+    const std::string name = TidyName(io.ReadField(kNameMax + 1, kModeAny));
+    if (const std::string refused = RefusedName(name, rules.sysop_name);
+        !refused.empty()) {
+      io.Write("\x01" + refused + "\x07\n");
+      log("name " + name + From(rules) + " refused: " + refused);
+      continue;
+    }
+    host::UserRecord record;
+    CallerAccount account;
+    std::string error;
+    if (users.FindAccount(name, record, account, error))
+      return Returning(io, record, account, rules, log);
+    if (!error.empty()) {
+      io.Write("\n\x01The board cannot take callers now.\x07\n");
+      return LetGo("logon stopped: " + error);
+    }
+    if (rules.denied != nullptr) {
+      if (const std::string* pattern = rules.denied->Match(name)) {
+        io.Write(
+            "\x01That name is not allowed here. Please choose another "
+            "one.\x07\n");
+        log("name " + name + From(rules) + " turned away by the pattern " +
+            *pattern + " (DenyNames)");
+        continue;
+      }
+    }
+    if (rules.new_callers_per_hour > 0 && !rules.address.empty()) {
+      const int64_t now =
+          rules.now ? rules.now() : static_cast<int64_t>(std::time(nullptr));
+      int made = 0;
+      if (!users.CountNewCallers(rules.address, now - 3600, made, error)) {
+        io.Write("\n\x01The board cannot take callers now.\x07\n");
+        return LetGo("logon stopped: " + error);
+      }
+      if (made >= rules.new_callers_per_hour) {
+        io.Write(
+            "\n\x01No more new callers from your address this hour. Please "
+            "call again "
+            "later.\x07\n");
+        return LetGo("new caller " + name + From(rules) +
+                     " turned away: " + std::to_string(made) +
+                     " new callers from there in the last hour "
+                     "(NewCallersPerHour " +
+                     std::to_string(rules.new_callers_per_hour) + ")");
+      }
+    }
+    io.Write("\n\x07Welcome, " + name + "! You are new here.\n");
+    LogonResult result;
+    result.kind = LogonResult::Kind::kNewCaller;
+    result.name = name;
+    if (!ChoosePassword(io, result.password_hash, result.reason))
+      return LetGo(result.reason);
+    return result;
+  }
+  io.Write("\n\x01No name could be accepted. Goodbye.\x07\n");
+  return LetGo("logon refused after " + std::to_string(kLogonTries) + " names");
+}
+
+}  // namespace nuvarion::board

@@ -1,0 +1,299 @@
+#include "board/session/logon.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "board/users/password.h"
+#include "tests/support/fake_caller.h"
+#include "tests/support/scripted_host.h"
+
+namespace nuvarion::board {
+namespace {
+
+using testing::TempDir;
+
+// Plays typed answers: the 36-character name field (one more than a record
+// holds, so that a longer name is refused whole), passwords, choices. The
+// caller hangs up when they run out.
+struct TypedIo : testing::FakeCallerLine {
+  explicit TypedIo(std::deque<std::string> typed)
+      : FakeCallerLine(true, std::move(typed)) {}
+};
+
+// "Jürgen Krämer" in code page 437 (ü 0x81, ä 0x84), and in capitals (Ü
+// 0x9A, Ä 0x8E) as a caller's terminal sends them.
+const std::string kJuergen = "J\x81rgen Kr\x84mer";
+const std::string kJuergenCaps = "J\x9ARGEN KR\x8EMER";
+
+class LogonTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Add("Ann  Lee", "annspass", false);  // a questionnaire left unfinished
+    Add("Bob Stone", "bobspass", true);  // registered
+    Add(kJuergen, "juergen1", false);
+    Add("Old Unfinished", "", false);  // from before passwords
+    Add("Old Registered", "", true);
+    rules_.sysop_name = "Sam Sysop";
+    rules_.wrong_password_pause = std::chrono::milliseconds(0);
+    rules_.address = "192.0.2.7";
+    rules_.now = [] { return int64_t{1800000000}; };
+  }
+  void Add(const std::string& name, const std::string& password, bool finished,
+           const std::string& address = "", uint32_t first_call = 0) {
+    host::UserRecord r;
+    r.SetName(name);
+    r.SetLong(host::UserRecord::kFirstCallOffset, first_call);
+    CallerAccount account;
+    std::string error;
+    if (!password.empty()) {
+      ASSERT_TRUE(HashPassword(password, account.password_hash, error));
+    }
+    account.remote_address = address;
+    bool exists = false;
+    ASSERT_TRUE(users_.Create(r, exists, error, account)) << error;
+    if (finished) {
+      ASSERT_TRUE(users_.SetFinished(name, error)) << error;
+    }
+  }
+  LogonResult Run(TypedIo& io) {
+    return Logon(io, users_, rules_,
+                 [this](const std::string& line) { log_ += line + "\n"; });
+  }
+
+  TempDir dir_;
+  UserBase users_{dir_.path()};
+  LogonRules rules_;
+  std::string log_;
+};
+
+TEST_F(LogonTest, RefusesNamesThatCanBeNobodys) {
+  struct Case {
+    std::string typed;
+    std::string refused;  // "" when the name can be a caller's
+  } cases[] = {
+      {"Carol King", ""},
+      {"  carol   king ", ""},
+      {"Bob Stone", ""},  // taken, but that is for the password to settle
+      {"Sam Sysop", "That name is taken."},  // the sysop, without a record
+      {"sam  SYSOP", "That name is taken."},
+      {"All", "That name is taken."},
+      {"", "Please type a name."},
+      {"   ", "Please type a name."},
+      {"Bob\x01Stone", "A name may hold printable characters only."},
+      {"Bob\x1b[2JStone", "A name may hold printable characters only."},
+      {std::string(35, 'x'), ""},
+      {std::string(36, 'x'),
+       "That name is too long: a name has at most 35 characters."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Visible(c.typed));
+    EXPECT_EQ(RefusedName(TidyName(c.typed), "Sam Sysop"), c.refused);
+  }
+}
+
+TEST_F(LogonTest, ANewCallerChoosesAPasswordTypedTwice) {
+  TypedIo io(
+      {"", "Carol  King", "short", "secret1", "secret2", "secret1", "secret1"});
+  const LogonResult r = Run(io);
+  ASSERT_EQ(r.kind, LogonResult::Kind::kNewCaller) << r.reason;
+  EXPECT_EQ(r.name, "Carol King");
+  EXPECT_TRUE(PasswordMatches("secret1", r.password_hash));
+  EXPECT_EQ(io.secrets, 5);  // every password through the hidden field
+  EXPECT_NE(io.shown.find("Your name: "), std::string::npos);
+  EXPECT_NE(io.shown.find(
+                "Choose a password (at least 6 characters; it is not shown): "),
+            std::string::npos);
+  EXPECT_NE(io.shown.find("\x01"
+                          "A password needs at least 6 characters."),
+            std::string::npos);
+  EXPECT_NE(io.shown.find("\x01The two passwords are not the same."),
+            std::string::npos);
+  for (const char* typed : {"short", "secret1", "secret2"}) {
+    EXPECT_EQ(io.shown.find(typed), std::string::npos) << typed;
+    EXPECT_EQ(log_.find(typed), std::string::npos) << typed;
+    EXPECT_EQ(r.password_hash.find(typed), std::string::npos) << typed;
+  }
+
+  TypedIo never({"Carol King", "abc", "abcdefg", "abcdefh", "x", "123456"});
+  const LogonResult no = Run(never);
+  EXPECT_EQ(no.kind, LogonResult::Kind::kLetGo);
+  EXPECT_EQ(no.reason, "logon ended: no password chosen in 3 tries");
+  EXPECT_NE(never.shown.find("No password could be set. Goodbye."),
+            std::string::npos);
+}
+
+TEST_F(LogonTest, AReturningCallerNeedsThePassword) {
+  struct Case {
+    const char* what;
+    std::deque<std::string> typed;
+    LogonResult::Kind kind;
+    std::string name;
+    std::string log;     // what `log` received
+    std::string reason;  // kLetGo
+    std::string shown;   // a text the caller saw
+  } cases[] = {
+      {"right at once",
+       {"ann lee", "annspass"},
+       LogonResult::Kind::kReturningCaller,
+       "Ann  Lee",
+       "Ann  Lee logged on from 192.0.2.7\n",
+       "",
+       "Your questionnaire was not finished: it starts again now."},
+      {"code page 437 capitals",
+       {kJuergenCaps, "juergen1"},
+       LogonResult::Kind::kReturningCaller,
+       kJuergen,
+       kJuergen + " logged on from 192.0.2.7\n",
+       "",
+       "Welcome back, " + kJuergen},
+      {"wrong twice, then right",
+       {"Ann Lee", "annspas", "ANNSPASS", "annspass"},
+       LogonResult::Kind::kReturningCaller,
+       "Ann  Lee",
+       "Ann  Lee logged on from 192.0.2.7 after 2 wrong passwords\n",
+       "",
+       "\x01That password is wrong."},
+      {"three wrong",
+       {"Ann Lee", "a", "bobspass", "", "annspass"},
+       LogonResult::Kind::kLetGo,
+       "",
+       "",
+       "3 wrong passwords for Ann  Lee from 192.0.2.7; caller let go",
+       "Three wrong passwords. Goodbye."},
+      {"registered",
+       {"bob stone", "bobspass"},
+       LogonResult::Kind::kLetGo,
+       "",
+       "Bob Stone logged on from 192.0.2.7\n",
+       "Bob Stone is registered already; session ended",
+       "You are registered already, Bob Stone.\n\nThank you for calling. "
+       "Goodbye!"},
+      {"no password yet, unfinished",
+       {"old unfinished", "newpass1", "newpass1"},
+       LogonResult::Kind::kReturningCaller,
+       "Old Unfinished",
+       "password chosen for Old Unfinished from 192.0.2.7\n",
+       "",
+       "Your name has no password yet: please choose one now."},
+      {"no password yet, registered",
+       {"old registered", "newpass1", "newpass1"},
+       LogonResult::Kind::kLetGo,
+       "",
+       "",
+       "Old Registered from 192.0.2.7 is registered but has no password; not "
+       "logged on",
+       "This name has no password. Please ask the sysop to set one."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log_.clear();
+    TypedIo io(c.typed);
+    const LogonResult r = Run(io);
+    EXPECT_EQ(r.kind, c.kind);
+    EXPECT_EQ(r.reason, c.reason);
+    EXPECT_EQ(log_, c.log);
+    EXPECT_NE(io.shown.find(c.shown), std::string::npos)
+        << testing::Visible(io.shown);
+    if (c.kind == LogonResult::Kind::kReturningCaller) {
+      EXPECT_EQ(r.name, c.name);
+      EXPECT_EQ(r.record.Name(), c.name);
+    }
+  }
+  // The hash chosen for a record without one comes back to be stored.
+  TypedIo io({"Old Unfinished", "newpass1", "newpass1"});
+  EXPECT_TRUE(PasswordMatches("newpass1", Run(io).password_hash));
+}
+
+TEST_F(LogonTest, DeniedNamesAndTheLimitPerAddressTurnNewCallersAway) {
+  NamePatterns denied;
+  denied.Add("*admin*");
+  rules_.denied = &denied;
+  rules_.new_callers_per_hour = 2;
+  // Within the hour and at its edge count; an hour and a second ago does not.
+  Add("Eve One", "", false, "192.0.2.7", 1800000000 - 3601);
+  Add("Eve Two", "", false, "192.0.2.7", 1800000000 - 3600);
+
+  TypedIo denied_io({"Site ADMIN", "Carol King", "secret1", "secret1"});
+  LogonResult r = Run(denied_io);
+  EXPECT_EQ(r.kind, LogonResult::Kind::kNewCaller);
+  EXPECT_EQ(r.name, "Carol King");
+  EXPECT_NE(
+      denied_io.shown.find(
+          "\x01That name is not allowed here. Please choose another one."),
+      std::string::npos);
+  EXPECT_EQ(log_,
+            "name Site ADMIN from 192.0.2.7 turned away by the pattern *admin* "
+            "(DenyNames)\n");
+
+  Add("Eve Three", "", false, "192.0.2.7", 1800000000 - 10);
+  TypedIo limited({"Dan Brown", "secret1", "secret1"});
+  r = Run(limited);
+  EXPECT_EQ(r.kind, LogonResult::Kind::kLetGo);
+  EXPECT_EQ(
+      r.reason,
+      "new caller Dan Brown from 192.0.2.7 turned away: 2 new callers from "
+      "there in the last hour (NewCallersPerHour 2)");
+  EXPECT_NE(
+      limited.shown.find("No more new callers from your address this hour."),
+      std::string::npos);
+  // A returning caller from there is not new.
+  TypedIo returning({"Ann Lee", "annspass"});
+  EXPECT_EQ(Run(returning).kind, LogonResult::Kind::kReturningCaller);
+  // Another address, an unknown one, or no limit: the new caller is in.
+  for (auto change : {+[](LogonRules& x) { x.address = "192.0.2.8"; },
+                      +[](LogonRules& x) { x.address = ""; },
+                      +[](LogonRules& x) { x.new_callers_per_hour = 0; }}) {
+    LogonRules saved = rules_;
+    change(rules_);
+    TypedIo io({"Dan Brown", "secret1", "secret1"});
+    EXPECT_EQ(Run(io).kind, LogonResult::Kind::kNewCaller);
+    rules_ = saved;
+  }
+}
+
+TEST_F(LogonTest, AsksForANameThreeTimesThenHangsUp) {
+  TypedIo stubborn({"All", "sysop", std::string(36, 'x'), "Carol King"});
+  const LogonResult r = Run(stubborn);
+  EXPECT_EQ(r.kind, LogonResult::Kind::kLetGo);
+  EXPECT_EQ(r.reason, "logon refused after 3 names");
+  EXPECT_NE(
+      log_.find("name sysop from 192.0.2.7 refused: That name is taken.\n"),
+      std::string::npos)
+      << log_;
+
+  TypedIo gone({"Carol King", "secret1"});
+  EXPECT_THROW(Run(gone), CallerGone);
+}
+
+TEST_F(LogonTest, AnUnreadableUserBaseLetsNobodyIn) {
+  TempDir broken;
+  broken.Write("users.db/x", "");  // a directory where the file belongs
+  UserBase users(broken.path());
+  TypedIo io({"Carol King"});
+  const LogonResult r = Logon(io, users, rules_, [](const std::string&) {});
+  EXPECT_EQ(r.kind, LogonResult::Kind::kLetGo);
+  EXPECT_EQ(r.reason.rfind("logon stopped: ", 0), 0u) << r.reason;
+}
+
+TEST_F(LogonTest, ALanguageFromANumberedList) {
+  const std::vector<std::string> languages = {"Deutsch", "Nederlands"};
+  const struct {
+    std::deque<std::string> typed;
+    std::string language;
+  } cases[] = {{{"2"}, "Deutsch"},
+               {{"3"}, "Nederlands"},
+               {{"1"}, ""},
+               {{""}, ""},
+               {{"4", "0", "3"}, "Nederlands"},
+               {{"9", "9", "9"}, ""}};
+  for (const auto& c : cases) {
+    TypedIo io(c.typed);
+    EXPECT_EQ(ChooseLanguage(io, languages), c.language);
+    EXPECT_NE(io.shown.find("\x06  2\x07  Deutsch\n\x06  3\x07  Nederlands\n"),
+              std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace nuvarion::board

@@ -1,0 +1,143 @@
+#include "module_base/config_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "module_base/formats.h"
+
+namespace nuvarion {
+namespace {
+
+// The key index as the questionnaire documents it, in reading order:
+// name, numbered, characters kept, read from NUVARION.INI alone.
+struct Row {
+  const char* name;
+  bool numbered;
+  int limit;
+  bool base;
+};
+
+constexpr Row kKeyIndex[] = {
+    {"", false, 127, true},  // the caller's language name
+    {"ANSI1", false, 9, false},
+    {"MSGAREA", false, 5, false},
+    {"MSGTO", false, 46, false},
+    {"length", true, 3, false},
+    {"inputmode", true, 3, false},
+    {"question", true, 46, false},
+    {"ForceAnswer", true, 4, false},
+    {"BOOLQUESTION", false, 46, false},
+    {"KALMIR", false, 5, false},
+    {"binputmode", true, 3, false},
+    {"blength", true, 3, false},
+    {"bquestion", true, 46, false},
+    {"bForceAnswer", true, 46, false},
+    {"DPHONE", false, 2, false},
+    {"FPHONE", false, 2, false},
+    {"COMPANY", false, 2, false},
+    {"COMMENT", false, 2, false},
+    {"MSGTYPE", false, 9, false},
+    {"RULESFILE", false, 46, false},
+    {"RULESASK", false, 46, false},
+    {"INFOFILE", false, 46, false},
+    {"INFOASK", false, 46, false},
+    {"ADDRESS1", false, 2, false},
+    {"ADDRESS2", false, 2, false},
+    {"ADDRESS3", false, 2, false},
+    {"CITY", false, 2, false},
+    {"STATE", false, 2, false},
+    {"COUNTRY", false, 2, false},
+    {"VPHONE", false, 2, false},
+    {"TOLEVEL", false, 5, true},
+    {"EXPLEVEL", false, 5, true},
+    {"EXPDATE", false, 2, true},
+    {"WelcomeMsgFile", false, 81, false},
+    {"WelcomeMsgArea", false, 81, false},
+    {"ANSI2", false, 9, false},
+};
+
+TEST(IniKeyTableTest, IsTheKeyIndex) {
+  ASSERT_EQ(std::size(kIniKeys), std::size(kKeyIndex));
+  for (size_t i = 0; i < std::size(kKeyIndex); ++i) {
+    const Row& want = kKeyIndex[i];
+    const IniKey& got = *kIniKeys[i];
+    SCOPED_TRACE(want.name[0] ? want.name : "(language name)");
+    EXPECT_STREQ(got.name, want.name);
+    EXPECT_EQ(got.form, i == 0          ? KeyForm::kLanguageName
+                        : want.numbered ? KeyForm::kNumbered
+                                        : KeyForm::kPlain);
+    EXPECT_EQ(got.limit, want.limit);
+    EXPECT_EQ(got.home, want.base ? IniHome::kBase : IniHome::kActive);
+  }
+}
+
+TEST(IniKeyTableTest, FindsKeysSpeltExactlyWithNumbersOneToNine) {
+  int n = -1;
+  const IniKey* known = FindIniKey("blength7", &n);
+  ASSERT_NE(known, nullptr);
+  EXPECT_EQ(known, &keys::kBLength);
+  EXPECT_EQ(n, 7);
+  EXPECT_EQ(FindIniKey("bForceAnswer1"), &keys::kBForceAnswer);
+  EXPECT_EQ(FindIniKey("ForceAnswer9"), &keys::kForceAnswer);
+  EXPECT_EQ(FindIniKey("EXPDATE", &n), &keys::kExpDate);
+  EXPECT_EQ(n, 0);
+  for (const char* near : {"blength0", "blength", "blength10", "Blength1",
+                           "question", "msgto", "", "Deutsch"}) {
+    SCOPED_TRACE(near);
+    EXPECT_EQ(FindIniKey(near), nullptr);
+  }
+  EXPECT_EQ(keys::kBQuestion.Name(4), "bquestion4");
+  EXPECT_EQ(keys::kMsgTo.Name(), "MSGTO");
+}
+
+// The user-record field each profile key fills: offset and width (zero byte
+// included) of the host's user record, and the set whose answers go there.
+TEST(IniKeyTableTest, ProfileKeysFillTheirUserRecordFields) {
+  struct Field {
+    const char* key;
+    size_t offset, width;
+  };
+  const Field main_set[] = {
+      {"ADDRESS1", 227, 51}, {"ADDRESS2", 278, 51}, {"ADDRESS3", 329, 51},
+      {"CITY", 150, 26},     {"STATE", 124, 26},    {"COUNTRY", 98, 26},
+      {"VPHONE", 500, 16},
+  };
+  const Field follow_up[] = {
+      {"DPHONE", 516, 16},
+      {"FPHONE", 532, 16},
+      {"COMPANY", 176, 51},
+      {"COMMENT", 380, 81},
+  };
+  auto expect = [](const auto& want, const auto& got) {
+    ASSERT_EQ(std::size(got), std::size(want));
+    for (size_t i = 0; i < std::size(want); ++i) {
+      SCOPED_TRACE(want[i].key);
+      EXPECT_STREQ(got[i].key.name, want[i].key);
+      EXPECT_EQ(got[i].offset, want[i].offset);
+      EXPECT_EQ(got[i].width, want[i].width);
+    }
+  };
+  expect(main_set, kMainSetProfile);
+  expect(follow_up, kFollowUpProfile);
+  EXPECT_EQ(&kFollowUpSetKeys.force, &keys::kBForceAnswer);
+  EXPECT_EQ(&kMainSetKeys.question, &keys::kQuestion);
+}
+
+TEST(SharedFormatsTest, HostFilesAndTemplateCodes) {
+  EXPECT_STREQ(kLimitsFileName, "LIMITS.PRO");
+  EXPECT_EQ(kLimitsRecordSize, 28u);
+  EXPECT_EQ(kLimitsLevelOffset, 0u);
+  EXPECT_EQ(kLimitsTOffset, 2u);
+  EXPECT_EQ(kLimitsKOffset, 4u);
+  EXPECT_STREQ(kAkaFileName, "AKA.PRO");
+  EXPECT_EQ(kAkaAddressSize, 8u);
+  EXPECT_EQ(kTemplateLead, '~');
+  EXPECT_STREQ(kTemplateCodes, "NSLXETK");
+  EXPECT_EQ(kCodeLimitT, 'T');
+  EXPECT_EQ(kCodeLimitK, 'K');
+}
+
+}  // namespace
+}  // namespace nuvarion

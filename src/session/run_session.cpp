@@ -1,0 +1,54 @@
+#include "session/run_session.h"
+
+#include <unistd.h>
+
+#include "session/session_steps.h"
+#include "board/session/caller_address.h"
+#include "board/session/session_end.h"
+
+namespace nuvarion::session {
+
+int RunSession(const SessionOptions& opt, std::string& error) {
+  OpenedBoard board;
+  if (!OpenBoard(opt, board, error)) {
+    TellCallerTurnedAway(
+        opt, board.nodes_busy
+                 ? "Every line of this board is busy. Please call again later."
+                 : "This board cannot take your call just now. "
+                   "Please call again later.");
+    return 2;
+  }
+  board::SystemLog log(board.config.log_path, board.node);
+  board.caller_address = board::CallerAddress(STDIN_FILENO);
+  log.Write("board: call from " +
+            (board.caller_address.empty()
+                 ? std::string("no known address (a local line)")
+                 : board.caller_address));
+  board::SettleLeftovers(board.config, board.node, board.work_dir,
+                         [&log](const std::string& line) { log.Write(line); });
+  board::UserBase users(board.dir,
+                        [&log](const std::string& note) { log.Write(note); });
+  if (!users.Open(error, std::chrono::seconds(board.config.lock_wait_seconds)))
+    return 2;
+
+  // Made before the caller's record: --logon asks for the name on the line.
+  const std::unique_ptr<board::CallerIo> io = OpenCallerLine(opt, board.config);
+
+  host::UserRecord user;
+  switch (FindOrMakeCaller(opt, board, *io, users, log, user, error)) {
+    case CallerOutcome::kReady:
+      break;
+    case CallerOutcome::kLetGo:
+      return 0;
+    case CallerOutcome::kFailed:
+      return 2;
+  }
+
+  ModuleRun run;
+  if (!RunModuleForCaller(opt, board, *io, users, log, user, run, error))
+    return 2;
+  SettleAndSave(board, run, user, users, log);
+  return 0;
+}
+
+}  // namespace nuvarion::session
