@@ -7,8 +7,8 @@
 #include <string>
 
 #include "host/records.h"
-#include "platform/text_file.h"
 #include "module_base/question_set.h"
+#include "platform/text_file.h"
 
 namespace nuvarion {
 

@@ -4,8 +4,8 @@
 
 #include "board/config/ini_file.h"
 #include "host/records.h"
-#include "platform/dos_path.h"
 #include "module_base/config_keys.h"
+#include "platform/dos_path.h"
 
 namespace nuvarion::session {
 

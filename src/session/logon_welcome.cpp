@@ -7,9 +7,9 @@
 #include "board/messages/jam/jam_base.h"
 #include "board/messages/message_text.h"
 #include "board/users/user_base.h"
+#include "module_base/config_keys.h"
 #include "platform/decimal.h"
 #include "platform/dos_path.h"
-#include "module_base/config_keys.h"
 
 namespace nuvarion::session {
 namespace {

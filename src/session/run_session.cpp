@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include "session/session_steps.h"
 #include "board/session/caller_address.h"
 #include "board/session/session_end.h"
+#include "session/session_steps.h"
 
 namespace nuvarion::session {
 

@@ -12,19 +12,19 @@
 #include <cstring>
 #include <ctime>
 
-#include "session/logon_languages.h"
-#include "session/logon_welcome.h"
 #include "board/common/cp437.h"
 #include "board/common/year_bytes.h"
 #include "board/config/field_limits.h"
 #include "board/session/answer_transcript.h"
 #include "board/session/board_host.h"
-#include "board/session/session_end.h"
 #include "board/session/logon.h"
+#include "board/session/session_end.h"
 #include "board/terminal/open_caller_io.h"
 #include "board/users/name_patterns.h"
 #include "host/host.h"
 #include "run/run_module.h"
+#include "session/logon_languages.h"
+#include "session/logon_welcome.h"
 
 namespace nuvarion::session {
 namespace {

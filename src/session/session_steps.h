@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "session/run_session.h"
 #include "board/config/board_config.h"
 #include "board/nodes/node_lock.h"
 #include "board/session/system_log.h"
 #include "board/terminal/caller_io.h"
 #include "board/users/user_base.h"
 #include "host/records.h"
+#include "session/run_session.h"
 
 namespace nuvarion::session {
 
