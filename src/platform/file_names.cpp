@@ -1,0 +1,66 @@
+#include "platform/file_names.h"
+
+#include <errno.h>
+
+#include <cstring>
+
+namespace nuvarion::platform {
+namespace {
+
+void Fail(FileError& error, const std::string& text) {
+  error.code = errno;
+  error.text = text + ": " + std::strerror(error.code);
+}
+
+}  // namespace
+
+FileInfo StatOf(const std::string& path) {
+  FileInfo info;
+  if (CurrentEnv().Stat(path, info) != 0) info = FileInfo{};
+  return info;
+}
+
+bool Exists(const std::string& path) {
+  return StatOf(path).kind != FileKind::kNone;
+}
+
+bool IsDirectory(const std::string& path) {
+  return StatOf(path).kind == FileKind::kDirectory;
+}
+
+bool IsRegularFile(const std::string& path) {
+  return StatOf(path).kind == FileKind::kRegular;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  const FileInfo first = StatOf(a);
+  const FileInfo second = StatOf(b);
+  return first.kind != FileKind::kNone && second.kind != FileKind::kNone &&
+         first.device == second.device && first.inode == second.inode;
+}
+
+std::int64_t ModifiedTime(const std::string& path) {
+  return StatOf(path).modified;
+}
+
+bool MakeDirectory(const std::string& path, mode_t mode, FileError& error) {
+  if (CurrentEnv().MakeDir(path, mode) == 0) return true;
+  if (errno == EEXIST && IsDirectory(path)) return true;
+  Fail(error, "cannot make folder " + path);
+  return false;
+}
+
+bool RemoveFile(const std::string& path, FileError& error) {
+  if (CurrentEnv().Remove(path) == 0) return true;
+  Fail(error, "cannot remove " + path);
+  return false;
+}
+
+bool RenameFile(const std::string& from, const std::string& to,
+                FileError& error) {
+  if (CurrentEnv().Rename(from, to) == 0) return true;
+  Fail(error, "cannot rename " + from + " to " + to);
+  return false;
+}
+
+}  // namespace nuvarion::platform
