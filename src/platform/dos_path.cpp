@@ -1,27 +1,25 @@
 #include "platform/dos_path.h"
 
-#include <dirent.h>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 #include "platform/dos_wildcard.h"
+#include "platform/env.h"
 
 namespace nuvarion::platform {
 namespace {
 
+// A dangling link exists too: it is a name in its folder.
 bool Exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
+  FileInfo info;
+  return CurrentEnv().LinkStat(path, info) == 0;
 }
 
 bool IsRegular(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  FileInfo info;
+  return CurrentEnv().Stat(path, info) == 0 && info.kind == FileKind::kRegular;
 }
 
 std::vector<std::string> Split(const std::string& path) {
@@ -47,18 +45,14 @@ constexpr unsigned kSystem = 0x04;
 constexpr unsigned kDirectory = 0x10;
 constexpr unsigned kAnyEntry = kHidden | kSystem | kDirectory;
 
-unsigned AttributesOf(const std::string& path, const char* name) {
+unsigned AttributesOf(const std::string& path, const std::string& name) {
   unsigned attributes = name[0] == '.' ? kHidden : 0;
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return attributes | kSystem;
-  if (S_ISDIR(st.st_mode)) return attributes | kDirectory;
-  if (!S_ISREG(st.st_mode)) return attributes | kSystem;
+  FileInfo info;
+  if (CurrentEnv().Stat(path, info) != 0) return attributes | kSystem;
+  if (info.kind == FileKind::kDirectory) return attributes | kDirectory;
+  if (info.kind != FileKind::kRegular) return attributes | kSystem;
   return attributes;
 }
-
-struct DirCloser {
-  void operator()(DIR* d) const { ::closedir(d); }
-};
 
 // The one directory search of the board: the names of the entries of `dir`
 // ("" is the working directory) that `matches` accepts and whose attributes
@@ -70,14 +64,13 @@ std::vector<std::string> Search(const std::string& dir, unsigned allowed,
                                 Matches matches, bool first_only = false) {
   std::vector<std::string> found;
   const std::string opened = dir.empty() ? "." : dir;
-  std::unique_ptr<DIR, DirCloser> d(::opendir(opened.c_str()));
-  if (d == nullptr) return found;
+  std::vector<std::string> names;
+  if (CurrentEnv().List(opened, names) != 0) return found;
   const std::string prefix = opened == "/" ? "/" : opened + "/";
-  while (dirent* e = ::readdir(d.get())) {
-    const std::string_view name = e->d_name;
-    if (name == "." || name == ".." || !matches(name)) continue;
-    if ((AttributesOf(prefix + e->d_name, e->d_name) & ~allowed) != 0) continue;
-    found.emplace_back(name);
+  for (std::string& name : names) {
+    if (name.empty() || !matches(std::string_view(name))) continue;
+    if ((AttributesOf(prefix + name, name) & ~allowed) != 0) continue;
+    found.push_back(std::move(name));
     if (first_only) break;
   }
   std::sort(found.begin(), found.end());
@@ -182,7 +175,7 @@ bool FileExists(std::string_view dos_path) {
 bool DeleteFile(std::string_view dos_path) {
   std::string path = ResolveExisting(dos_path);
   if (!IsRegular(path)) return false;
-  return ::unlink(path.c_str()) == 0;
+  return CurrentEnv().Remove(path) == 0;
 }
 
 std::string FindFile(std::string_view dos_name) {

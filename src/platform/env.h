@@ -46,7 +46,8 @@ struct FileInfo {
   std::uint64_t inode = 0;
 };
 
-// The kinds of call an Env makes; MemoryEnv fails the Nth call of a kind.
+// The kinds of call an Env makes; the test Envs count them and fail the Nth
+// call of a kind (platform/fault_plan.h).
 enum class EnvCall {
   kOpen,
   kClose,
@@ -104,6 +105,8 @@ class Env {
   // --- Names ----------------------------------------------------------------
   // stat(2), following links; a missing name is -1 with ENOENT.
   virtual int Stat(const std::string& path, FileInfo& info) = 0;
+  // lstat(2): a link is not followed, so a dangling one exists (kOther).
+  virtual int LinkStat(const std::string& path, FileInfo& info) = 0;
   virtual int MakeDir(const std::string& path, mode_t mode) = 0;
   virtual int Remove(const std::string& path) = 0;  // unlink(2)
   virtual int Rename(const std::string& from, const std::string& to) = 0;
@@ -121,9 +124,10 @@ class Env {
   // the fake's clock moves on by the timeout when nothing is ready.
   virtual int Poll(pollfd* fds, nfds_t count, int timeout_ms) = 0;
 
-  // --- Code outside the Env ---------------------------------------------------
-  // Asked before a write, sync or truncate made by code with its own file
-  // calls (SQLite): false with errno set when that call is to fail.
+  // --- Code outside the Env
+  // --------------------------------------------------- Asked before a write,
+  // sync or truncate made by code with its own file calls (SQLite): false with
+  // errno set when that call is to fail.
   virtual bool Allow(EnvCall call) = 0;
 
   // Convenience: the seconds of Now().

@@ -1,13 +1,12 @@
 #include "platform/file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <thread>
+
+#include "platform/env.h"
 
 namespace nuvarion::platform {
 namespace {
@@ -25,75 +24,74 @@ bool FailWith(FileError& error, const char* what, const std::string& path,
               std::string(what) + " " + path + ": " + std::strerror(code));
 }
 
-const char* KindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  return "not an ordinary file";
+const char* KindOf(FileKind kind) {
+  switch (kind) {
+    case FileKind::kDirectory:
+      return "a folder";
+    case FileKind::kFifo:
+      return "a FIFO";
+    case FileKind::kSocket:
+      return "a socket";
+    case FileKind::kCharDevice:
+    case FileKind::kBlockDevice:
+      return "a device";
+    default:
+      return "not an ordinary file";
+  }
 }
 
 enum class Accept { kRegular, kRegularOrCharDevice };
 
 File Open(const std::string& path, int flags, mode_t mode, Accept accept,
           const char* refused, FileError& error) {
+  Env& env = CurrentEnv();
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    fd = env.Open(path, flags | O_NONBLOCK | O_NOCTTY, mode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     const int code = errno;
-    struct stat st;
+    FileInfo info;
     // A FIFO opened for writing without a reader, and a socket, say ENXIO;
     // they are refused like any file that is not a regular one.
-    if (code == ENXIO && ::stat(path.c_str(), &st) == 0 &&
-        !S_ISREG(st.st_mode)) {
+    if (code == ENXIO && env.Stat(path, info) == 0 &&
+        info.kind != FileKind::kRegular) {
       Fail(error, EINVAL,
-           path + " " + refused + ": it is " + KindOf(st.st_mode));
+           path + " " + refused + ": it is " + KindOf(info.kind));
     } else {
       FailWith(error, "cannot open", path, code);
     }
     return File();
   }
   File file(fd, path);
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
+  FileInfo info;
+  if (env.StatHandle(fd, info) != 0) {
     FailWith(error, "cannot open", path);
     return File();
   }
-  const bool ok =
-      S_ISREG(st.st_mode) ||
-      (accept == Accept::kRegularOrCharDevice && S_ISCHR(st.st_mode));
+  const bool ok = info.kind == FileKind::kRegular ||
+                  (accept == Accept::kRegularOrCharDevice &&
+                   info.kind == FileKind::kCharDevice);
   if (!ok) {
-    Fail(error, S_ISDIR(st.st_mode) ? EISDIR : EINVAL,
-         path + " " + refused + ": it is " + KindOf(st.st_mode));
+    Fail(error, info.kind == FileKind::kDirectory ? EISDIR : EINVAL,
+         path + " " + refused + ": it is " + KindOf(info.kind));
     return File();
   }
-  const int fl = ::fcntl(fd, F_GETFL);
-  if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+  if (env.MakeBlocking(fd) != 0) {
     FailWith(error, "cannot open", path);
     return File();
   }
   return file;
 }
 
-int ModeFor(LockKind kind) {
-  return kind == LockKind::kShared ? F_RDLCK : F_WRLCK;
-}
-
-struct flock Range(short type, ByteRange range) {
-  struct flock fl {};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = range.start;
-  fl.l_len = range.length;
-  return fl;
+EnvLock LockOf(LockKind kind, ByteRange range) {
+  return EnvLock{kind == LockKind::kExclusive, range.start, range.length};
 }
 
 }  // namespace
 
 File::~File() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) CurrentEnv().Close(fd_);
 }
 
 File::File(File&& other) noexcept
@@ -101,7 +99,7 @@ File::File(File&& other) noexcept
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) CurrentEnv().Close(fd_);
     fd_ = std::exchange(other.fd_, -1);
     path_ = std::move(other.path_);
   }
@@ -113,7 +111,7 @@ int File::Release() { return std::exchange(fd_, -1); }
 bool File::Close(FileError& error) {
   if (fd_ < 0) return true;
   // close() is not repeated after EINTR on Linux: the descriptor is gone.
-  if (::close(std::exchange(fd_, -1)) != 0)
+  if (CurrentEnv().Close(std::exchange(fd_, -1)) != 0)
     return FailWith(error, "cannot write", path_);
   return true;
 }
@@ -137,7 +135,7 @@ File OpenForWriting(const std::string& path, int flags, FileError& error,
 
 bool WriteAll(const File& file, std::string_view data, FileError& error) {
   while (!data.empty()) {
-    const ssize_t n = ::write(file.fd(), data.data(), data.size());
+    const ssize_t n = CurrentEnv().Write(file.fd(), data.data(), data.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0)
       return FailWith(error, "cannot write", file.path(),
@@ -150,7 +148,8 @@ bool WriteAll(const File& file, std::string_view data, FileError& error) {
 bool WriteAt(const File& file, off_t offset, std::string_view data,
              FileError& error) {
   while (!data.empty()) {
-    const ssize_t n = ::pwrite(file.fd(), data.data(), data.size(), offset);
+    const ssize_t n =
+        CurrentEnv().WriteAt(file.fd(), data.data(), data.size(), offset);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0)
       return FailWith(error, "cannot write", file.path(),
@@ -164,7 +163,7 @@ bool WriteAt(const File& file, off_t offset, std::string_view data,
 ssize_t ReadSome(const File& file, void* buffer, size_t size,
                  FileError& error) {
   for (;;) {
-    const ssize_t n = ::read(file.fd(), buffer, size);
+    const ssize_t n = CurrentEnv().Read(file.fd(), buffer, size);
     if (n >= 0) return n;
     if (errno != EINTR) {
       FailWith(error, "cannot read", file.path());
@@ -178,8 +177,8 @@ ssize_t ReadUpTo(const File& file, off_t offset, void* buffer, size_t size,
   char* out = static_cast<char*>(buffer);
   size_t done = 0;
   while (done < size) {
-    const ssize_t n = ::pread(file.fd(), out + done, size - done,
-                              offset + static_cast<off_t>(done));
+    const ssize_t n = CurrentEnv().ReadAt(file.fd(), out + done, size - done,
+                                          offset + static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       FailWith(error, "cannot read", file.path());
@@ -219,31 +218,31 @@ bool ReadWholeFile(const std::string& path, std::string& out,
 }
 
 off_t SizeOf(const File& file, FileError& error) {
-  struct stat st;
-  if (::fstat(file.fd(), &st) != 0) {
+  FileInfo info;
+  if (CurrentEnv().StatHandle(file.fd(), info) != 0) {
     FailWith(error, "cannot read the size of", file.path());
     return -1;
   }
-  return st.st_size;
+  return info.size;
 }
 
 bool Sync(const File& file, FileError& error) {
-  if (::fsync(file.fd()) != 0)
+  if (CurrentEnv().Sync(file.fd()) != 0)
     return FailWith(error, "cannot flush", file.path());
   return true;
 }
 
 bool DataSync(const File& file, FileError& error) {
-  if (::fdatasync(file.fd()) != 0)
+  if (CurrentEnv().DataSync(file.fd()) != 0)
     return FailWith(error, "cannot flush", file.path());
   return true;
 }
 
 LockResult TryLock(const File& file, LockKind kind, ByteRange range,
                    FileError& error) {
-  struct flock fl = Range(static_cast<short>(ModeFor(kind)), range);
+  const EnvLock lock = LockOf(kind, range);
   for (;;) {
-    if (::fcntl(file.fd(), F_SETLK, &fl) == 0) return LockResult::kLocked;
+    if (CurrentEnv().TryLock(file.fd(), lock) == 0) return LockResult::kLocked;
     if (errno == EINTR) continue;
     if (errno == EACCES || errno == EAGAIN) {
       FailWith(error, "cannot lock", file.path(), EAGAIN);
@@ -261,12 +260,14 @@ LockResult LockWithin(const File& file, LockKind kind, ByteRange range,
 
 LockResult LockWithin(const File& file, LockKind kind, ByteRange range,
                       const LockWait& wait, FileError& error) {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + wait.limit;
+  using std::chrono::milliseconds;
+  Env& env = CurrentEnv();
+  const auto start = env.Monotonic();
+  const auto deadline = start + wait.limit;
   // Short sleeps at first (a writer usually holds a lock for milliseconds),
-  // longer ones for a lock held long.
-  std::chrono::milliseconds pause(1);
-  constexpr std::chrono::milliseconds kLongestPause(50);
+  // longer ones for a lock held long; never longer than the interval at
+  // which `interrupted` is promised to be asked.
+  milliseconds pause(1);
   for (;;) {
     const LockResult r = TryLock(file, kind, range, error);
     if (r != LockResult::kBusy) return r;
@@ -275,29 +276,35 @@ LockResult LockWithin(const File& file, LockKind kind, ByteRange range,
            file.path() + ": the wait for its lock was called off");
       return LockResult::kInterrupted;
     }
-    const auto now = Clock::now();
+    const auto now = env.Monotonic();
     if (now >= deadline) break;
-    std::this_thread::sleep_for(
-        std::min<Clock::duration>(pause, deadline - now));
-    pause = std::min(pause * 2, kLongestPause);
+    env.SleepFor(std::chrono::duration_cast<std::chrono::microseconds>(
+        std::min<std::chrono::steady_clock::duration>(pause, deadline - now)));
+    pause = std::min(pause * 2, kLockRetryStep);
   }
+  // The wait as it was: the limit when it ended on time (within the one
+  // retry step past it that its contract allows), else the time it took.
+  const auto waited =
+      std::chrono::duration_cast<milliseconds>(env.Monotonic() - start);
+  const milliseconds told =
+      waited < wait.limit + kLockRetryStep ? wait.limit : waited;
   Fail(error, ETIMEDOUT,
        "cannot lock " + file.path() + ": another process held it for " +
-           std::to_string(wait.limit.count()) + " ms");
+           std::to_string(told.count()) + " ms");
   return LockResult::kBusy;
 }
 
 bool HeldByAnother(const File& file, LockKind kind, ByteRange range) {
-  struct flock fl = Range(static_cast<short>(ModeFor(kind)), range);
-  while (::fcntl(file.fd(), F_GETLK, &fl) != 0) {
+  bool held = false;
+  while (CurrentEnv().TestLock(file.fd(), LockOf(kind, range), held) != 0) {
     if (errno != EINTR) return false;
   }
-  return fl.l_type != F_UNLCK;
+  return held;
 }
 
 void Unlock(const File& file, ByteRange range) {
-  struct flock fl = Range(F_UNLCK, range);
-  while (::fcntl(file.fd(), F_SETLK, &fl) != 0 && errno == EINTR) {
+  while (CurrentEnv().Unlock(file.fd(), range.start, range.length) != 0 &&
+         errno == EINTR) {
   }
 }
 
@@ -312,23 +319,24 @@ bool ReplaceFile(const std::string& path, std::string_view contents,
   FileError failed;
   bool ok =
       WriteAll(out, contents, failed) && Sync(out, failed) && out.Close(failed);
-  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
+  if (ok && CurrentEnv().Rename(tmp, path) != 0) {
     FailWith(failed, "cannot write", path);
     ok = false;
   }
   if (!ok) {
-    ::unlink(tmp.c_str());
+    CurrentEnv().Remove(tmp);
     return FailWith(error, "cannot write", path, failed.code);
   }
   const size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "."
                           : slash == 0               ? "/"
                                                      : path.substr(0, slash);
-  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  Env& env = CurrentEnv();
+  const int dfd = env.Open(dir, O_RDONLY | O_DIRECTORY, 0);
   if (dfd >= 0) {
     // The rename is done; a folder that cannot be flushed still holds it.
-    ::fsync(dfd);
-    ::close(dfd);
+    env.Sync(dfd);
+    env.Close(dfd);
   }
   return true;
 }

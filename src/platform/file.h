@@ -136,6 +136,10 @@ enum class LockResult {
 // The board's one default for every lock wait and busy timeout.
 inline constexpr std::chrono::milliseconds kDefaultLockWait{30000};
 
+// The longest sleep between two tries of a lock wait: the most a wait runs
+// past its limit, and the most time between two asks of `interrupted`.
+inline constexpr std::chrono::milliseconds kLockRetryStep{50};
+
 struct LockWait {
   std::chrono::milliseconds limit = kDefaultLockWait;
   std::function<bool()> interrupted;  // none: only the deadline ends it
@@ -146,9 +150,11 @@ struct LockWait {
 LockResult TryLock(const File& file, LockKind kind, ByteRange range,
                    FileError& error);
 
-// Waits at most `wait` for the lock, trying again after short sleeps. kBusy
-// when the deadline passes ("cannot lock PATH: another process held it for
-// N ms", code ETIMEDOUT). Never waits longer than `wait` and a sleep.
+// Waits at most `wait` for the lock, trying again after short sleeps (on
+// CurrentEnv()'s clock). kBusy when the deadline passes ("cannot lock PATH:
+// another process held it for N ms", code ETIMEDOUT; N is `wait` when the
+// wait ended on time, the time really waited when it ran later). Never waits
+// longer than `wait` and one kLockRetryStep.
 LockResult LockWithin(const File& file, LockKind kind, ByteRange range,
                       std::chrono::milliseconds wait, FileError& error);
 // The same, and kInterrupted as soon as `wait.interrupted` says so ("PATH:

@@ -40,12 +40,15 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 std::int64_t ModifiedTime(const std::string& path) {
-  return StatOf(path).modified;
+  const FileInfo info = StatOf(path);
+  return info.kind == FileKind::kNone ? -1 : info.modified;
 }
 
 bool MakeDirectory(const std::string& path, mode_t mode, FileError& error) {
   if (CurrentEnv().MakeDir(path, mode) == 0) return true;
-  if (errno == EEXIST && IsDirectory(path)) return true;
+  const int code = errno;
+  if (code == EEXIST && IsDirectory(path)) return true;
+  errno = code;
   Fail(error, "cannot make folder " + path);
   return false;
 }

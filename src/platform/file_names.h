@@ -24,7 +24,7 @@ bool IsRegularFile(const std::string& path);
 // True when both names reach the same file (device and inode).
 bool SameFile(const std::string& a, const std::string& b);
 
-// Seconds since the epoch of the last change; 0 when the name denotes
+// Seconds since the epoch of the last change; -1 when the name denotes
 // nothing.
 std::int64_t ModifiedTime(const std::string& path);
 

@@ -49,8 +49,7 @@ class PosixEnvImpl final : public Env {
   ssize_t Read(int handle, void* buffer, size_t size) override {
     return ::read(handle, buffer, size);
   }
-  ssize_t ReadAt(int handle, void* buffer, size_t size,
-                 off_t offset) override {
+  ssize_t ReadAt(int handle, void* buffer, size_t size, off_t offset) override {
     return ::pread(handle, buffer, size, offset);
   }
   ssize_t Write(int handle, const void* data, size_t size) override {
@@ -101,6 +100,16 @@ class PosixEnvImpl final : public Env {
       return -1;
     }
     Fill(st, info);
+    return 0;
+  }
+  int LinkStat(const std::string& path, FileInfo& info) override {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+      info = FileInfo{};
+      return -1;
+    }
+    Fill(st, info);
+    if (S_ISLNK(st.st_mode)) info.kind = FileKind::kOther;
     return 0;
   }
   int MakeDir(const std::string& path, mode_t mode) override {

@@ -14,19 +14,15 @@ namespace nuvarion::platform {
 namespace {
 
 constexpr size_t kWriteBuffer = 256 * 1024;
+constexpr size_t kReadBuffer = 64 * 1024;
 
-// A stream over a descriptor of the file layer: no open waits, and what is
-// read is always a regular file (a device such as /dev/zero never ends).
-std::FILE* OpenStream(const std::string& path, TextFile::Mode mode) {
+// The file layer's opens: no open waits, and what is read is always a
+// regular file (a device such as /dev/zero never ends).
+File OpenFile(const std::string& path, TextFile::Mode mode) {
   FileError error;
-  File file = mode == TextFile::Mode::kRead
-                  ? OpenForReading(path, error)
-                  : OpenForWriting(path, O_CREAT | O_TRUNC, error, 0666);
-  if (!file.is_open()) return nullptr;
-  std::FILE* f =
-      ::fdopen(file.fd(), mode == TextFile::Mode::kRead ? "rb" : "wb");
-  if (f != nullptr) file.Release();
-  return f;
+  return mode == TextFile::Mode::kRead
+             ? OpenForReading(path, error)
+             : OpenForWriting(path, O_CREAT | O_TRUNC, error, 0666);
 }
 
 TextDecoderChooser& Chooser() {
@@ -47,7 +43,7 @@ TextFile::TextFile(TextFile&& other) noexcept { *this = std::move(other); }
 TextFile& TextFile::operator=(TextFile&& other) noexcept {
   if (this != &other) {
     Close();
-    file_ = std::exchange(other.file_, nullptr);
+    file_ = std::move(other.file_);
     mode_ = other.mode_;
     at_end_ = other.at_end_;
     failed_ = other.failed_;
@@ -55,7 +51,11 @@ TextFile& TextFile::operator=(TextFile&& other) noexcept {
     decoder_ = std::move(other.decoder_);
     decoded_ = std::move(other.decoded_);
     decoded_at_ = other.decoded_at_;
+    read_buffer_ = std::move(other.read_buffer_);
+    read_at_ = std::exchange(other.read_at_, 0);
+    read_end_ = std::exchange(other.read_end_, 0);
     write_buffer_ = std::move(other.write_buffer_);
+    write_used_ = std::exchange(other.write_used_, 0);
   }
   return *this;
 }
@@ -68,27 +68,26 @@ bool TextFile::Open(std::string_view dos_path, Mode mode) {
   pending_ = EOF;
   std::string path = mode == Mode::kRead ? ResolveExisting(dos_path)
                                          : ResolveForCreate(dos_path);
-  file_ = OpenStream(path, mode);
-  // A written file gets a buffer of its own, far larger than the blocks
-  // Write hands the stream, so a long text goes out in few system calls
-  // (with the default one of a page the C library writes each block
-  // through). setvbuf must be given the memory: without it the size is
-  // ignored.
-  if (file_ != nullptr && mode == Mode::kWrite) {
-    if (!write_buffer_) write_buffer_ = std::make_unique<char[]>(kWriteBuffer);
-    std::setvbuf(file_, write_buffer_.get(), _IOFBF, kWriteBuffer);
-  }
+  file_ = OpenFile(path, mode);
+  read_at_ = read_end_ = 0;
+  write_used_ = 0;
+  // A written file gets a buffer far larger than the blocks Write makes, so
+  // a long text goes out in few system calls.
+  if (file_.is_open() && mode == Mode::kWrite && !write_buffer_)
+    write_buffer_ = std::make_unique<char[]>(kWriteBuffer);
+  if (file_.is_open() && mode == Mode::kRead && !read_buffer_)
+    read_buffer_ = std::make_unique<char[]>(kReadBuffer);
   decoder_.reset();
   decoded_.clear();
   decoded_at_ = 0;
-  if (file_ != nullptr && mode == Mode::kRead && Chooser()) {
+  if (file_.is_open() && mode == Mode::kRead && Chooser()) {
     decoder_ = Chooser()(path);
   }
-  return file_ != nullptr;
+  return file_.is_open();
 }
 
 int TextFile::GetChar() {
-  if (file_ == nullptr || at_end_) {
+  if (!file_.is_open() || at_end_) {
     at_end_ = true;
     return EOF;
   }
@@ -106,16 +105,16 @@ int TextFile::GetChar() {
 }
 
 void TextFile::PutChar(char c) {
-  if (file_ == nullptr) {
+  if (!file_.is_open()) {
     failed_ = true;
     return;
   }
-  if (c == '\n' && std::fputc('\r', file_) == EOF) failed_ = true;
-  if (std::fputc(static_cast<unsigned char>(c), file_) == EOF) failed_ = true;
+  if (c == '\n') WriteRaw("\r", 1);
+  WriteRaw(&c, 1);
 }
 
 size_t TextFile::Read(char* buffer, size_t size) {
-  if (file_ == nullptr || at_end_) {
+  if (!file_.is_open() || at_end_) {
     at_end_ = true;
     return 0;
   }
@@ -164,10 +163,10 @@ size_t TextFile::Read(char* buffer, size_t size) {
 }
 
 size_t TextFile::ReadStored(char* buffer, size_t size) {
-  if (!decoder_) return std::fread(buffer, 1, size, file_);
+  if (!decoder_) return ReadRaw(buffer, size);
   while (decoded_at_ == decoded_.size()) {
     char stored[16384];
-    const size_t n = std::fread(stored, 1, sizeof stored, file_);
+    const size_t n = ReadRaw(stored, sizeof stored);
     decoded_.clear();
     decoded_at_ = 0;
     if (n == 0) return 0;
@@ -180,23 +179,62 @@ size_t TextFile::ReadStored(char* buffer, size_t size) {
 }
 
 int TextFile::GetStored() {
-  if (!decoder_) return std::fgetc(file_);
   char c;
   return ReadStored(&c, 1) == 1 ? static_cast<unsigned char>(c) : EOF;
 }
 
+size_t TextFile::ReadRaw(char* buffer, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    if (read_at_ == read_end_) {
+      FileError error;
+      const ssize_t n = ReadSome(file_, read_buffer_.get(), kReadBuffer, error);
+      if (n <= 0) break;
+      read_at_ = 0;
+      read_end_ = static_cast<size_t>(n);
+    }
+    const size_t n = std::min(size - done, read_end_ - read_at_);
+    std::memcpy(buffer + done, read_buffer_.get() + read_at_, n);
+    read_at_ += n;
+    done += n;
+  }
+  return done;
+}
+
+void TextFile::WriteRaw(const char* data, size_t size) {
+  if (failed_) return;
+  if (write_used_ + size > kWriteBuffer) Flush();
+  if (size >= kWriteBuffer) {
+    FileError error;
+    if (!WriteAll(file_, std::string_view(data, size), error)) failed_ = true;
+    return;
+  }
+  std::memcpy(write_buffer_.get() + write_used_, data, size);
+  write_used_ += size;
+}
+
+void TextFile::Flush() {
+  if (write_used_ == 0) return;
+  FileError error;
+  if (!failed_ &&
+      !WriteAll(file_, std::string_view(write_buffer_.get(), write_used_),
+                error))
+    failed_ = true;
+  write_used_ = 0;
+}
+
 void TextFile::Write(std::string_view text) {
   if (text.empty()) return;
-  if (file_ == nullptr) {
+  if (!file_.is_open()) {
     failed_ = true;
     return;
   }
-  // Translate into a block and hand the stream whole blocks: far cheaper
-  // than a locked call per character.
+  // Translate into a block and hand the buffer whole blocks: far cheaper
+  // than a call per character.
   char block[16384];
   size_t used = 0;
   auto flush = [&] {
-    if (used > 0 && std::fwrite(block, 1, used, file_) != used) failed_ = true;
+    WriteRaw(block, used);
     used = 0;
   };
   size_t pos = 0;
@@ -235,10 +273,10 @@ void TextFile::Printf(const char* format, ...) {
 }
 
 bool TextFile::Close() {
-  if (file_ == nullptr) return !failed_;
-  if (mode_ == Mode::kWrite && std::fflush(file_) != 0) failed_ = true;
-  if (std::fclose(file_) != 0) failed_ = true;
-  file_ = nullptr;
+  if (!file_.is_open()) return !failed_;
+  if (mode_ == Mode::kWrite) Flush();
+  FileError error;
+  if (!file_.Close(error)) failed_ = true;
   return !failed_;
 }
 

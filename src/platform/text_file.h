@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file.h"
+
 namespace nuvarion::platform {
 
 constexpr int kCtrlZ = 0x1A;
@@ -48,7 +50,7 @@ class TextFile {
   // existing one. False when the file cannot be opened, and for kRead when
   // it is no regular file (a directory, a device or a FIFO is never read).
   bool Open(std::string_view dos_path, Mode mode);
-  bool is_open() const { return file_ != nullptr; }
+  bool is_open() const { return file_.is_open(); }
 
   // Reading: the next character, or EOF at the end of the text.
   int GetChar();
@@ -69,7 +71,7 @@ class TextFile {
   bool Close();
 
  private:
-  std::FILE* file_ = nullptr;
+  File file_;
   Mode mode_ = Mode::kRead;
   bool at_end_ = false;
   bool failed_ = false;
@@ -77,11 +79,22 @@ class TextFile {
   std::unique_ptr<TextDecoder> decoder_;
   std::string decoded_;  // bytes converted by decoder_, not yet taken
   size_t decoded_at_ = 0;
-  std::unique_ptr<char[]> write_buffer_;  // the stream's while writing
+  // Bytes read from the file and not yet taken.
+  std::unique_ptr<char[]> read_buffer_;
+  size_t read_at_ = 0;
+  size_t read_end_ = 0;
+  // Bytes to write, handed to the file in large blocks.
+  std::unique_ptr<char[]> write_buffer_;
+  size_t write_used_ = 0;
 
   // The file's next bytes, through decoder_ when there is one.
   size_t ReadStored(char* buffer, size_t size);
   int GetStored();
+  // The file's next bytes as stored: fewer than `size` only at its end (a
+  // read error counts as the end).
+  size_t ReadRaw(char* buffer, size_t size);
+  void WriteRaw(const char* data, size_t size);
+  void Flush();
 };
 
 // Reads a whole file as raw bytes; false when it cannot be opened or read,

@@ -1,9 +1,10 @@
 #include "board/users/sqlite_db.h"
 
-#include <unistd.h>
-
 #include <cstring>
 #include <utility>
+
+#include "board/users/env_vfs.h"
+#include "platform/env.h"
 
 namespace nuvarion::board {
 
@@ -67,7 +68,7 @@ bool Database::Open(const std::string& path,
       sqlite3_open_v2(path.c_str(), &db_,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
                           SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
-                      nullptr);
+                      EnvVfsName());
   if (rc != SQLITE_OK) {
     error = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     Close();
@@ -80,13 +81,14 @@ bool Database::Open(const std::string& path,
 
 int Database::OnBusy(void* wait, int count) {
   auto& busy = *static_cast<BusyWait*>(wait);
-  const auto now = std::chrono::steady_clock::now();
+  platform::Env& env = platform::CurrentEnv();
+  const auto now = env.Monotonic();
   if (count == 0) busy.since = now;
   if (now - busy.since >= busy.limit) return 0;
   // Another node's save holds the lock for about one flush. SQLite's own
   // wait sleeps in steps of up to 100 ms, which leaves the lock idle most
   // of the time when many nodes save at once; these steps stay short.
-  ::usleep(count < 20 ? 250 : 1000);
+  env.SleepFor(std::chrono::microseconds(count < 20 ? 250 : 1000));
   return 1;
 }
 
