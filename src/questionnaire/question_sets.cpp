@@ -73,8 +73,8 @@ void AskQuestionSet(Module& m, QuestionSet& set) {
     if (!ReadKey(m, set.keys->input_mode, mode, n)) {
       mode.assign(1, '0');
     }
-    // The table keeps the text as written unless it names no mode; a text
-    // without a number (value 0) is kept as it is.
+    // The table keeps the text as written when its number is a mode (a text
+    // without a number reads as 0 and is kept); any other becomes "0".
     const int mode_value = InputModeOf(mode);
     if (mode_value != platform::DecimalValue(mode)) mode.assign(1, '0');
 
