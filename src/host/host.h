@@ -36,6 +36,25 @@ class HostServices {
   virtual int MenuFunction(int number, std::string_view parameter) = 0;
   // Both posts take the body from MSGTMP in the work directory. The result
   // is the new message's number, or -1 on failure.
+  //
+  // A host that must know which post is the sysop report (to call a run
+  // finished only once the answers reached the sysop) can tell it by the
+  // answer report file, NUVARION.TMP in the work directory, which the module
+  // handles in this order in every run:
+  //  - NUVARION.TMP is created before the first question and exists through
+  //    every question, BOOLQUESTION and a Kalmir hand-off (MenuFunction 60);
+  //    no post is made while it exists.
+  //  - Once the report is complete in MSGTMP, NUVARION.TMP is deleted, and
+  //    the next post is the sysop report: in between the module only prints,
+  //    logs and reads its INI files, never asks or waits for the caller.
+  //    The report is the first post of the run.
+  //  - When the report is not posted after all (MSGTYPE missing or neither
+  //    E nor N, no address for netmail), the module pauses (Pause) before
+  //    anything else is posted.
+  //  - NUVARION.TMP is not created again in the run; when it cannot be
+  //    copied, it is kept and the run ends with no post.
+  // A questionnaire with no question and no BOOLQUESTION asks nothing while
+  // NUVARION.TMP exists. Pinned by src/run/report_post_order_test.cpp.
   virtual long PostMessage(std::string_view from, std::string_view to,
                            std::string_view subject, int area, int flag) = 0;
   virtual long PostNetmail(std::string_view from, std::string_view to,

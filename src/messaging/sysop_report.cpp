@@ -32,6 +32,13 @@ char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 }  // namespace
 
+ReportPostKind ReportPostKindOf(std::string_view msgtype) {
+  const char kind = msgtype.empty() ? '\0' : UpperAscii(msgtype[0]);
+  if (kind == 'E') return ReportPostKind::kMessage;
+  if (kind == 'N') return ReportPostKind::kNetmail;
+  return ReportPostKind::kNone;
+}
+
 bool ReadBoardAddress(Module& m) {
   uint8_t bytes[kAkaAddressSize];
   const long got = platform::ReadBinaryPrefix(HostSystemDir() + kAkaFileName,
@@ -54,15 +61,15 @@ void PostSysopReport(Module& m) {
         "Message not posted\n\n");
     return;
   }
-  const char kind = type.empty() ? '\0' : UpperAscii(type[0]);
-  if (kind == 'E') {
+  const ReportPostKind kind = ReportPostKindOf(type);
+  if (kind == ReportPostKind::kMessage) {
     if (HostPostMessage(m.ModuleTitle, m.ReportRecipient, kSubject,
                         m.ReportArea, kPostFlag) == -1) {
       ShowAborted(
           "\n\n\x01"
           "Error posting message (ECHOMAIL) to sysop\n\n");
     }
-  } else if (kind == 'N') {
+  } else if (kind == ReportPostKind::kNetmail) {
     if (!ReadBoardAddress(m)) {
       ShowAborted(
           "\n\n\x01"

@@ -18,17 +18,10 @@ using namespace host;
 
 namespace {
 
-enum class Force { kOnce, kUntilAnswered, kNotAsked };
-
-// Only the first character of the force value counts.
-Force ReadForce(const Module& m, const QuestionSet& set, int n) {
+ForceRule ReadForce(const Module& m, const QuestionSet& set, int n) {
   std::string value;
-  if (!ReadKey(m, set.keys->force, value, n)) return Force::kOnce;
-  const int first =
-      value.empty() ? 0 : std::toupper(static_cast<unsigned char>(value[0]));
-  if (first == 'N') return Force::kOnce;
-  if (first == 'Y') return Force::kUntilAnswered;
-  return Force::kNotAsked;
+  if (!ReadKey(m, set.keys->force, value, n)) return ForceRule::kAskOnce;
+  return ForceRuleOf(value);
 }
 
 // The question text is always a value of the prompt, never its format.
@@ -47,6 +40,23 @@ void Ask(Question& q, int mode) {
 
 }  // namespace
 
+ForceRule ForceRuleOf(std::string_view value) {
+  const int first =
+      value.empty() ? 0 : std::toupper(static_cast<unsigned char>(value[0]));
+  if (first == 'N') return ForceRule::kAskOnce;
+  if (first == 'Y') return ForceRule::kUntilAnswered;
+  return ForceRule::kNotAsked;
+}
+
+int AnswerLength(std::string_view value) {
+  return std::clamp(platform::DecimalValue(value), kMinLength, kMaxLength);
+}
+
+int InputModeOf(std::string_view value) {
+  const int mode = platform::DecimalValue(value);
+  return mode < 0 || mode > kHighestMode ? 0 : mode;
+}
+
 void AskQuestionSet(Module& m, QuestionSet& set) {
   for (int n = 1; n <= kQuestionsPerSet; ++n) {
     Question& q = set.questions[n];
@@ -55,8 +65,7 @@ void AskQuestionSet(Module& m, QuestionSet& set) {
     std::string length;
     q.length = kDefaultLength;
     if (ReadKey(m, set.keys->length, length, n)) {
-      q.length = static_cast<int16_t>(
-          std::clamp(platform::DecimalValue(length), kMinLength, kMaxLength));
+      q.length = static_cast<int16_t>(AnswerLength(length));
     }
 
     std::string& mode = m.ModeTable[n];
@@ -64,8 +73,10 @@ void AskQuestionSet(Module& m, QuestionSet& set) {
     if (!ReadKey(m, set.keys->input_mode, mode, n)) {
       mode.assign(1, '0');
     }
-    const int mode_value = platform::DecimalValue(mode);
-    if (mode_value < 0 || mode_value > kHighestMode) mode.assign(1, '0');
+    // The table keeps the text as written when its number is a mode (a text
+    // without a number reads as 0 and is kept); any other becomes "0".
+    const int mode_value = InputModeOf(mode);
+    if (mode_value != platform::DecimalValue(mode)) mode.assign(1, '0');
 
     if (!ReadKey(m, set.keys->question, q.text, n)) {
       q.text.clear();
@@ -73,15 +84,15 @@ void AskQuestionSet(Module& m, QuestionSet& set) {
     }
 
     switch (ReadForce(m, set, n)) {
-      case Force::kOnce:
-        Ask(q, platform::DecimalValue(mode));
+      case ForceRule::kAskOnce:
+        Ask(q, mode_value);
         break;
-      case Force::kUntilAnswered:
+      case ForceRule::kUntilAnswered:
         do {
-          Ask(q, platform::DecimalValue(mode));
+          Ask(q, mode_value);
         } while (q.AnswerText.empty());
         break;
-      case Force::kNotAsked:
+      case ForceRule::kNotAsked:
         break;
     }
     WriteReportLine(m, q.text, q.AnswerText);

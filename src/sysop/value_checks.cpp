@@ -1,9 +1,8 @@
 // Checks of the values the questionnaire reads: the report's address, the
 // question sets, the profile keys and the level upgrade.
-#include <algorithm>
-#include <cctype>
 #include <string>
 
+#include "messaging/sysop_report.h"
 #include "module_base/config_keys.h"
 #include "module_base/formats.h"
 #include "platform/decimal.h"
@@ -14,12 +13,6 @@
 
 namespace nuvarion::sysop {
 namespace {
-
-char FirstUpper(const std::string& value) {
-  return value.empty() ? '\0'
-                       : static_cast<char>(std::toupper(
-                             static_cast<unsigned char>(value[0])));
-}
 
 // Is there a key in the file that was meant to be `known`?
 bool Misspelt(const ConfigFile& f, const std::string& known) {
@@ -37,28 +30,29 @@ const char* const kRunEnds = "every run ends before the first question.";
 // Where the board stores what the report step posts: netmail (N) in net
 // areas only, a message (E) anywhere else, and in an echo area only with the
 // board's own address.
-void CheckReportAreaKind(CheckContext& ctx, const ConfigFile& f, char type,
-                         const board::AreaConfig& area) {
+void CheckReportAreaKind(CheckContext& ctx, const ConfigFile& f,
+                         ReportPostKind type, const board::AreaConfig& area) {
   const std::string which =
       "MSGAREA " + std::to_string(area.number) + " (" + Utf8(area.name) + ")";
   const char* const kLost = " and the report goes to bad mail.";
   const int line = f.Line(keys::kMsgArea.name);
-  if (type == 'N' && area.kind != board::AreaKind::kNet) {
+  if (type == ReportPostKind::kNetmail && area.kind != board::AreaKind::kNet) {
     ctx.Add(Severity::kError, f.shown, line, "MSGAREA",
             "MSGTYPE is N (netmail), but " + which + " is " +
                 (area.kind == board::AreaKind::kEcho ? "an echo" : "a local") +
                 " area, where the board stores no netmail: every caller sees "
                 "\"Error posting message (NETMAIL) to sysop\"" +
                 kLost + " Name a net area, or write MSGTYPE=E.");
-  } else if (type == 'E' && area.kind == board::AreaKind::kNet) {
+  } else if (type == ReportPostKind::kMessage &&
+             area.kind == board::AreaKind::kNet) {
     ctx.Add(Severity::kError, f.shown, line, "MSGAREA",
             "MSGTYPE is E, but " + which +
                 " is a net area, which takes netmail "
                 "only: every caller sees \"Error posting message (ECHOMAIL) to "
                 "sysop\"" +
                 kLost + " Name a local or echo area, or write MSGTYPE=N.");
-  } else if (type == 'E' && area.kind == board::AreaKind::kEcho &&
-             !ctx.HasOwnAddress()) {
+  } else if (type == ReportPostKind::kMessage &&
+             area.kind == board::AreaKind::kEcho && !ctx.HasOwnAddress()) {
     ctx.Add(Severity::kError, f.shown, line, "MSGAREA",
             which +
                 " is an echo area, but the board has no address of its own "
@@ -101,8 +95,8 @@ void CheckReportKeys(CheckContext& ctx, const ConfigFile& f) {
         "MSGTYPE is not set, so the answers are never posted to the sysop.");
     return;
   }
-  const char kind = FirstUpper(*type);
-  if (kind != 'E' && kind != 'N') {
+  const ReportPostKind kind = ReportPostKindOf(*type);
+  if (kind == ReportPostKind::kNone) {
     ctx.Add(
         Severity::kError, f.shown, type_line, "MSGTYPE",
         "MSGTYPE " + Quoted(*type) +
@@ -113,7 +107,7 @@ void CheckReportKeys(CheckContext& ctx, const ConfigFile& f) {
   if (area && ctx.IsArea(platform::DecimalValue(*area)))
     CheckReportAreaKind(ctx, f, kind,
                         *ctx.board().FindArea(platform::DecimalValue(*area)));
-  if (kind == 'N') {
+  if (kind == ReportPostKind::kNetmail) {
     uint8_t address[kAkaAddressSize];
     const long got = platform::ReadBinaryPrefix(ctx.dir() + kAkaFileName,
                                                 address, sizeof address);
@@ -140,8 +134,8 @@ void CheckQuestionKeys(CheckContext& ctx, const ConfigFile& f) {
       const std::string lk = set->length.Name(n);
       if (auto v = f.Value(lk)) {
         const int len = platform::DecimalValue(*v);
-        if (len < kMinLength || len > kMaxLength) {
-          const int used = len < kMinLength ? kMinLength : kMaxLength;
+        const int used = AnswerLength(*v);
+        if (used != len) {
           ctx.Add(Severity::kWarning, f.shown, f.Line(lk), lk,
                   lk + " is " +
                       (NotANumber(*v) ? Quoted(*v) : std::to_string(len)) +
@@ -155,18 +149,18 @@ void CheckQuestionKeys(CheckContext& ctx, const ConfigFile& f) {
       const std::string mk = set->input_mode.Name(n);
       if (auto v = f.Value(mk)) {
         const int mode = platform::DecimalValue(*v);
-        if (NotANumber(*v) || mode < 0 || mode > kHighestMode) {
+        if (NotANumber(*v) || InputModeOf(*v) != mode) {
           ctx.Add(Severity::kWarning, f.shown, f.Line(mk), mk,
                   mk + " is " +
                       (NotANumber(*v) ? Quoted(*v) : std::to_string(mode)) +
                       "; input modes are 0 to " + std::to_string(kHighestMode) +
-                      ", so mode 0 (any text) is used.");
+                      ", so mode " + std::to_string(InputModeOf(*v)) +
+                      " (any text) is used.");
         }
       }
       const std::string fk = set->force.Name(n);
       if (auto v = f.Value(fk)) {
-        const char c = FirstUpper(*v);
-        if (c != 'Y' && c != 'N') {
+        if (ForceRuleOf(*v) == ForceRule::kNotAsked) {
           ctx.Add(Severity::kWarning, f.shown, f.Line(fk), fk,
                   fk +
                       (v->empty() ? std::string(" is empty")
@@ -236,9 +230,8 @@ void CheckProfileKeys(CheckContext& ctx, const ConfigFile& f) {
                   " is not set, so " + caller_field + " would be emptied.");
       continue;
     }
-    int length = kMaxLength;
-    if (auto lv = f.Value(fed.set.length.Name(n)))
-      length = std::clamp(platform::DecimalValue(*lv), kMinLength, kMaxLength);
+    int length = kDefaultLength;
+    if (auto lv = f.Value(fed.set.length.Name(n))) length = AnswerLength(*lv);
     const int kept = static_cast<int>(fed.field.width) - 1;
     if (length > kept) {
       ctx.Add(Severity::kWarning, f.shown, line, key,

@@ -30,6 +30,7 @@ host::HostBinding ScriptedHost::Bind() {
 
 void ScriptedHost::Record(std::string op, std::vector<std::string> args) {
   calls.push_back(Call{std::move(op), std::move(args)});
+  if (on_call) on_call(calls.back());
 }
 
 void ScriptedHost::HangUp() {

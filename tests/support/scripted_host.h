@@ -47,6 +47,9 @@ class ScriptedHost : public host::HostServices {
   // companion module or look at files at that moment).
   std::function<void(int, const std::string&)> on_menu;
   std::function<void(const std::string& op)> on_post;
+  // Called for every call as it is recorded, before its answer is played
+  // (lets a test note the state of files at each step of a run).
+  std::function<void(const Call&)> on_call;
 
   std::vector<Call> calls;
 

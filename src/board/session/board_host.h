@@ -10,7 +10,14 @@
 // The sysop report is the post the module makes from MSGTMP right after it
 // copied its report file (NUVARION.TMP) there and deleted it: the first post
 // while NUVARION.TMP, present at the caller's last answer, is gone. Any
-// other post (the welcome) is not the report, whatever it holds.
+// other post (the welcome) is not the report, whatever it holds. This leans
+// on the order the module keeps (host.h, at the post operations): the board
+// looks for NUVARION.TMP at every call that asks or waits for the caller,
+// runs a menu function or reports a level change, and the module makes none
+// of those between deleting NUVARION.TMP and posting the report; when the
+// report is not posted, its Pause clears the mark before the welcome. A
+// questionnaire that asks nothing leaves no mark, so its report is not
+// recognised.
 //
 // A lock the board waits for during a post is given up as soon as the
 // caller is gone (CallerIo::GoneWhileWaiting); the post is kept in bad mail
