@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -112,7 +113,27 @@ std::vector<TextField> UserTextFields() {
   };
 }
 
-TEST(UserRecordLayout, IsOneKilobyte) { EXPECT_EQ(UserRecord::kSize, 1024u); }
+// One record of a file of user records, laid out by hand: a record holds
+// exactly those 1024 bytes, and its fields read from their offsets in them
+// (the last of them, the year format, at 908).
+TEST(UserRecordLayout, HoldsOneFileRecordWhole) {
+  std::string file_record(1024, '\0');
+  for (size_t i = 0; i < file_record.size(); ++i)
+    file_record[i] = static_cast<char>(0x40 + i % 61);
+  file_record.replace(4, 8, std::string("Ann Doe\0", 8));
+  file_record.replace(904, 4, std::string("\x07\0\0\0", 4));  // calls
+  file_record[1023] = '\xEE';
+  UserRecord r;
+  std::memcpy(r.data(), file_record.data(), 1024);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.data()), r.size()),
+            file_record);
+  EXPECT_EQ(r.Name(), "Ann Doe");
+  EXPECT_EQ(r.Long(R::kCallsOffset), 7u);
+  EXPECT_EQ(r.Byte(908), static_cast<uint8_t>(0x40 + 908 % 61));
+  UserRecord other = r;
+  other.data()[1023] = 0;  // the last byte belongs to the record too
+  EXPECT_FALSE(other == r);
+}
 
 // A text longer than its field fills it up to the last byte, which stays zero,
 // and touches nothing beyond; a short text is zero-filled to the field's end,

@@ -5,7 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "messaging/limits.h"
+#include "messaging/welcome_template.h"
 #include "module_base/formats.h"
+#include "tests/support/scripted_host.h"
 
 namespace nuvarion {
 namespace {
@@ -125,18 +128,66 @@ TEST(IniKeyTableTest, ProfileKeysFillTheirUserRecordFields) {
   EXPECT_EQ(&kMainSetKeys.question, &keys::kQuestion);
 }
 
-TEST(SharedFormatsTest, HostFilesAndTemplateCodes) {
-  EXPECT_STREQ(kLimitsFileName, "LIMITS.PRO");
-  EXPECT_EQ(kLimitsRecordSize, 28u);
-  EXPECT_EQ(kLimitsLevelOffset, 0u);
-  EXPECT_EQ(kLimitsTOffset, 2u);
-  EXPECT_EQ(kLimitsKOffset, 4u);
-  EXPECT_STREQ(kAkaFileName, "AKA.PRO");
-  EXPECT_EQ(kAkaAddressSize, 8u);
-  EXPECT_EQ(kTemplateLead, '~');
-  EXPECT_STREQ(kTemplateCodes, "NSLXETK");
-  EXPECT_EQ(kCodeLimitT, 'T');
-  EXPECT_EQ(kCodeLimitK, 'K');
+// LIMITS.PRO as the host lays it out, by hand: 28-byte records, the level
+// word at 0, the two limits at 2 and 4. The match sits in the second
+// record, so the record size shows as well as the offsets.
+TEST(SharedFormatsTest, LimitsProIsReadAsRunsOf28ByteRecords) {
+  auto record = [](uint16_t level, uint16_t t, uint16_t k) {
+    std::string r(28, '\x77');
+    const uint16_t words[] = {level, t, k};
+    for (size_t i = 0; i < 3; ++i) {
+      r[2 * i] = static_cast<char>(words[i] & 0xFF);
+      r[2 * i + 1] = static_cast<char>(words[i] >> 8);
+    }
+    return r;
+  };
+  testing::TempDir sys;
+  sys.Write("LIMITS.PRO", record(10, 1, 2) + record(20, 60, 0xFFFE) +
+                              record(30, 5, 5).substr(0, 27));
+  testing::ScriptedHost host;
+  host.records.system_dir = sys.path();
+  auto bound = host.Bind();
+  Module m;
+  host.user.SetLevel(20);
+  ASSERT_TRUE(FindLevelLimits(m));
+  EXPECT_EQ(LimitT(m), 60);
+  EXPECT_EQ(LimitK(m), -2);
+  host.user.SetLevel(30);  // only 27 bytes of its record: none
+  EXPECT_FALSE(FindLevelLimits(m));
+}
+
+// The codes the sysop's check lists (kTemplateCodes) are exactly the ones
+// the welcome composer expands: any other byte after a tilde writes
+// nothing, and the doubled tilde writes one.
+TEST(SharedFormatsTest, TemplateCodesAreTheOnesTheComposerExpands) {
+  ExpansionValues v;
+  v.caller_name = "Caller";
+  v.sysop_name = "Sysop";
+  v.level = 1;
+  v.exp_level = 2;
+  v.exp_day = v.exp_month = v.exp_year = 1;
+  const LimitsLookup limits = [](LevelLimits& l) {
+    l = {3, 4};
+    return true;
+  };
+  testing::TempDir dir;
+  for (int b = 0x20; b < 0x7F; ++b) {
+    const char code = static_cast<char>(b);
+    SCOPED_TRACE(std::string(1, code));
+    dir.Write("T.TXT", std::string("~") + code);
+    platform::TextFile in, out;
+    ASSERT_TRUE(in.Open(dir.path() + "T.TXT", platform::TextFile::Mode::kRead));
+    ASSERT_TRUE(out.Open(dir.path() + "OUT", platform::TextFile::Mode::kWrite));
+    ExpandTemplate(in, out, v, limits);
+    ASSERT_TRUE(out.Close());
+    const std::string written = dir.Read("OUT");
+    const bool listed = std::strchr(kTemplateCodes, code) != nullptr;
+    if (code == '~') {
+      EXPECT_EQ(written, "~");
+    } else {
+      EXPECT_EQ(!written.empty(), listed) << written;
+    }
+  }
 }
 
 }  // namespace

@@ -76,6 +76,8 @@ struct Held {
   int length;  // 1: the JAM lock byte; 0: the whole file; -1: a database
   const char* log_says;
   const char* bad_mail;  // kept whole in the bad-mail folder
+  // Messages in the bases once the lock is gone; -1: no base was made.
+  int reports, welcomes;
 };
 
 TEST(LockWait, PastTheDeadlineEverythingIsKeptAndTheRunEnds) {
@@ -84,14 +86,15 @@ TEST(LockWait, PastTheDeadlineEverythingIsKeptAndTheRunEnds) {
        "Message to area 1 failed: cannot lock {}msgbase/sysop.jhr: another "
        "process held "
        "it for 1000 ms; the message is kept in ",
-       "Street and number                                : Main Street 1"},
+       "Street and number                                : Main Street 1", -1,
+       1},
       {"msgid.dat", 0,
        "Message to area 1 failed: cannot lock {}msgid.dat: another process "
        "held it for "
        "1000 ms; the message is kept in ",
-       "Hello Eve"},
+       "Hello Eve", -1, -1},
       {"users.db", -1,
-       "cannot save the record of Eve: cannot write {}users.db: ", ""},
+       "cannot save the record of Eve: cannot write {}users.db: ", "", 1, 1},
   };
   for (const Held& c : cases) {
     SCOPED_TRACE(c.file);
@@ -100,10 +103,18 @@ TEST(LockWait, PastTheDeadlineEverythingIsKeptAndTheRunEnds) {
     // Eve is known before the lock is taken: a new caller's record is made
     // under the users lock.
     ASSERT_EQ(board.Run("Eve", "\n", {}).exit_code, 0);
-    LockHolder holder(board, c.file, c.length);
+    auto holder = std::make_unique<LockHolder>(board, c.file, c.length);
     const auto start = Clock::now();
     ProcessResult r = board.Run("Eve", DemoAnswers());
     const auto took = Clock::now() - start;
+    holder.reset();
+    // What did reach the bases is whole, for the board and for fidonet-jam.
+    std::string problem;
+    EXPECT_EQ(ReadWholeBase(board.dir() + "msgbase/sysop", problem), c.reports)
+        << problem;
+    EXPECT_EQ(ReadWholeBase(board.dir() + "msgbase/welcome", problem),
+              c.welcomes)
+        << problem;
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_LT(took, 20s);  // the default deadline alone would be 30 s a wait
     std::string says = c.log_says;
@@ -133,7 +144,7 @@ TEST(LockWait, MsgAndAnswersSayTheBaseIsBusy) {
   TestBoard board;
   ASSERT_EQ(board.Run("Eve", DemoAnswers()).exit_code, 0);
   SetLockWait(board, 1);
-  LockHolder holder(board, "msgbase/sysop.jhr", 1);
+  auto holder = std::make_unique<LockHolder>(board, "msgbase/sysop.jhr", 1);
   const std::string busy =
       board.dir() + "msgbase/sysop is busy: cannot lock " + board.dir() +
       "msgbase/sysop.jhr: another process held it for 1000 ms";
@@ -148,6 +159,11 @@ TEST(LockWait, MsgAndAnswersSayTheBaseIsBusy) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err.find(busy), std::string::npos) << r.err;
   }
+  // The readers that gave up changed nothing.
+  holder.reset();
+  std::string problem;
+  EXPECT_EQ(ReadWholeBase(board.dir() + "msgbase/sysop", problem), 1)
+      << problem;
 }
 
 // `nuvarion run` on a connection the test keeps (a socket, as a caller's
@@ -281,6 +297,11 @@ TEST(LockWait, AScriptWhoseInputEndedWaitsAndPostsIntoTheBase) {
       board.Nuvarion({"msg", "list", "--board", board.dir(), "2"});
   EXPECT_NE(list.out.find("Alex Sysop            Eve"), std::string::npos)
       << list.out;
+  std::string problem;
+  EXPECT_EQ(ReadWholeBase(board.dir() + "msgbase/sysop", problem), 2)
+      << problem;
+  EXPECT_EQ(ReadWholeBase(board.dir() + "msgbase/welcome", problem), 2)
+      << problem;
 }
 
 }  // namespace

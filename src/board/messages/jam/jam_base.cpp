@@ -488,6 +488,17 @@ bool BaseReader::Open(const std::string& base_path, std::string& error,
   Tail tail = CheckTail(base_path, jhr_, jhr_size_, fixed_, &jdx_, jdx_size,
                         jdt_size_, true);
   damage_ = std::move(tail.damage);
+  // Numbers are 32-bit: index positions that the base message number would
+  // carry past the last one have no number to be found by, and are not read.
+  const uint64_t numbered = uint64_t{kNone} - fixed_.base_msg_num + 1;
+  if (count_ > numbered) {
+    count_ = static_cast<size_t>(numbered);
+    if (damage_.empty())
+      damage_ = base_path +
+                ".jdx is damaged: it indexes messages past number " +
+                std::to_string(kNone) + " (base message number " +
+                std::to_string(fixed_.base_msg_num) + ")";
+  }
   unindexed_.clear();
   for (const auto& [offset, number] : tail.unindexed)
     unindexed_.push_back({offset, number});

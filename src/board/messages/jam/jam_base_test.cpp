@@ -254,6 +254,33 @@ TEST(JamBaseTest, ReaderReportsAnIndexPointingNowhere) {
   EXPECT_EQ(error, "message 1: no header where the index points");
 }
 
+// Found by fuzz/jam_fuzz: a base message number of FFFFFFFF with two index
+// records gave the second message the number 0, by which it could not be
+// found. A position past the last 32-bit number is damage, never read.
+TEST(JamBaseTest, IndexPastTheLastNumberIsDamageNotAWrappedNumber) {
+  TempDir dir;
+  uint32_t n = 0;
+  ASSERT_EQ(Append(dir.path() + "b", Sample("All", "x"), n), "");
+  ASSERT_EQ(Append(dir.path() + "b", Sample("All", "y"), n), "");
+  std::string jhr = dir.Read("b.jhr");
+  jhr.replace(20, 4, "\xFF\xFF\xFF\xFF");  // base message number
+  dir.Write("b.jhr", jhr);
+  BaseReader reader;
+  std::string error;
+  ASSERT_TRUE(reader.Open(dir.path() + "b", error)) << error;
+  EXPECT_EQ(reader.damage(), dir.path() +
+                                 "b.jdx is damaged: it indexes messages past "
+                                 "number 4294967295 (base message number "
+                                 "4294967295)");
+  ASSERT_EQ(reader.size(), 1u);
+  EXPECT_EQ(reader.NumberAt(0), 0xFFFFFFFFu);
+  EXPECT_EQ(reader.IndexOf(0xFFFFFFFF), 0u);
+  EXPECT_EQ(reader.IndexOf(0), reader.size());
+  Message m;
+  EXPECT_EQ(reader.Read(0, m, error), BaseReader::Slot::kMessage) << error;
+  EXPECT_EQ(m.text, "x");
+}
+
 void Cut(const std::string& path, off_t size) {
   ASSERT_EQ(::truncate(path.c_str(), size), 0) << path;
 }
