@@ -1,7 +1,8 @@
-# Thin wrapper around CMake. `make` builds build/nuvarion, `make test` builds
-# and runs every test (plain and under ASan+UBSan) and compiles the Release
-# build the benchmarks use, `make demo` runs the questionnaire on a fresh demo
-# board in this terminal.
+# Thin wrapper around CMake. `make` builds build/nuvarion only, `make build`
+# builds everything in build/ (the program, the tests, the benchmarks),
+# `make test` builds and runs every test (plain and under ASan+UBSan) and
+# compiles the Release build the benchmarks use, `make demo` runs the
+# questionnaire on a fresh demo board in this terminal.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -9,9 +10,14 @@ RELEASE_BUILD ?= build-release
 
 PREFIX ?= /usr/local
 
-.PHONY: all build test test-plain test-asan test-release test-fuzz demo bench install clean
+.PHONY: all program build test test-plain test-asan test-release test-fuzz demo bench install clean
 
-all: build
+all: program
+
+# Only the program: the tests and benchmarks are not needed to play or install.
+program:
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target nuvarion
 
 build:
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -19,10 +25,10 @@ build:
 
 test: test-plain test-asan test-release test-fuzz
 
-# A test that fails is run once more before the suite fails: the real-peer
-# sessions (socat, sshd, rz) can miss a deadline on a loaded machine. A
-# retried test is named in ctest's output, so a flaky one stays visible.
-CTEST_FLAGS := --output-on-failure --no-tests=error --repeat until-pass:2
+# Every test runs once: a failing test fails the suite. A test that fails
+# only now and then is a fault to find (in the board or in the test), never
+# one to run again until it passes.
+CTEST_FLAGS := --output-on-failure --no-tests=error
 
 test-plain: build
 	cd $(BUILD) && ctest $(CTEST_FLAGS) -j $(JOBS)
@@ -43,13 +49,10 @@ test-fuzz:
 	@$(MAKE) --no-print-directory -j $(JOBS) -C fuzz all OUT=$(CURDIR)/build-fuzz
 	@$(MAKE) --no-print-directory -C fuzz run OUT=$(CURDIR)/build-fuzz
 
-# Only the program it runs: the tests and benchmarks are not needed to play.
-demo:
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target nuvarion
+demo: program
 	@sh scripts/demo.sh $(BUILD)/nuvarion
 
-install: build
+install: program
 	install -D -m 0755 $(BUILD)/nuvarion $(DESTDIR)$(PREFIX)/bin/nuvarion
 
 bench: build

@@ -11,6 +11,7 @@
 
 #include "board/nodes/node_lock.h"
 #include "tests/support/board_fixture.h"
+#include "tests/support/sqlite_open.h"
 
 namespace nuvarion::testing {
 namespace {
@@ -70,7 +71,7 @@ class UserAdmin : public ::testing::Test {
   }
   void Sql(const std::string& sql) const {
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((d() + "users.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(OpenTestSqlite(d() + "users.db", &db), SQLITE_OK);
     char* message = nullptr;
     EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message),
               SQLITE_OK)

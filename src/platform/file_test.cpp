@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/process_watch.h"
 #include "tests/support/scripted_host.h"
 
 namespace nuvarion::platform {
@@ -421,7 +422,12 @@ TEST(Locks, AWaitEndsWithTheLockWhenItsHolderGoes) {
   Holder holder(path, LockKind::kExclusive, kWholeFile);
   const pid_t releaser = ::fork();
   if (releaser == 0) {
-    ::usleep(200000);
+    // The holder goes once the test waits for the lock (asleep between
+    // tries).
+    const pid_t waiter = ::getppid();
+    testing::WaitUntil([&] {
+      return testing::HasOpen(waiter, path) && testing::Sleeping(waiter);
+    });
     ::kill(holder.pid(), SIGKILL);
     ::_exit(0);
   }

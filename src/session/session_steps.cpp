@@ -381,6 +381,9 @@ void SettleAndSave(const OpenedBoard& board, const ModuleRun& run,
       log.Write("board: cannot note that " + user.Name() +
                 " finished the questionnaire: " + flag_error);
   }
+  // Closed before the end is logged: whoever reads the base on that line
+  // (a sysop, a test) finds the WAL checkpointed and no writer holding it.
+  users.Close();
   log.Write("board: session of " + user.Name() + " ended" +
             (run.gone_reason.empty() ? "" : " (" + run.gone_reason + ")"));
 }

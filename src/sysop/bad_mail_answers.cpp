@@ -175,7 +175,15 @@ bool ReadBadMailApplications(const board::BoardConfig& board,
   const std::string since =
       filter.since ? board::FormatDate(*filter.since) : "";
   bool ok = true;
-  std::vector<Application> found;
+  // Oldest first. The name holds the second a file was kept in; files kept
+  // in one second (one caller after another, on several nodes) go by when
+  // they were written, which the file's time holds to the nanosecond: the
+  // process id in the name says nothing of the order.
+  struct Found {
+    Application a;
+    timespec written{};
+  };
+  std::vector<Found> found;
   for (const std::string& name : names) {
     const std::string path = dir + name;
     std::string bytes;
@@ -201,13 +209,18 @@ bool ReadBadMailApplications(const board::BoardConfig& board,
     a.file = shown + name;
     if (!since.empty() && a.date.substr(0, 10) < since) continue;
     if (filter.area != 0 && a.area != 0 && a.area != filter.area) continue;
-    found.push_back(std::move(a));
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    found.push_back(Found{std::move(a), st.st_mtim});
   }
   std::stable_sort(found.begin(), found.end(),
-                   [](const Application& a, const Application& b) {
-                     return a.date < b.date;
+                   [](const Found& x, const Found& y) {
+                     if (x.a.date != y.a.date) return x.a.date < y.a.date;
+                     if (x.written.tv_sec != y.written.tv_sec)
+                       return x.written.tv_sec < y.written.tv_sec;
+                     return x.written.tv_nsec < y.written.tv_nsec;
                    });
-  for (Application& a : found) out.push_back(std::move(a));
+  for (Found& f : found) out.push_back(std::move(f.a));
   return ok;
 }
 

@@ -4,7 +4,12 @@
 // there that are no application.
 #include "sysop/bad_mail_answers.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "board/config/board_config.h"
+#include "tests/support/scripted_host.h"
 
 namespace nuvarion::sysop {
 namespace {
@@ -159,6 +164,38 @@ TEST(ParseBadMail, PassesOverWhatIsNoApplication) {
     Application a;
     EXPECT_EQ(ParseBadMail(c.bytes, a), c.content);
   }
+}
+
+// Kept in one second by two processes: the name's process id would put
+// the later first ("100" sorts before "99"); the time each was written says
+// which came first.
+TEST(ReadBadMailApplications, FilesKeptInOneSecondComeInTheOrderWritten) {
+  testing::TempDir dir;
+  board::BoardConfig board;
+  board.dir = dir.path();
+  board.bad_dir = dir.path() + "badmail/";
+  const struct {
+    const char* name;
+    const char* bytes;
+    long nanoseconds;  // of the file's time
+  } files[] = {
+      {"20260102-030405-100-1.msg", kHungUp, 900000000},
+      {"20260102-030405-99-1.msg", kWholeReport, 100000000},
+  };
+  for (const auto& f : files) {
+    dir.Write(std::string("badmail/") + f.name, f.bytes);
+    const timespec times[2] = {{1767322800, f.nanoseconds},
+                               {1767322800, f.nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (board.bad_dir + f.name).c_str(), times, 0),
+              0);
+  }
+  std::vector<Application> found;
+  std::vector<std::string> notes;
+  ASSERT_TRUE(ReadBadMailApplications(board, {}, found, notes));
+  EXPECT_TRUE(notes.empty());
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].caller, "Wim");
+  EXPECT_EQ(found[1].caller, "Eve Early");
 }
 
 }  // namespace

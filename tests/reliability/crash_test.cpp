@@ -22,6 +22,7 @@
 #include "platform/text_file.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/peers.h"
+#include "tests/support/sqlite_open.h"
 
 namespace nuvarion::testing {
 namespace {
@@ -121,9 +122,8 @@ bool CheckUsers(const std::string& dir, std::string& problem) {
     return true;  // killed before the first save
   sqlite3* db = nullptr;
   std::string verdict = "(no answer)";
-  if (sqlite3_open_v2((dir + "users.db").c_str(), &db, SQLITE_OPEN_READWRITE,
-                      nullptr) == SQLITE_OK) {
-    sqlite3_busy_timeout(db, 5000);
+  if (OpenTestSqlite(dir + "users.db", &db, SQLITE_OPEN_READWRITE) ==
+      SQLITE_OK) {
     sqlite3_stmt* check = nullptr;
     if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) ==
             SQLITE_OK &&

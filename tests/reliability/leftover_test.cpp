@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/process_watch.h"
 
 namespace nuvarion::testing {
 namespace {
@@ -36,15 +38,15 @@ TEST(Leftovers, AKilledSessionIsNotListedAndItsReportIsKeptByTheNext) {
   const std::string typed = MainAnswers();
   ASSERT_EQ(::write(in[1], typed.data(), typed.size()),
             static_cast<ssize_t>(typed.size()));
-  // At the gate: the note is written and the report file open (what it
-  // holds so far may still sit in the module's buffer).
-  for (int i = 0; i < 500; ++i) {
-    if (board.files().Exists("userdoes.2") &&
-        board.files().Exists("node2/NUVARION.TMP"))
-      break;
-    std::this_thread::sleep_for(10ms);
-  }
-  std::this_thread::sleep_for(300ms);
+  // At the gate: every typed byte taken and the run blocked for the next,
+  // the note written and the report file open (what it holds so far may
+  // still sit in the module's buffer).
+  ASSERT_TRUE(WaitUntil([&] {
+    int queued = -1;
+    return ::ioctl(in[1], FIONREAD, &queued) == 0 && queued == 0 &&
+           WaitsForInputOn(pid, 0) && board.files().Exists("userdoes.2") &&
+           board.files().Exists("node2/NUVARION.TMP");
+  }));
   ProcessResult alive = board.Nuvarion({"who", "--board", board.dir()});
   EXPECT_EQ(alive.out.rfind("Node 2: Eve, on line since ", 0), 0u) << alive.out;
   EXPECT_NE(alive.out.find(": Using Nuvarion 2.20"), std::string::npos)

@@ -9,11 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
 
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/process_watch.h"
 
 namespace nuvarion::testing {
 namespace {
@@ -250,8 +252,15 @@ TEST(LockWait, AHangUpOrSigtermDuringTheWaitEndsTheSessionAtOnce) {
     LockHolder holder(board, "msgbase/sysop.jhr", 1);
     BackgroundRun run(board, MainAnswers() + "n\n", c.hang_up);
     ASSERT_TRUE(ReportCopied(board));
-    std::this_thread::sleep_for(300ms);  // in the wait now
-    if (!c.hang_up) ::kill(run.pid(), SIGTERM);
+    if (!c.hang_up) {
+      // In the wait: the base open and the run asleep between tries (a
+      // hang-up is seen at the first try, before any sleep).
+      ASSERT_TRUE(WaitUntil([&] {
+        return HasOpen(run.pid(), board.dir() + "msgbase/sysop.jhr") &&
+               Sleeping(run.pid());
+      }));
+      ::kill(run.pid(), SIGTERM);
+    }
     EXPECT_EQ(run.Wait(10s), 0);
     const std::string log = board.Log();
     EXPECT_NE(log.find(std::string("board: ") + c.reason +
@@ -281,11 +290,18 @@ TEST(LockWait, AScriptWhoseInputEndedWaitsAndPostsIntoTheBase) {
   const size_t log_before = board.Log().size();
   const size_t kept_before = FilesIn(board, "badmail").size();
   auto holder = std::make_unique<LockHolder>(board, "msgbase/welcome.jhr", 1);
-  std::thread release([&holder] {
-    std::this_thread::sleep_for(1500ms);
+  // Let go once the run waits for it (or has ended without waiting).
+  std::atomic<bool> ended = false;
+  std::thread release([&] {
+    const std::string base = board.dir() + "msgbase/welcome.jhr";
+    WaitUntil([&] {
+      const pid_t run = DescendantNamed(::getpid(), "nuvarion");
+      return ended || (run > 0 && HasOpen(run, base) && Sleeping(run));
+    });
     holder.reset();
   });
   ProcessResult r = board.Run("Eve", DemoAnswers());
+  ended = true;
   release.join();
   EXPECT_EQ(r.exit_code, 0) << r.err;
   const std::string log = board.Log().substr(log_before);

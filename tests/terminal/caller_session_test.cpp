@@ -128,7 +128,8 @@ TEST(CallerSessionTest, DemoRunOnATerminal) {
   EXPECT_NE(screen.find("Welcome, new caller!"), std::string::npos) << screen;
   EXPECT_NE(screen.find("\xE2\x95\x94\xE2\x95\x90\xE2\x95\x90"),
             std::string::npos);
-  ::usleep(300000);
+  // Still there once the board waits for the key.
+  ASSERT_TRUE(pane.WaitForKeyWait("nuvarion"));
   screen = pane.Capture();
   EXPECT_EQ(screen.find(kTitle), std::string::npos) << screen;
   pane.Keys({"Enter"});

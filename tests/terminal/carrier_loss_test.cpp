@@ -155,7 +155,10 @@ const ProgramCase kPrograms[] = {
 std::string SetUpProgram(const TestBoard& board, const ProgramCase& c,
                          std::string& started) {
   started = board.dir() + "started";
-  const std::string body = "echo $$ > " + started + "\n" + c.script;
+  // Renamed into place: whoever sees the file there (the telnet caller
+  // hangs up as soon as it does) finds the pid in it.
+  const std::string body = "echo $$ > " + started + ".new && mv " + started +
+                           ".new " + started + "\n" + c.script;
   std::string path = ::getenv("PATH");
   if (c.sz) {
     board.files().Write("fakebin/sz", "#!/bin/sh\n" + body + "\n");

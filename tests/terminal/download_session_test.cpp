@@ -127,12 +127,23 @@ void ExpectReceived(const TestBoard& board, const TempDir& recv,
 
 // The client takes binary mode or refuses it: the file arrives whole
 // either way, in binary mode only between the board's requests and their
-// end, which come around the transfer.
+// end, which come around the transfer. A receiver slow to exit throws away
+// what the line brings in its last moments: the board's next question
+// comes after that, so the caller sees it.
 TEST(DownloadSession, TelnetCallerReceivesTheRulesByteForByte) {
   NUVARION_NEED_PROGRAMS("socat", "python3", "rz", "sz");
-  for (const bool refuse : {false, true}) {
-    SCOPED_TRACE(refuse ? "the client refuses binary mode"
-                        : "the client takes binary mode");
+  const struct {
+    const char* what;
+    bool refuse;
+    const char* slow_exit;  // seconds; nullptr: rz exits at once
+  } cases[] = {
+      {"the client takes binary mode", false, nullptr},
+      {"the client refuses binary mode", true, nullptr},
+      {"the receiver is slow to exit", false, "0.2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool refuse = c.refuse;
     TestBoard board;
     const std::string rules = RulesBytes();
     board.files().Write("text/RULES.TXT", rules);
@@ -146,6 +157,7 @@ TEST(DownloadSession, TelnetCallerReceivesTheRulesByteForByte) {
         FindProgram("python3"), kCaller, "--recv", recv.path(), "--screen",
         recv.path() + "screen"};
     if (refuse) argv.push_back("--refuse-binary");
+    if (c.slow_exit) argv.insert(argv.end(), {"--slow-exit", c.slow_exit});
     for (const std::string& a : {std::string("telnet"), std::to_string(port),
                                  Questionnaire("\r\n", "Zed Modem").Done()})
       argv.push_back(a);

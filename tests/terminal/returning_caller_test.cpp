@@ -12,6 +12,7 @@
 
 #include "tests/support/board_fixture.h"
 #include "tests/support/peers.h"
+#include "tests/support/sqlite_open.h"
 #include "tests/terminal/served_caller.h"
 #include "tests/terminal/tmux_pane.h"
 
@@ -25,8 +26,8 @@ std::string Column(const TestBoard& board, const std::string& column,
                    const std::string& folded_name) {
   sqlite3* db = nullptr;
   std::string value = "(error)";
-  if (sqlite3_open_v2((board.dir() + "users.db").c_str(), &db,
-                      SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+  if (OpenTestSqlite(board.dir() + "users.db", &db, SQLITE_OPEN_READONLY) ==
+      SQLITE_OK) {
     sqlite3_stmt* s = nullptr;
     const std::string sql = "SELECT " + column +
                             " FROM users WHERE folded_name = '" + folded_name +

@@ -1,6 +1,8 @@
 #include "tests/terminal/tmux_pane.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,6 +11,7 @@
 #include <thread>
 
 #include "tests/support/board_fixture.h"
+#include "tests/support/process_watch.h"
 
 namespace nuvarion::testing {
 namespace {
@@ -82,6 +85,27 @@ bool TmuxPane::Dead() const {
 
 int TmuxPane::PanePid() const {
   return std::atoi(Tmux({"display-message", "-p", "#{pane_pid}"}).c_str());
+}
+
+bool TmuxPane::WaitForKeyWait(const std::string& program) const {
+  const pid_t shell = PanePid();
+  std::string tty = Tmux({"display-message", "-p", "#{pane_tty}"});
+  if (!tty.empty()) tty.pop_back();
+  // The terminal's side of the pane: what the program wrote and tmux has
+  // not read yet is its output queue.
+  const int fd = ::open(tty.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  auto waits = [&] {
+    const pid_t pid = DescendantNamed(shell, program);
+    int queued = -1;
+    return pid > 0 && WaitsForInputOn(pid, 0) &&
+           ::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued == 0;
+  };
+  const bool quiet = fd >= 0 && WaitUntil(waits, kPatience);
+  if (fd >= 0) ::close(fd);
+  if (!quiet)
+    ADD_FAILURE() << program << " never waited for a key on " << tty << ":\n"
+                  << Capture();
+  return quiet;
 }
 
 std::vector<std::string> Lines(const std::string& screen) {

@@ -34,6 +34,11 @@ class TmuxPane {
   bool Dead() const;
   // The pid of the command running in the pane.
   int PanePid() const;
+  // Waits (a few seconds at most) until the program named `program`, run
+  // in the pane, is blocked for its next key and tmux has read all it wrote
+  // before: from then on the screen changes only when a key is pressed.
+  // True if that came; failures print the screen.
+  bool WaitForKeyWait(const std::string& program) const;
 
  private:
   std::string Tmux(const std::vector<std::string>& args) const;

@@ -21,7 +21,8 @@ the screen shows TEXT after what the previous wait found (30 s at most);
 the last step the caller reads until the line closes (60 s at most).
 
 Options: --recv DIR, where rz stores what it receives (default .);
---screen FILE, where everything shown on the screen is written at the end.
+--screen FILE, where everything shown on the screen is written at the end;
+--slow-exit SECONDS, a receiver slow to exit (run_rz).
 Prints one line per event: "board WILL BINARY" (each negotiation the board
 sent), "rz started", "rz ended CODE", "line closed"; exit code 1 when a
 wait times out.
@@ -162,16 +163,21 @@ class Pty:
         return got or None
 
 
-def run_rz(line, first, recv_dir):
+def run_rz(line, first, recv_dir, slow_exit):
     """Receives with rz: `first` is what the line brought from ZRQINIT on.
     Once rz has answered the sender's ZFIN, the sender's "OO" (over and
-    out) ends the transfer: what follows it is for the screen again."""
+    out) ends the transfer: rz gets nothing after it, and what follows is
+    for the screen again. With `slow_exit` (seconds) the receiver is one
+    that is slow to exit: as a hook-style terminal does, it goes on reading
+    the line for that long after "OO" and throws away what came (rz flushes
+    its terminal as it ends)."""
     rz = subprocess.Popen(['rz', '-q'], cwd=recv_dir, stdin=subprocess.PIPE,
                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     event('rz started')
     out = rz.stdout.fileno()
     pending = first  # from the line, for rz
     finished = False  # rz sent its ZFIN
+    over = False  # the sender's "OO" went to rz
     after = b''  # from the line after "OO", for the screen
     rz_open = True
     rz_tail = b''  # the end of rz's output so far
@@ -179,6 +185,7 @@ def run_rz(line, first, recv_dir):
         if finished and b'OO' in pending:
             at = pending.index(b'OO') + 2
             pending, after = pending[:at], pending[at:]
+            over = True
         if rz_open and pending:
             try:
                 rz.stdin.write(pending)
@@ -186,7 +193,7 @@ def run_rz(line, first, recv_dir):
             except BrokenPipeError:
                 rz_open = False
             pending = b''
-        if after or rz.poll() is not None and not rz_open:
+        if over or not rz_open:
             break
         ready, _, _ = select.select([line, out], [], [], 60)
         if not ready:
@@ -202,11 +209,19 @@ def run_rz(line, first, recv_dir):
                 finished = True
             rz_tail = seen[-6:]
             line.send(got)
-        if line in ready and not after:
+        if line in ready:
             got = line.recv()
             if got is None:
                 break
             pending += got
+    if over and slow_exit:
+        after = b''
+        end = time.monotonic() + slow_exit
+        while time.monotonic() < end:
+            ready, _, _ = select.select([line], [], [],
+                                        max(0, end - time.monotonic()))
+            if ready and line.recv() is None:
+                break
     try:
         rz.stdin.close()
     except BrokenPipeError:
@@ -217,7 +232,7 @@ def run_rz(line, first, recv_dir):
 
 def main():
     args = sys.argv[1:]
-    recv_dir, screen_file, take_binary = '.', None, True
+    recv_dir, screen_file, take_binary, slow_exit = '.', None, True, 0
     while args and args[0].startswith('--'):
         opt = args.pop(0)
         if opt == '--recv':
@@ -226,6 +241,8 @@ def main():
             screen_file = args.pop(0)
         elif opt == '--refuse-binary':
             take_binary = False
+        elif opt == '--slow-exit':
+            slow_exit = float(args.pop(0))
     mode = args.pop(0)
     if mode == 'telnet':
         port = int(args.pop(0))
@@ -270,7 +287,7 @@ def main():
                 line.send(b'1')
             return
         screen = screen[:len(screen) - len(tail)] + joined[:at]
-        screen += run_rz(line, joined[at:], recv_dir)
+        screen += run_rz(line, joined[at:], recv_dir, slow_exit)
 
     for step in steps:
         if 'wait' in step:

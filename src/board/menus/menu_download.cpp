@@ -2,7 +2,9 @@
 // sz, run directly (never through a shell) and relayed by the board on the
 // caller's line, so that the board sees whether a ZMODEM receiver answers.
 #include <errno.h>
+#include <sys/timerfd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,6 +37,31 @@ bool ParseParameter(std::string_view parameter, std::string& file) {
   const size_t end = rest.rfind(kTextOption);
   file = std::string(rest.substr(0, end));
   return !file.empty();
+}
+
+// A receiver on the caller's side may still be reading the line when sz
+// has ended: a terminal program with ZMODEM hands it what arrives until it
+// exits, and rz flushes its terminal as it ends, so a screen written at once
+// is lost (the caller's screen stops at the transfer and the next question
+// waits unseen). The board writes nothing for this long after a transfer a
+// receiver answered, watching only for a hang-up: keys typed meanwhile stay
+// for the next prompt.
+constexpr std::chrono::milliseconds kQuietAfterTransfer{1000};
+
+// The quiet time, as a program's end the line watches for (a timer
+// descriptor that becomes readable when it runs out).
+void KeepQuiet(CallerIo& io) {
+  const int timer = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+  if (timer < 0) return;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{timer};
+  itimerspec when{};
+  when.it_value.tv_sec = kQuietAfterTransfer.count() / 1000;
+  when.it_value.tv_nsec = (kQuietAfterTransfer.count() % 1000) * 1000000L;
+  if (::timerfd_settime(timer, 0, &when, nullptr) != 0) return;
+  io.WatchProgram(timer);
 }
 
 bool HasWildcard(std::string_view name) {
@@ -146,6 +173,9 @@ void MenuDownload(MenuContext& ctx, std::string_view parameter) {
   } else {
     ctx.log("Download: sent " + Join(paths) + " with ZMODEM");
   }
+  // After the log line: a hang-up now ends the session, not the transfer.
+  if (!r.unanswered && r.start_error == 0 && r.exec_error == 0)
+    KeepQuiet(ctx.io);
 }
 
 }  // namespace nuvarion::board

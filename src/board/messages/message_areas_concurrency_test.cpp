@@ -8,6 +8,7 @@
 
 #include "board/messages/jam/jam_base.h"
 #include "board/messages/message_areas.h"
+#include "tests/support/process_watch.h"
 #include "tests/support/scripted_host.h"
 
 namespace nuvarion::board {
@@ -126,7 +127,13 @@ TEST_F(ConcurrentPostTest, PostWaitsForAnotherToolsLock) {
     fl.l_len = 1;
     if (fd < 0 || ::fcntl(fd, F_SETLKW, &fl) != 0) ::_exit(2);
     (void)::write(locked[1], "L", 1);
-    ::usleep(300 * 1000);
+    // Renumbered once the post waits for the lock (asleep between tries).
+    const pid_t poster = ::getppid();
+    if (!testing::WaitUntil([&] {
+          return testing::HasOpen(poster, Base() + ".jhr") &&
+                 testing::Sleeping(poster);
+        }))
+      ::_exit(3);
     const uint8_t base_number[4] = {100, 0, 0, 0};
     if (::pwrite(fd, base_number, 4, 20) != 4) ::_exit(2);
     fl.l_type = F_UNLCK;

@@ -160,6 +160,13 @@ UserBase::UserBase(std::string dir, Notes notes)
       path_(dir_ + "users.db"),
       notes_(std::move(notes)) {}
 
+void UserBase::Close() {
+  find_ = Statement();
+  upsert_ = Statement();
+  insert_new_ = Statement();
+  db_.Close();
+}
+
 bool UserBase::Open(std::string& error,
                     std::chrono::milliseconds busy_timeout) const {
   if (db_.is_open()) return true;

@@ -82,6 +82,11 @@ class UserBase {
   bool Open(std::string& error, std::chrono::milliseconds busy_timeout =
                                     kUserBaseBusyTimeout) const;
 
+  // Finalizes the statements and closes the connection, so that the WAL is
+  // checkpointed and its files are gone before the caller of this says the
+  // session is over. Any later call opens the base again.
+  void Close();
+
   // Finds a caller by name, letter case ignored (FoldName). False when
   // there is none or the base cannot be read (then `error` says why).
   bool Find(std::string_view name, host::UserRecord& out,

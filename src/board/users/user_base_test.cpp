@@ -15,10 +15,12 @@
 #include "tests/support/immutable_file.h"
 #include "tests/support/peers.h"
 #include "tests/support/scripted_host.h"
+#include "tests/support/sqlite_open.h"
 
 namespace nuvarion::board {
 namespace {
 
+using nuvarion::testing::OpenTestSqlite;
 using nuvarion::testing::TempDir;
 
 host::UserRecord Named(const std::string& name, uint8_t fill = 0) {
@@ -37,8 +39,7 @@ std::string Bytes(const host::UserRecord& r) {
 std::string Column(const std::string& db, const std::string& sql) {
   sqlite3* h = nullptr;
   std::string value = "(error)";
-  if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) ==
-      SQLITE_OK) {
+  if (OpenTestSqlite(db, &h, SQLITE_OPEN_READONLY) == SQLITE_OK) {
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(h, sql.c_str(), -1, &s, nullptr) == SQLITE_OK) {
       const int rc = sqlite3_step(s);
@@ -164,7 +165,7 @@ class WriteHolder {
       ::close(done[1]);
       sqlite3* h = nullptr;
       char byte = 0;
-      const bool held = sqlite3_open(db.c_str(), &h) == SQLITE_OK &&
+      const bool held = OpenTestSqlite(db, &h) == SQLITE_OK &&
                         sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr,
                                      nullptr) == SQLITE_OK;
       if (::write(ready[1], held ? "1" : "0", 1) != 1 ||

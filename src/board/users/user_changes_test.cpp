@@ -8,10 +8,12 @@
 
 #include "board/users/user_base.h"
 #include "tests/support/scripted_host.h"
+#include "tests/support/sqlite_open.h"
 
 namespace nuvarion::board {
 namespace {
 
+using nuvarion::testing::OpenTestSqlite;
 using nuvarion::testing::TempDir;
 
 host::UserRecord Caller(const std::string& name, int16_t level,
@@ -26,7 +28,7 @@ host::UserRecord Caller(const std::string& name, int16_t level,
 bool Execute(const std::string& db, const std::string& sql) {
   sqlite3* h = nullptr;
   const bool ok =
-      sqlite3_open(db.c_str(), &h) == SQLITE_OK &&
+      OpenTestSqlite(db, &h) == SQLITE_OK &&
       sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
   sqlite3_close(h);
   return ok;
@@ -36,7 +38,7 @@ int Count(const std::string& db, const std::string& sql) {
   sqlite3* h = nullptr;
   sqlite3_stmt* s = nullptr;
   int n = -1;
-  if (sqlite3_open(db.c_str(), &h) == SQLITE_OK &&
+  if (OpenTestSqlite(db, &h) == SQLITE_OK &&
       sqlite3_prepare_v2(h, sql.c_str(), -1, &s, nullptr) == SQLITE_OK &&
       sqlite3_step(s) == SQLITE_ROW)
     n = sqlite3_column_int(s, 0);
