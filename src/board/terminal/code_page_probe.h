@@ -4,7 +4,7 @@
 // a code page 437 terminal (any 8-bit one) two. A terminal that does not
 // answer is asked one question whose choices are drawn in both encodings.
 // The bytes here are the board's dialogue; the waiting is the terminal
-// I/O's (terminal_io.h).
+// finder's (code_page_finder.h).
 #pragma once
 
 #include <string>
