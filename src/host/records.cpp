@@ -48,11 +48,4 @@ NetAddress NetAddress::FromBytes(const uint8_t* bytes) {
   return a;
 }
 
-void NetAddress::ToBytes(uint8_t* bytes) const {
-  PutU16(bytes, 0, zone);
-  PutU16(bytes, 2, net);
-  PutU16(bytes, 4, node);
-  PutU16(bytes, 6, point);
-}
-
 }  // namespace nuvarion::host

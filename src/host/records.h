@@ -169,7 +169,6 @@ struct NetAddress {
   static constexpr size_t kSize = 8;
   uint16_t zone = 0, net = 0, node = 0, point = 0;
   static NetAddress FromBytes(const uint8_t* bytes);
-  void ToBytes(uint8_t* bytes) const;
   bool operator==(const NetAddress&) const = default;
 };
 

@@ -256,9 +256,6 @@ TEST(SharedLayouts, NetAddressIsZoneNetNodePointLittleEndian) {
   EXPECT_EQ(a.net, 10000);
   EXPECT_EQ(a.node, 261);
   EXPECT_EQ(a.point, 65535);
-  uint8_t out[8] = {};
-  a.ToBytes(out);
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(out[i], bytes[i]) << i;
 }
 
 TEST(SharedLayouts, MessageAreaBufferAndYearByte) {

@@ -52,33 +52,35 @@ void CheckMsgTo(Module& m) {
   }
 }
 
+// The run in its 24 numbered steps; the draft copy is part of step 13, the
+// second offer part of 16.
 [[noreturn]] void RunSteps(Module& m) {
-  ChooseActiveIni(m);                             // 1
-  HostQuestionnaireBegin();                       // 2
-  SetNodeActivity(1);                             // 3
-  SetModuleTitle(m);                              // 4
-  ShowConfiguredScreen(m, keys::kAnsi1);          // 5
-  CheckMsgArea(m);                                // 6
-  CheckMsgTo(m);                                  // 7
-  m.ReportPath = HostWorkDir() + "NUVARION.TMP";  // 8
-  ShowHeader();                                   // 9
-  if (!OpenReport(m)) EndRun();                   // 10
-  AskQuestionSet(m, m.MainSet);                   // 11
-  FollowUpGate(m);                                // 12
-  FinishReport(m);                                // 13
-  if (!CopyReportToDraft(m)) EndRun();
-  PostSysopReport(m);                 // 14
-  ShowHeader();                       // 15
-  OfferFileDownload(m, kRulesOffer);  // 16
+  ChooseActiveIni(m);                     // 1 language file
+  HostQuestionnaireBegin();               // 2 questionnaire begins
+  SetNodeActivity(1);                     // 3 node shows the questionnaire
+  SetModuleTitle(m);                      // 4 module title
+  ShowConfiguredScreen(m, keys::kAnsi1);  // 5 opening screen
+  CheckMsgArea(m);                        // 6 report's message area
+  CheckMsgTo(m);                          // 7 report's recipient
+  m.ReportPath = HostWorkDir() + "NUVARION.TMP";  // 8 report file
+  ShowHeader();                                   // 9 screen header
+  if (!OpenReport(m)) EndRun();                   // 10 report opened
+  AskQuestionSet(m, m.MainSet);                   // 11 main questions
+  FollowUpGate(m);                                // 12 follow-up gate
+  FinishReport(m);                                // 13 report finished
+  if (!CopyReportToDraft(m)) EndRun();            //    and copied to MSGTMP
+  PostSysopReport(m);                             // 14 report to the sysop
+  ShowHeader();                                   // 15 screen header again
+  OfferFileDownload(m, kRulesOffer);              // 16 download offers
   OfferFileDownload(m, kInfoOffer);
-  ApplyMainSetProfile(m);                 // 17
-  RunDialChek();                          // 18
-  UpgradeLevel(m);                        // 19
-  PostWelcomeMessage(m);                  // 20, may end the run
-  SetNodeActivity(0);                     // 21
-  HostQuestionnaireEnd();                 // 22
-  ShowConfiguredScreen(m, keys::kAnsi2);  // 23
-  HostExit();                             // 24
+  ApplyMainSetProfile(m);                 // 17 profile from the answers
+  RunDialChek();                          // 18 DIALCHEK hand-off
+  UpgradeLevel(m);                        // 19 level upgrade
+  PostWelcomeMessage(m);                  // 20 welcome, may end the run
+  SetNodeActivity(0);                     // 21 node activity cleared
+  HostQuestionnaireEnd();                 // 22 questionnaire ends
+  ShowConfiguredScreen(m, keys::kAnsi2);  // 23 closing screen
+  HostExit();                             // 24 back to the host
 }
 
 }  // namespace

@@ -9,7 +9,5 @@ namespace nuvarion::board {
 
 char Cp437Upper(char c);
 char Cp437Lower(char c);
-inline bool IsCp437Lower(char c) { return Cp437Upper(c) != c; }
-inline bool IsCp437Upper(char c) { return Cp437Lower(c) != c; }
 
 }  // namespace nuvarion::board

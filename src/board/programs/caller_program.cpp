@@ -11,9 +11,15 @@
 
 #include <chrono>
 #include <cstdint>
+#include <utility>
+
+#include "platform/env.h"
+#include "platform/file.h"
 
 namespace nuvarion::board {
 namespace {
+
+using platform::File;
 
 // How long a program has to end by itself after SIGHUP, once its caller
 // is gone, before the board kills its process group.
@@ -83,11 +89,6 @@ struct ChildSetup {
   ::_exit(127);
 }
 
-void CloseIf(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
-
 // The terminal back to the board's own process group, which is in the
 // background until then.
 void TakeTerminalBack(int terminal_fd) {
@@ -107,15 +108,15 @@ void TakeTerminalBack(int terminal_fd) {
 void EndProgramGroup(pid_t pid, int pidfd) {
   ::killpg(pid, SIGHUP);
   ::killpg(pid, SIGCONT);  // a stopped program must run to take SIGHUP
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + kHangUpGrace;
+  platform::Env& env = platform::CurrentEnv();
+  const auto deadline = env.Monotonic() + kHangUpGrace;
   for (;;) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        deadline - env.Monotonic());
     if (left.count() <= 0) break;
     if (pidfd >= 0) {
       pollfd p{pidfd, POLLIN, 0};
-      const int r = ::poll(&p, 1, static_cast<int>(left.count()));
+      const int r = env.Poll(&p, 1, static_cast<int>(left.count()));
       if (r > 0) break;
       if (r < 0 && errno != EINTR) break;
     } else {
@@ -125,7 +126,7 @@ void EndProgramGroup(pid_t pid, int pidfd) {
           info.si_pid == pid) {
         break;
       }
-      ::usleep(20000);
+      env.SleepFor(std::chrono::milliseconds(20));
     }
   }
   ::killpg(pid, SIGKILL);
@@ -149,6 +150,202 @@ std::vector<std::string> MergedEnvironment(
   return merged;
 }
 
+// The argument vector and the environment as exec takes them, made before
+// fork: the child may not allocate. Not copied, as the pointers point into
+// the strings.
+struct ExecVectors {
+  ExecVectors(const std::vector<std::string>& argv_words,
+              const std::vector<std::string>& extra)
+      : words(argv_words), environment(MergedEnvironment(extra)) {
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+  }
+  ExecVectors(const ExecVectors&) = delete;
+  ExecVectors& operator=(const ExecVectors&) = delete;
+
+  std::vector<std::string> words, environment;
+  std::vector<char*> argv, envp;
+};
+
+// Both ends of a pipe, each closed with its File.
+struct Pipe {
+  File read, write;
+  // False with errno set when the pipe cannot be made.
+  bool Open() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    read = File(fds[0], "pipe");
+    write = File(fds[1], "pipe");
+    return true;
+  }
+};
+
+// The board's ends of the relay, for as long as the relay runs: the
+// program sees the end of its input (and of its output's reader) as soon as
+// the relay is over, however it ends.
+struct RelayEnds {
+  File to_program, from_program;
+};
+
+// Every descriptor a program is started with; whatever is still open closes
+// with it.
+struct ProgramFds {
+  Pipe report;                    // the child's exec error, if any
+  Pipe to_program, from_program;  // relayed programs only
+  File null;                      // kNull only
+
+  // 0, or the errno of what could not be opened.
+  int Open(bool relay, bool to_null) {
+    if (!report.Open()) return errno;
+    if (relay && (!to_program.Open() || !from_program.Open())) return errno;
+    if (to_null) {
+      null = File(platform::CurrentEnv().Open("/dev/null", O_RDWR, 0),
+                  "/dev/null");
+      if (!null.is_open()) return errno;
+    }
+    return 0;
+  }
+  // The ends the child took over are none of the board's after fork.
+  void CloseChildEnds() {
+    report.write = File();
+    to_program.read = File();
+    from_program.write = File();
+    null = File();
+  }
+  RelayEnds TakeRelayEnds() {
+    return {std::move(to_program.write), std::move(from_program.read)};
+  }
+};
+
+// The caller's terminal goes to a program that has it (Suspend, Resume); a
+// relayed program never has it, as the board keeps the line as it is.
+class Handover {
+ public:
+  Handover(CallerIo& io, bool to_terminal, bool relay)
+      : io_(io), to_terminal_(to_terminal) {
+    if (to_terminal_) io_.Suspend();
+    if (relay) io_.Flush();
+  }
+  ~Handover() {
+    if (to_terminal_) io_.Resume();
+  }
+  Handover(const Handover&) = delete;
+  Handover& operator=(const Handover&) = delete;
+
+ private:
+  CallerIo& io_;
+  bool to_terminal_;
+};
+
+// SIGINT and SIGQUIT belong to the program while it runs, as with system().
+class IgnoreInterrupts {
+ public:
+  IgnoreInterrupts() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &old_int_);
+    ::sigaction(SIGQUIT, &ignore, &old_quit_);
+  }
+  ~IgnoreInterrupts() {
+    ::sigaction(SIGINT, &old_int_, nullptr);
+    ::sigaction(SIGQUIT, &old_quit_, nullptr);
+  }
+  IgnoreInterrupts(const IgnoreInterrupts&) = delete;
+  IgnoreInterrupts& operator=(const IgnoreInterrupts&) = delete;
+
+ private:
+  struct sigaction old_int_ {};
+  struct sigaction old_quit_ {};
+};
+
+// A started program: the leader of its process group, and the pidfd that
+// tells when it ends. Reaped exactly once, by Reap() or on destruction, and
+// then the terminal is the board's again.
+class RunningProgram {
+ public:
+  RunningProgram(pid_t pid, int terminal_fd)
+      : pid_(pid), terminal_fd_(terminal_fd) {
+    // Also here, not only in the child: the group must exist before the
+    // board may have to signal it.
+    ::setpgid(pid, pid);
+    // glibc's pidfd_open() lacks C linkage in its header; the call itself.
+    pidfd_ = File(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)), "pidfd");
+  }
+  ~RunningProgram() { Reap(); }
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  // -1 on a kernel without pidfds (before 5.3).
+  int pidfd() const { return pidfd_.fd(); }
+  void EndGroup() { EndProgramGroup(pid_, pidfd_.fd()); }
+  // The wait status.
+  int Reap() {
+    if (reaped_) return status_;
+    reaped_ = true;
+    while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+    }
+    pidfd_ = File();
+    TakeTerminalBack(terminal_fd_);
+    return status_;
+  }
+
+ private:
+  pid_t pid_;
+  int terminal_fd_;
+  File pidfd_;
+  bool reaped_ = false;
+  int status_ = 0;
+};
+
+// The errno the child reports when exec fails; 0 once exec closed the pipe.
+int ReadExecError(const File& report) {
+  int error = 0;
+  ssize_t got;
+  do {
+    got = ::read(report.fd(), &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  return got == sizeof error ? error : 0;
+}
+
+// A program on the caller's own terminal reads it as the board's standard
+// input; the terminal passes to it when the board has it in the foreground.
+int TerminalForProgram(bool to_terminal) {
+  return to_terminal && ::isatty(STDIN_FILENO) &&
+                 ::tcgetpgrp(STDIN_FILENO) == ::getpgrp()
+             ? STDIN_FILENO
+             : -1;
+}
+
+// True when the caller's side did not answer in time.
+bool Relay(CallerIo& io, RelayEnds ends, const RelayOptions& options) {
+  return io.RelayProgram(ends.to_program.fd(), ends.from_program.fd(),
+                         options) == RelayEnd::kUnanswered;
+}
+
+// Stays with the program until it ends: relayed, or watched. True when the
+// caller's side did not answer in time; the program's group is ended then.
+bool Attend(CallerIo& io, RunningProgram& program, ProgramFds& fds, bool relay,
+            const RelayOptions& options) {
+  try {
+    if (relay && Relay(io, fds.TakeRelayEnds(), options)) {
+      program.EndGroup();
+      return true;
+    }
+    // Without a pidfd the board waits for the program as it is; a hang-up
+    // shows at the next wait for the caller.
+    if (program.pidfd() >= 0) io.WatchProgram(program.pidfd());
+    return false;
+  } catch (...) {
+    // The caller is gone (or the session ended by a signal): the program
+    // goes too, before the board ends the session.
+    program.EndGroup();
+    throw;
+  }
+}
+
 }  // namespace
 
 ProgramResult RunForCaller(CallerIo& io, const std::vector<std::string>& words,
@@ -156,15 +353,7 @@ ProgramResult RunForCaller(CallerIo& io, const std::vector<std::string>& words,
                            const std::vector<std::string>& environment,
                            const RelayOptions* relay_options) {
   ProgramResult result;
-  std::vector<std::string> copy = words;
-  std::vector<char*> argv;
-  for (std::string& w : copy) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_copy = MergedEnvironment(environment);
-  std::vector<char*> envp;
-  for (std::string& e : env_copy) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
+  ExecVectors exec(words, environment);
   const bool to_caller = streams == ProgramStreams::kCaller;
   const bool relay =
       to_caller && (io.RelaysPrograms() ||
@@ -172,114 +361,28 @@ ProgramResult RunForCaller(CallerIo& io, const std::vector<std::string>& words,
   static const RelayOptions kPlainRelay;
   const RelayOptions& options =
       relay_options != nullptr ? *relay_options : kPlainRelay;
-  int report[2] = {-1, -1}, to_program[2] = {-1, -1},
-      from_program[2] = {-1, -1};
-  int null_fd = -1;
-  auto fail = [&](int error) {
-    for (int* fd : {&report[0], &report[1], &to_program[0], &to_program[1],
-                    &from_program[0], &from_program[1], &null_fd}) {
-      CloseIf(*fd);
-    }
-    result.start_error = error;
-    return result;
-  };
-  if (::pipe2(report, O_CLOEXEC) != 0) return fail(errno);
-  if (relay && (::pipe2(to_program, O_CLOEXEC) != 0 ||
-                ::pipe2(from_program, O_CLOEXEC) != 0)) {
-    return fail(errno);
-  }
-  if (!to_caller && (null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC)) < 0) {
-    return fail(errno);
-  }
+  ProgramFds fds;
+  result.start_error = fds.Open(relay, !to_caller);
+  if (result.start_error != 0) return result;
 
-  // A relayed program never has the terminal: the board keeps it as it is.
-  if (to_caller && !relay) io.Suspend();
-  if (relay) io.Flush();
-  struct sigaction ignore {
-  }, old_int{}, old_quit{};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGINT, &ignore, &old_int);
-  ::sigaction(SIGQUIT, &ignore, &old_quit);
-
-  // A program on the caller's own terminal reads it as the board's standard
-  // input; the terminal passes to it when the board has it in the
-  // foreground.
-  const int terminal_fd = to_caller && !relay && ::isatty(STDIN_FILENO) &&
-                                  ::tcgetpgrp(STDIN_FILENO) == ::getpgrp()
-                              ? STDIN_FILENO
-                              : -1;
-  ChildSetup setup{&argv,
-                   envp.data(),
-                   search_path,
-                   relay ? to_program[0] : null_fd,
-                   relay ? from_program[1] : null_fd,
-                   report[1],
-                   terminal_fd};
+  const Handover handover(io, to_caller && !relay, relay);
+  const IgnoreInterrupts ignore;
+  const int terminal_fd = TerminalForProgram(to_caller && !relay);
+  const int in = relay ? fds.to_program.read.fd() : fds.null.fd();
+  const int out = relay ? fds.from_program.write.fd() : fds.null.fd();
+  const ChildSetup setup{&exec.argv, exec.envp.data(),      search_path, in,
+                         out,        fds.report.write.fd(), terminal_fd};
   const pid_t pid = ::fork();
   if (pid == 0) ExecChild(setup);
-  const int fork_error = errno;
-  CloseIf(report[1]);
-  CloseIf(to_program[0]);
-  CloseIf(from_program[1]);
-  CloseIf(null_fd);
-  auto restore = [&] {
-    CloseIf(to_program[1]);
-    CloseIf(from_program[0]);
-    CloseIf(report[0]);
-    ::sigaction(SIGINT, &old_int, nullptr);
-    ::sigaction(SIGQUIT, &old_quit, nullptr);
-    if (to_caller && !relay) io.Resume();
-  };
   if (pid < 0) {
-    result.start_error = fork_error;
-    restore();
+    result.start_error = errno;
     return result;
   }
-  // Also here, not only in the child: the group must exist before the
-  // board may have to signal it.
-  ::setpgid(pid, pid);
-  // glibc's pidfd_open() lacks C linkage in its header; the call itself.
-  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  ssize_t got;
-  do {
-    got = ::read(report[0], &result.exec_error, sizeof result.exec_error);
-  } while (got < 0 && errno == EINTR);
-  if (got != sizeof result.exec_error) result.exec_error = 0;
-  auto reap = [&] {
-    while (::waitpid(pid, &result.status, 0) < 0 && errno == EINTR) {
-    }
-    if (pidfd >= 0) ::close(pidfd);
-    TakeTerminalBack(terminal_fd);
-  };
-  try {
-    if (relay && io.RelayProgram(to_program[1], from_program[0], options) ==
-                     RelayEnd::kUnanswered) {
-      CloseIf(to_program[1]);
-      CloseIf(from_program[0]);
-      EndProgramGroup(pid, pidfd);
-      reap();
-      restore();
-      result.unanswered = true;
-      return result;
-    }
-    CloseIf(to_program[1]);
-    CloseIf(from_program[0]);
-    // Without a pidfd (a kernel before 5.3) the board waits for the
-    // program as it is; a hang-up shows at the next wait for the caller.
-    if (pidfd >= 0) io.WatchProgram(pidfd);
-  } catch (...) {
-    // The caller is gone (or the session ended by a signal): the program
-    // goes too, before the board ends the session.
-    CloseIf(to_program[1]);
-    CloseIf(from_program[0]);
-    EndProgramGroup(pid, pidfd);
-    reap();
-    restore();
-    throw;
-  }
-  reap();
-  restore();
+  fds.CloseChildEnds();
+  RunningProgram program(pid, terminal_fd);
+  result.exec_error = ReadExecError(fds.report.read);
+  result.unanswered = Attend(io, program, fds, relay, options);
+  result.status = program.Reap();
   return result;
 }
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "board/common/cp437_case.h"
+#include "platform/env.h"
 
 namespace nuvarion::board {
 namespace {
@@ -17,7 +18,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // another program runs: its end may only be the end of a script.
 void CallerIo::WatchProgram(int program_done) {
   pollfd p{program_done, POLLIN, 0};
-  while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+  while (platform::CurrentEnv().Poll(&p, 1, -1) < 0 && errno == EINTR) {
   }
 }
 

@@ -3,8 +3,8 @@
 // character that is two bytes in UTF-8: a UTF-8 terminal moves one column,
 // a code page 437 terminal (any 8-bit one) two. A terminal that does not
 // answer is asked one question whose choices are drawn in both encodings.
-// The bytes here are the board's dialogue; the waiting is the terminal
-// I/O's (terminal_io.h).
+// The bytes here are the board's dialogue; the waiting is CodePageFinder's
+// (code_page_finder.h).
 #pragma once
 
 #include <string>

@@ -1,7 +1,6 @@
 #include "board/terminal/line_io.h"
 
 #include <poll.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include "board/terminal/ansi_output.h"
 #include "board/terminal/keys.h"
 #include "board/terminal/line_editor.h"
+#include "platform/env.h"
 
 namespace nuvarion::board {
 namespace {
@@ -87,9 +87,13 @@ bool YesNoAnswer(std::string_view typed, bool default_yes, bool cp437) {
 }
 
 LineIo::LineIo(int in_fd, int out_fd, Options options)
-    : in_fd_(in_fd), out_fd_(out_fd), options_(options) {
-  struct stat st;
-  connection_ = ::fstat(in_fd, &st) == 0 && S_ISSOCK(st.st_mode);
+    : in_fd_(in_fd),
+      out_fd_(out_fd),
+      options_(options),
+      last_input_(platform::CurrentEnv().Monotonic()) {
+  platform::FileInfo info;
+  connection_ = platform::CurrentEnv().StatHandle(in_fd, info) == 0 &&
+                info.kind == platform::FileKind::kSocket;
 }
 
 LineIo::~LineIo() = default;
@@ -189,7 +193,7 @@ void LineIo::Fill() {
                              : options_.idle_seconds > INT_MAX / 1000
                                  ? INT_MAX
                                  : options_.idle_seconds * 1000;
-      const int r = ::poll(p, 2, timeout_ms);
+      const int r = platform::CurrentEnv().Poll(p, 2, timeout_ms);
       if (r == 0) throw CallerGone{"inactivity limit reached"};
       if (r < 0 && errno == EINTR) continue;
       if (r > 0 && p[0].revents == 0) continue;  // the signal pipe: see above
@@ -202,7 +206,7 @@ void LineIo::Fill() {
       return;
     }
     buffer_.assign(buf, static_cast<size_t>(n));
-    last_input_ = std::chrono::steady_clock::now();
+    last_input_ = platform::CurrentEnv().Monotonic();
     return;
   }
 }
@@ -210,14 +214,14 @@ void LineIo::Fill() {
 std::string LineIo::GoneWhileWaiting() {
   if (int sig = TerminalGuard::signal()) return EndSignalReason(sig);
   if (options_.idle_seconds > 0 &&
-      std::chrono::steady_clock::now() - last_input_ >=
+      platform::CurrentEnv().Monotonic() - last_input_ >=
           std::chrono::seconds(options_.idle_seconds)) {
     return "inactivity limit reached";
   }
   // Only an empty buffer takes more, so a wait holds one read at most.
   if (!eof_ && pos_ >= buffer_.size()) {
     pollfd p{in_fd_, POLLIN, 0};
-    if (::poll(&p, 1, 0) == 1) {
+    if (platform::CurrentEnv().Poll(&p, 1, 0) == 1) {
       buffer_.clear();
       pos_ = 0;
       char buf[4096];
@@ -226,7 +230,7 @@ std::string LineIo::GoneWhileWaiting() {
         eof_ = true;
       } else if (n > 0) {
         buffer_.assign(buf, static_cast<size_t>(n));
-        last_input_ = std::chrono::steady_clock::now();
+        last_input_ = platform::CurrentEnv().Monotonic();
       }
     }
   }

@@ -61,8 +61,7 @@ class LineIo : public CallerIo {
   std::string pending_output_;
   bool eof_ = false;
   bool connection_ = false;  // standard input is a socket: a caller's line
-  std::chrono::steady_clock::time_point last_input_ =
-      std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point last_input_;  // set on opening
 };
 
 // Turns a line the caller typed into an answer by the terminal's own rules:

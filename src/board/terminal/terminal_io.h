@@ -20,18 +20,23 @@
 // kept for the first read when the reports come (taken in the code page
 // found); when they do not come, they are dropped before the caller is
 // asked, as they were typed before the question was on the screen.
+//
+// TerminalIo is the keys, fields and questions on top of its parts: the
+// connection with its waits and output (terminal_line.h), the telnet side
+// (telnet_line.h), the timers (call_timers.h), the code page detection
+// (code_page_finder.h), the pager (pager.h) and the relay for programs run
+// for the caller (program_relay.h).
 #pragma once
 
 #include <chrono>
 #include <deque>
-#include <memory>
 #include <string>
 
 #include "board/terminal/caller_io.h"
 #include "board/terminal/keys.h"
 #include "board/terminal/line_editor.h"
-#include "board/terminal/telnet.h"
-#include "board/terminal/terminal_guard.h"
+#include "board/terminal/program_relay.h"
+#include "board/terminal/terminal_line.h"
 
 namespace nuvarion::board {
 
@@ -83,75 +88,38 @@ class TerminalIo : public CallerIo {
  private:
   // Runs the code page detection once, before the first output.
   void KnowCodePage();
-  void FindCodePage();
-  // Asks the caller which encoding shows right; `typed` is replaced by
-  // the caller's bytes that followed the answer.
-  bool AskCp437(std::string& typed);
   void UseCodePage(bool cp437);
   // Feeds keys to `editor` until Enter, echoing as it goes.
   std::string Edit(LineEditor& editor);
   // The next key, waiting for it as long as the inactivity limit allows.
   Key NextKey();
+  // Waits for input, warning the caller once on the way, and takes it.
   void ReadMore();
-  // Reads what the line has now (it must be readable) into keys_; throws
-  // CallerGone at its end.
-  void TakeInput();
-  // The same, returning the caller's bytes (telnet commands taken out).
-  std::string ReadInput();
-  // Waits until `fd` is ready for `events`; throws CallerGone on a signal
-  // or at `deadline` (none: Clock::time_point::max()).
-  using Clock = std::chrono::steady_clock;
-  // With `end_at_deadline` false, returns false at the deadline instead.
-  bool Wait(int fd, short events, Clock::time_point deadline,
-            bool end_at_deadline = true);
-  // When to warn a caller who types nothing since `from`.
-  Clock::time_point WarningTime(Clock::time_point from) const;
   // The warning on a line of its own, then the field being edited again.
-  void WarnIdle(Clock::time_point deadline);
-  // Shows `prompt`, waits for any key, and takes the prompt off again.
-  void WaitForKey(std::string_view prompt);
+  void WarnIdle(CallTimers::TimePoint deadline);
+  // Takes the caller's bytes as keys.
+  void TakeKeys(std::string_view in);
+  // Reads what the line has now (it must be readable) into keys_.
+  void TakeInput();
   // Reads what the line has sent so far without waiting (a telnet window
   // size).
   void TakeWaitingInput();
-  // The same as Wait with `end_at_deadline` false.
-  bool WaitUntil(int fd, short events, Clock::time_point deadline);
-  // The inactivity limit counted from `from`; max() when there is none.
-  Clock::time_point IdleDeadline(Clock::time_point from) const;
-  // Queues bytes meant for the terminal (telnet-escaped when needed);
-  // they go out before the next wait for input, or when enough collected.
-  void Send(std::string_view bytes);
-  void SendRaw(std::string_view bytes);
+  // Shows `prompt`, waits for any key, and takes the prompt off again.
+  void WaitForKey(std::string_view prompt);
+  // Queues code page 437 text for the terminal in its code page.
+  void SendText(std::string_view cp437);
   // Sends code page 437 text with 0x07 and 0x08 as the terminal needs it.
   void Echo(const std::string& cp437);
-  [[noreturn]] void Gone(std::string reason);
-  // Ends the call when its time is up.
-  void CheckTimeLimit();
-  // `bytes` without escape sequences, for a plain terminal; a sequence
-  // split between two calls is still taken out whole.
-  std::string WithoutEscapes(std::string_view bytes);
 
-  int in_fd_, out_fd_;
   Options options_;
-  TerminalGuard guard_;
-  TelnetDecoder telnet_;
+  TerminalLine line_;
+  ProgramRelay relay_;
   KeyDecoder decoder_;
   std::deque<Key> keys_;
-  std::string pending_;  // output not yet written
-  bool gone_ = false;
   bool code_page_known_;
-  bool beeped_ = false;  // a beep went out since the last read
-  // The inactivity limit counts from here: the start of a wait for the
-  // caller, or the last byte the caller typed. Telnet commands (NOP, AYT,
-  // negotiations) are the caller's software, not the caller: they do not
-  // move it.
-  Clock::time_point idle_from_;
-  // The stretch of idleness the caller was warned of (its idle_from_).
-  Clock::time_point warned_for_{};
   const LineEditor* editing_ = nullptr;  // the field being read, if any
   std::string waiting_prompt_;  // the board's prompt being answered, if any
   char last_shown_ = 0;         // the module's last character shown
-  Clock::time_point time_up_ = Clock::time_point::max();
-  int escape_state_ = 0;  // plain terminals: where in an escape sequence
 };
 
 }  // namespace nuvarion::board

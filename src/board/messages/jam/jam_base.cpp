@@ -1,7 +1,6 @@
 #include "board/messages/jam/jam_base.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <utility>
 
 #include "board/messages/jam/jam_crc.h"
+#include "platform/env.h"
 #include "platform/file.h"
 
 namespace nuvarion::board::jam {
@@ -40,14 +40,14 @@ std::string DirName(const std::string& path) {
 }
 
 bool MakeDirs(const std::string& dir, std::string& error) {
-  struct stat st;
-  if (::stat(dir.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return true;
+  platform::FileInfo info;
+  if (platform::CurrentEnv().Stat(dir, info) == 0) {
+    if (info.kind == platform::FileKind::kDirectory) return true;
     error = dir + " is not a folder";
     return false;
   }
   if (dir != "/" && dir != "." && !MakeDirs(DirName(dir), error)) return false;
-  if (::mkdir(dir.c_str(), 0775) != 0 && errno != EEXIST) {
+  if (platform::CurrentEnv().MakeDir(dir, 0775) != 0 && errno != EEXIST) {
     error = Reason("cannot make", dir);
     return false;
   }
@@ -55,9 +55,10 @@ bool MakeDirs(const std::string& dir, std::string& error) {
 }
 
 uint32_t LocalNow() {
-  std::time_t now = std::time(nullptr);
+  platform::Env& env = platform::CurrentEnv();
+  const std::time_t now = env.NowSeconds();
   std::tm tm{};
-  ::localtime_r(&now, &tm);
+  env.LocalTime(now, tm);
   return static_cast<uint32_t>(now + tm.tm_gmtoff);
 }
 
@@ -66,17 +67,12 @@ uint32_t CrcOf(const Message& m, uint16_t id) {
   return s ? JamCrc(*s) : kNone;
 }
 
-// Where each file ended before this append, so a failure can cut them back.
-struct Undo {
-  const File* file = nullptr;
-  off_t size = 0;
-  void Restore() const {
-    if (file != nullptr && file->is_open() &&
-        ::ftruncate(file->fd(), size) != 0) {
-      // Nothing more can be done; the appended tail is unreferenced.
-    }
+// Cuts a file back to where it ended before this append.
+void CutBack(const File& file, off_t size) {
+  if (file.is_open() && platform::CurrentEnv().Truncate(file.fd(), size) != 0) {
+    // Nothing more can be done; the appended tail is unreferenced.
   }
-};
+}
 
 // A header at `offset` of .jhr with its subfields inside the file.
 bool HeaderAt(ReadWindow& window, const File& jhr, off_t jhr_size,
@@ -208,6 +204,246 @@ class StringSource : public TextSource {
   std::string_view text_;
 };
 
+// Releases the lock on .jhr's first byte when it goes.
+struct HeldLock {
+  const File* jhr = nullptr;  // none: not taken
+  HeldLock() = default;
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  ~HeldLock() {
+    if (jhr != nullptr) platform::Unlock(*jhr, platform::kJamLockRange);
+  }
+};
+
+// One append's base while it is open: the four files, the lock on .jhr's
+// first byte, and what the fixed header and the sizes said once the lock
+// was taken. Members go in reverse: the data files close, then the lock is
+// released, then .jhr closes.
+struct AppendBase {
+  explicit AppendBase(const std::string& base_path) : path(base_path) {}
+  std::string FilePath(const char* ext) const { return path + ext; }
+
+  const std::string path;
+  File jhr;
+  HeldLock lock;
+  File jdt, jdx, jlr;
+  FixedHeader fixed;
+  bool fresh = false;
+  off_t jhr_size = 0, jdt_size = 0, jdx_size = 0;
+  uint64_t count = 0;  // index records, so the new message's place
+};
+
+std::string FullText(const std::string& base_path) {
+  return base_path + " is full (JAM offsets and numbers are 32-bit)";
+}
+
+// Opens .jhr (made with its folders when the base is new) and takes the
+// lock every JAM tool takes.
+bool OpenAndLock(AppendBase& base, const AppendOptions& options,
+                 std::string& error) {
+  if (!MakeDirs(DirName(base.path), error)) return false;
+  FileError failed;
+  base.jhr =
+      platform::OpenForUpdate(base.FilePath(".jhr"), O_CREAT, failed, 0664);
+  if (base.jhr.is_open() &&
+      platform::LockWithin(
+          base.jhr, platform::LockKind::kExclusive, platform::kJamLockRange,
+          platform::LockWait{options.lock_wait, options.interrupted},
+          failed) == platform::LockResult::kLocked) {
+    base.lock.jhr = &base.jhr;
+    return true;
+  }
+  error = failed.text;
+  return false;
+}
+
+// Another node may have changed the base since we last looked: the fixed
+// header is read afresh under the lock, or written when the base is new.
+bool ReadFixedHeader(AppendBase& base, std::string& error) {
+  FileError failed;
+  base.jhr_size = platform::SizeOf(base.jhr, failed);
+  base.fresh = base.jhr_size == 0;
+  if (base.fresh) {
+    base.fixed.date_created = LocalNow();
+    if (!platform::WriteAt(base.jhr, 0, Bytes(EncodeFixedHeader(base.fixed)),
+                           failed)) {
+      error = failed.text;
+      CutBack(base.jhr, 0);
+      return false;
+    }
+    base.jhr_size = static_cast<off_t>(kFixedHeaderSize);
+    return true;
+  }
+  std::string block;
+  if (base.jhr_size < static_cast<off_t>(kFixedHeaderSize) ||
+      !platform::ReadExactly(base.jhr, 0, kFixedHeaderSize, block, failed) ||
+      !DecodeFixedHeader(block, base.fixed)) {
+    error = base.FilePath(".jhr") + " is not a JAM base";
+    return false;
+  }
+  return true;
+}
+
+// The other three files are only written: a device such as /dev/full
+// takes writes (and fails them); a FIFO is refused. All three are opened
+// (and made) before the first failure is told.
+bool OpenDataFiles(AppendBase& base, std::string& error) {
+  const int trunc = base.fresh ? O_TRUNC : 0;
+  FileError failed[3];
+  base.jdt = platform::OpenForWriting(base.FilePath(".jdt"), O_CREAT | trunc,
+                                      failed[0], 0664);
+  base.jdx = platform::OpenForWriting(base.FilePath(".jdx"), O_CREAT | trunc,
+                                      failed[1], 0664);
+  base.jlr =
+      platform::OpenForWriting(base.FilePath(".jlr"), O_CREAT, failed[2], 0664);
+  const File* files[3] = {&base.jdt, &base.jdx, &base.jlr};
+  for (int i = 0; i < 3; ++i) {
+    if (!files[i]->is_open()) {
+      error = failed[i].text;
+      return false;
+    }
+  }
+  FileError size_failed;
+  base.jdt_size = platform::SizeOf(base.jdt, size_failed);
+  base.jdx_size = platform::SizeOf(base.jdx, size_failed);
+  if (base.jdt_size < 0 || base.jdx_size < 0 || base.jhr_size < 0) {
+    error = Reason("cannot read the size of", base.path);
+    return false;
+  }
+  return true;
+}
+
+// What is already there must be whole: a text or index cut short would
+// have this message written over another one's place.
+bool CheckWhole(AppendBase& base, std::string& error) {
+  File jdx_read;
+  if (base.jdx_size >= static_cast<off_t>(kIndexRecordSize)) {
+    FileError failed;
+    jdx_read = platform::OpenForReading(base.FilePath(".jdx"), failed);
+    if (!jdx_read.is_open()) {
+      error = failed.text;
+      return false;
+    }
+  }
+  const Tail tail = CheckTail(base.path, base.jhr, base.jhr_size, base.fixed,
+                              &jdx_read, base.jdx_size, base.jdt_size, false);
+  if (!tail.damage.empty()) {
+    error = tail.damage;
+    return false;
+  }
+  base.count = static_cast<uint64_t>(base.jdx_size) / kIndexRecordSize;
+  if (base.count + base.fixed.base_msg_num >= kNone) {
+    error = FullText(base.path);
+    return false;
+  }
+  return true;
+}
+
+// The text goes first, block by block, straight from its source, to the
+// end of .jdt.
+bool WriteText(const AppendBase& base, TextSource& text, uint64_t& length,
+               FileError& failed) {
+  // Not zero-filled: a short text touches only the first page of it.
+  const std::unique_ptr<char[]> block(new char[kTextBlock]);
+  for (;;) {
+    std::string source_error;
+    const long got = text.Read(block.get(), kTextBlock, source_error);
+    if (got < 0) {
+      failed.text = source_error;
+      return false;
+    }
+    if (got == 0) return true;
+    if (static_cast<uint64_t>(base.jdt_size) + length +
+            static_cast<uint64_t>(got) >
+        kNone) {
+      failed.text = FullText(base.path);
+      return false;
+    }
+    if (!platform::WriteAt(
+            base.jdt, base.jdt_size + static_cast<off_t>(length),
+            std::string_view(block.get(), static_cast<size_t>(got)), failed))
+      return false;
+    length += static_cast<uint64_t>(got);
+  }
+}
+
+// The message's header as it goes into .jhr: its place in the other two
+// files, its number and the CRCs of its MSGID and REPLY.
+MessageHeader HeaderFor(const AppendBase& base, const Message& message,
+                        uint64_t text_length) {
+  MessageHeader header = message.header;
+  header.text_offset = static_cast<uint32_t>(base.jdt_size);
+  header.text_length = static_cast<uint32_t>(text_length);
+  header.message_number =
+      static_cast<uint32_t>(base.count + base.fixed.base_msg_num);
+  header.msgid_crc = CrcOf(message, subfield::kMsgId);
+  header.reply_crc = CrcOf(message, subfield::kReplyId);
+  return header;
+}
+
+// The header with its subfields at the end of .jhr.
+bool WriteHeader(const AppendBase& base, const MessageHeader& header,
+                 const Message& message, FileError& failed) {
+  const std::string head = EncodeMessageHeader(header, message.subfields);
+  if (static_cast<uint64_t>(base.jhr_size) + head.size() > kNone) {
+    failed.text = FullText(base.path);
+    return false;
+  }
+  return platform::WriteAt(base.jhr, base.jhr_size, head, failed);
+}
+
+// The index record pointing at the new header, at the end of .jdx.
+bool WriteIndex(const AppendBase& base, const Message& message,
+                FileError& failed) {
+  IndexRecord index;
+  index.to_crc = CrcOf(message, subfield::kReceiverName);
+  index.header_offset = static_cast<uint32_t>(base.jhr_size);
+  return platform::WriteAt(base.jdx, base.jdx_size,
+                           Bytes(EncodeIndexRecord(index)), failed);
+}
+
+// The fixed header counts the message last, so a reader never counts one
+// that is not all there.
+bool UpdateBaseHeader(const AppendBase& base, FileError& failed) {
+  FixedHeader updated = base.fixed;
+  updated.active_msgs += 1;
+  updated.mod_counter += 1;  // wraps to 0 as the format wants
+  return platform::WriteAt(base.jhr, 0, Bytes(EncodeFixedHeader(updated)),
+                           failed);
+}
+
+bool SyncFiles(const AppendBase& base, FileError& failed) {
+  return platform::DataSync(base.jdt, failed) &&
+         platform::DataSync(base.jdx, failed) &&
+         platform::DataSync(base.jhr, failed);
+}
+
+// A failed append leaves the base as it found it: each file cut back to its
+// old end, the old fixed header in place.
+void RollBack(const AppendBase& base) {
+  CutBack(base.jdt, base.jdt_size);
+  CutBack(base.jhr, base.jhr_size);
+  CutBack(base.jdx, base.jdx_size);
+  FileError ignored;
+  platform::WriteAt(base.jhr, 0, Bytes(EncodeFixedHeader(base.fixed)), ignored);
+}
+
+// The steps that write: text, header, index, fixed header, flush.
+bool WriteMessage(const AppendBase& base, const Message& message,
+                  TextSource& text, bool sync, uint32_t& number,
+                  FileError& failed) {
+  uint64_t text_length = 0;
+  if (!WriteText(base, text, text_length, failed)) return false;
+  const MessageHeader header = HeaderFor(base, message, text_length);
+  if (!WriteHeader(base, header, message, failed) ||
+      !WriteIndex(base, message, failed) || !UpdateBaseHeader(base, failed) ||
+      (sync && !SyncFiles(base, failed))) {
+    return false;
+  }
+  number = header.message_number;
+  return true;
+}
+
 }  // namespace
 
 bool AppendMessage(const std::string& base_path, const Message& message,
@@ -220,177 +456,26 @@ bool AppendMessage(const std::string& base_path, const Message& message,
 bool AppendMessage(const std::string& base_path, const Message& message,
                    TextSource& text, uint32_t& number, std::string& error,
                    const AppendOptions& options) {
-  const std::string jhr_path = base_path + ".jhr";
-  const std::string jdt_path = base_path + ".jdt";
-  const std::string jdx_path = base_path + ".jdx";
-  const std::string jlr_path = base_path + ".jlr";
-  if (!MakeDirs(DirName(base_path), error)) return false;
-
+  AppendBase base(base_path);
+  if (!OpenAndLock(base, options, error) || !ReadFixedHeader(base, error) ||
+      !OpenDataFiles(base, error) || !CheckWhole(base, error)) {
+    return false;
+  }
   FileError failed;
-  File jhr = platform::OpenForUpdate(jhr_path, O_CREAT, failed, 0664);
-  if (!jhr.is_open()) {
+  if (!WriteMessage(base, message, text, options.sync, number, failed)) {
     error = failed.text;
+    RollBack(base);
     return false;
   }
-  if (platform::LockWithin(
-          jhr, platform::LockKind::kExclusive, platform::kJamLockRange,
-          platform::LockWait{options.lock_wait, options.interrupted},
-          failed) != platform::LockResult::kLocked) {
-    error = failed.text;
-    return false;
-  }
-  // From here on the lock is held; closing jhr at the end releases it.
-  struct Unlocker {
-    const File& file;
-    ~Unlocker() { platform::Unlock(file, platform::kJamLockRange); }
-  } unlocker{jhr};
-
-  // Another node may have changed the base since we last looked: the fixed
-  // header is read afresh under the lock.
-  FixedHeader fixed;
-  off_t jhr_size = platform::SizeOf(jhr, failed);
-  const bool fresh = jhr_size == 0;
-  if (fresh) {
-    fixed.date_created = LocalNow();
-    if (!platform::WriteAt(jhr, 0, Bytes(EncodeFixedHeader(fixed)), failed)) {
-      error = failed.text;
-      Undo{&jhr, 0}.Restore();
-      return false;
-    }
-    jhr_size = static_cast<off_t>(kFixedHeaderSize);
-  } else {
-    std::string block;
-    if (jhr_size < static_cast<off_t>(kFixedHeaderSize) ||
-        !platform::ReadExactly(jhr, 0, kFixedHeaderSize, block, failed) ||
-        !DecodeFixedHeader(block, fixed)) {
-      error = jhr_path + " is not a JAM base";
-      return false;
-    }
-  }
-
-  // The other three files are only written: a device such as /dev/full
-  // takes writes (and fails them); a FIFO is refused.
-  const int trunc = fresh ? O_TRUNC : 0;
-  FileError open_failed[3];
-  File jdt =
-      platform::OpenForWriting(jdt_path, O_CREAT | trunc, open_failed[0], 0664);
-  File jdx =
-      platform::OpenForWriting(jdx_path, O_CREAT | trunc, open_failed[1], 0664);
-  File jlr = platform::OpenForWriting(jlr_path, O_CREAT, open_failed[2], 0664);
-  for (int i = 0; i < 3; ++i) {
-    if (!(i == 0 ? jdt : i == 1 ? jdx : jlr).is_open()) {
-      error = open_failed[i].text;
-      return false;
-    }
-  }
-
-  const off_t jdt_size = platform::SizeOf(jdt, failed);
-  const off_t jdx_size = platform::SizeOf(jdx, failed);
-  if (jdt_size < 0 || jdx_size < 0 || jhr_size < 0) {
-    error = Reason("cannot read the size of", base_path);
-    return false;
-  }
-  // What is already there must be whole: a text or index cut short would
-  // have this message written over another one's place.
-  {
-    File jdx_read;
-    if (jdx_size >= static_cast<off_t>(kIndexRecordSize)) {
-      jdx_read = platform::OpenForReading(jdx_path, failed);
-      if (!jdx_read.is_open()) {
-        error = failed.text;
-        return false;
-      }
-    }
-    const Tail tail = CheckTail(base_path, jhr, jhr_size, fixed, &jdx_read,
-                                jdx_size, jdt_size, false);
-    if (!tail.damage.empty()) {
-      error = tail.damage;
-      return false;
-    }
-  }
-  const uint64_t count = static_cast<uint64_t>(jdx_size) / kIndexRecordSize;
-  if (count + fixed.base_msg_num >= kNone) {
-    error = base_path + " is full (JAM offsets and numbers are 32-bit)";
-    return false;
-  }
-
-  const Undo undo[] = {{&jdt, jdt_size}, {&jhr, jhr_size}, {&jdx, jdx_size}};
-  auto fail = [&] {
-    error = failed.text;
-    for (const Undo& u : undo) u.Restore();
-    FileError ignored;
-    platform::WriteAt(jhr, 0, Bytes(EncodeFixedHeader(fixed)), ignored);
-    return false;
-  };
-
-  // The text goes first, block by block, straight from its source.
-  uint64_t text_length = 0;
-  {
-    // Not zero-filled: a short text touches only the first page of it.
-    const std::unique_ptr<char[]> block(new char[kTextBlock]);
-    for (;;) {
-      std::string source_error;
-      const long got = text.Read(block.get(), kTextBlock, source_error);
-      if (got < 0) {
-        failed.text = source_error;
-        return fail();
-      }
-      if (got == 0) break;
-      if (static_cast<uint64_t>(jdt_size) + text_length +
-              static_cast<uint64_t>(got) >
-          kNone) {
-        failed.text =
-            base_path + " is full (JAM offsets and numbers are 32-bit)";
-        return fail();
-      }
-      if (!platform::WriteAt(
-              jdt, jdt_size + static_cast<off_t>(text_length),
-              std::string_view(block.get(), static_cast<size_t>(got)), failed))
-        return fail();
-      text_length += static_cast<uint64_t>(got);
-    }
-  }
-
-  MessageHeader header = message.header;
-  header.text_offset = static_cast<uint32_t>(jdt_size);
-  header.text_length = static_cast<uint32_t>(text_length);
-  header.message_number = static_cast<uint32_t>(count + fixed.base_msg_num);
-  header.msgid_crc = CrcOf(message, subfield::kMsgId);
-  header.reply_crc = CrcOf(message, subfield::kReplyId);
-  const std::string head = EncodeMessageHeader(header, message.subfields);
-  if (static_cast<uint64_t>(jhr_size) + head.size() > kNone) {
-    failed.text = base_path + " is full (JAM offsets and numbers are 32-bit)";
-    return fail();
-  }
-
-  IndexRecord index;
-  index.to_crc = CrcOf(message, subfield::kReceiverName);
-  index.header_offset = static_cast<uint32_t>(jhr_size);
-  const auto index_bytes = EncodeIndexRecord(index);
-
-  FixedHeader updated = fixed;
-  updated.active_msgs += 1;
-  updated.mod_counter += 1;  // wraps to 0 as the format wants
-  const auto block = EncodeFixedHeader(updated);
-
-  if (!platform::WriteAt(jhr, jhr_size, head, failed)) return fail();
-  if (!platform::WriteAt(jdx, jdx_size, Bytes(index_bytes), failed))
-    return fail();
-  if (!platform::WriteAt(jhr, 0, Bytes(block), failed)) return fail();
-  if (options.sync) {
-    if (!platform::DataSync(jdt, failed)) return fail();
-    if (!platform::DataSync(jdx, failed)) return fail();
-    if (!platform::DataSync(jhr, failed)) return fail();
-  }
-  number = header.message_number;
   return true;
 }
 
 bool CanOpenOrCreate(const std::string& base_path, std::string& error) {
-  struct stat st;
+  platform::Env& env = platform::CurrentEnv();
+  platform::FileInfo info;
   const std::string jhr_path = base_path + ".jhr";
-  if (::stat(jhr_path.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) {
+  if (env.Stat(jhr_path, info) == 0) {
+    if (info.kind != platform::FileKind::kRegular) {
       error = jhr_path + " is not a file";
       return false;
     }
@@ -400,7 +485,7 @@ bool CanOpenOrCreate(const std::string& base_path, std::string& error) {
       error = failed.text;
       return false;
     }
-    if (st.st_size == 0) return true;  // made but never written: new
+    if (info.size == 0) return true;  // made but never written: new
     std::string block;
     FixedHeader fixed;
     if (!platform::ReadExactly(jhr, 0, kFixedHeaderSize, block, failed) ||
@@ -410,7 +495,8 @@ bool CanOpenOrCreate(const std::string& base_path, std::string& error) {
     }
     for (const char* ext : {".jdt", ".jdx", ".jlr"}) {
       const std::string path = base_path + ext;
-      if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      if (env.Stat(path, info) == 0 &&
+          info.kind != platform::FileKind::kRegular) {
         error = path + " is not a file";
         return false;
       }
@@ -419,14 +505,14 @@ bool CanOpenOrCreate(const std::string& base_path, std::string& error) {
   }
   // Not there yet: the nearest folder that exists must take new entries.
   std::string dir = DirName(base_path);
-  while (::stat(dir.c_str(), &st) != 0) {
+  while (env.Stat(dir, info) != 0) {
     if (errno != ENOENT || dir == "/" || dir == ".") {
       error = Reason("cannot reach", dir);
       return false;
     }
     dir = DirName(dir);
   }
-  if (!S_ISDIR(st.st_mode)) {
+  if (info.kind != platform::FileKind::kDirectory) {
     error = dir + " is not a folder";
     return false;
   }

@@ -162,6 +162,25 @@ TEST(JamBaseTest, FailedWriteLeavesTheBaseAsItWas) {
   }
 }
 
+// A write that fails after the text and the header went out (the index on
+// a full disk) cuts every file back: a new base stays an empty base, its
+// 1024-byte fixed header counting no message, its text file empty.
+TEST(JamBaseTest, FailedIndexWriteCutsTheTextAndHeaderBack) {
+  TempDir dir;
+  const std::string jdx = dir.path() + "b.jdx";
+  ASSERT_EQ(::symlink("/dev/full", jdx.c_str()), 0);
+  uint32_t n = 0;
+  std::string error;
+  EXPECT_FALSE(
+      AppendMessage(dir.path() + "b", Sample("All", "lost\r"), n, error));
+  EXPECT_NE(error.find(jdx), std::string::npos) << error;
+  const std::string jhr = dir.Read("b.jhr");
+  ASSERT_EQ(jhr.size(), 1024u);
+  EXPECT_EQ(jhr.substr(0, 4), std::string("JAM\0", 4));
+  EXPECT_EQ(U32At(jhr, 12), 0u);  // ActiveMsgs
+  EXPECT_EQ(dir.Read("b.jdt"), "");
+}
+
 // Another JAM tool holds the lock (the first byte of .jhr, taken here with
 // fcntl directly) for longer than the writer waits: the append fails and
 // changes nothing, and succeeds once the tool is gone.

@@ -1,0 +1,63 @@
+#include "board/terminal/call_timers.h"
+
+#include <algorithm>
+
+#include "platform/env.h"
+
+namespace nuvarion::board {
+namespace {
+
+CallTimers::TimePoint Now() { return platform::CurrentEnv().Monotonic(); }
+
+}  // namespace
+
+CallTimers::CallTimers(std::chrono::milliseconds idle,
+                       std::chrono::milliseconds time_limit)
+    : idle_(idle), time_limit_(time_limit) {
+  if (time_limit_.count() > 0) time_up_ = Now() + time_limit_;
+}
+
+void CallTimers::CountIdleFromNow() { idle_from_ = Now(); }
+
+CallTimers::TimePoint CallTimers::IdleDeadline(TimePoint from) const {
+  if (idle_.count() <= 0) return TimePoint::max();
+  return from + idle_;
+}
+
+bool CallTimers::IdleOver() const { return Now() >= IdleDeadline(); }
+
+std::string CallTimers::IdleReason() const {
+  const auto ms = idle_.count();
+  return "inactivity limit reached (" +
+         (ms % 1000 == 0 ? std::to_string(ms / 1000) + " seconds"
+                         : std::to_string(ms) + " ms") +
+         " without input)";
+}
+
+// A minute before the limit, or at four fifths of a short one.
+CallTimers::TimePoint CallTimers::WarningDue() const {
+  if (IdleDeadline() == TimePoint::max() || warned_for_ == idle_from_)
+    return TimePoint::max();
+  const auto before =
+      std::min<std::chrono::milliseconds>(std::chrono::seconds(60), idle_ / 5);
+  return idle_from_ + idle_ - before;
+}
+
+std::string CallTimers::WarningText(TimePoint deadline) {
+  const auto left = std::chrono::ceil<std::chrono::seconds>(deadline - Now());
+  const long seconds = std::max<long>(1, static_cast<long>(left.count()));
+  return "\r\n\a\x1b[0;1;31mYou have typed nothing for a while: this call "
+         "ends in " +
+         std::to_string(seconds) + (seconds == 1 ? " second" : " seconds") +
+         " unless you press a key.\x1b[0;37m\r\n";
+}
+
+std::string CallTimers::TimeUpReason() const {
+  if (Now() < time_up_) return "";
+  const auto minutes =
+      std::chrono::ceil<std::chrono::minutes>(time_limit_).count();
+  return "time limit reached (" + std::to_string(minutes) +
+         (minutes == 1 ? " minute)" : " minutes)");
+}
+
+}  // namespace nuvarion::board
