@@ -1,7 +1,6 @@
 #include "questionnaire/question_sets.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "account/handoffs.h"
@@ -9,6 +8,7 @@
 #include "module_base/choose_ini.h"
 #include "module_base/screen.h"
 #include "platform/decimal.h"
+#include "platform/letter_case.h"
 #include "questionnaire/profile.h"
 #include "questionnaire/report.h"
 
@@ -24,8 +24,7 @@ enum class Force { kOnce, kUntilAnswered, kNotAsked };
 Force ReadForce(const Module& m, const QuestionSet& set, int n) {
   std::string value;
   if (!ReadKey(m, set.keys->force, value, n)) return Force::kOnce;
-  const int first =
-      value.empty() ? 0 : std::toupper(static_cast<unsigned char>(value[0]));
+  const char first = value.empty() ? '\0' : platform::AsciiUpper(value[0]);
   if (first == 'N') return Force::kOnce;
   if (first == 'Y') return Force::kUntilAnswered;
   return Force::kNotAsked;

@@ -1,7 +1,5 @@
 #include "sysop/bad_mail_answers.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -12,6 +10,8 @@
 #include "board/messages/bad_mail.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
+#include "platform/file_names.h"
+#include "platform/time_format.h"
 
 namespace nuvarion::sysop {
 namespace {
@@ -128,13 +128,10 @@ std::string KeptDate(const std::string& name, const std::string& path) {
            name.substr(6, 2) + " " + name.substr(9, 2) + ":" +
            name.substr(11, 2) + ":" + name.substr(13, 2);
   }
-  struct stat st;
-  std::tm tm{};
-  if (::stat(path.c_str(), &st) != 0) return "";
-  ::localtime_r(&st.st_mtime, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-  return buf;
+  const platform::FileInfo info = platform::StatOf(path);
+  if (info.kind == platform::FileKind::kNone) return "";
+  return platform::FormatLocalTime(static_cast<std::time_t>(info.modified),
+                                   "%Y-%m-%d %H:%M:%S");
 }
 
 }  // namespace

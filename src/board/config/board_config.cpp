@@ -2,12 +2,27 @@
 
 #include <strings.h>
 
+#include <chrono>
+
 #include "board/config/board_keys.h"
 #include "board/config/ini_file.h"
 #include "platform/decimal.h"
+#include "platform/file.h"
 
 namespace nuvarion::board {
 namespace {
+
+constexpr int DigitsOf(const char* text) {
+  int value = 0;
+  for (; *text != '\0'; ++text) value = value * 10 + (*text - '0');
+  return value;
+}
+
+// board.ini's default wait, as `check` and the README show it, is the
+// board's one lock wait.
+static_assert(
+    std::chrono::seconds(DigitsOf(board_keys::kLockWaitSeconds.fallback)) ==
+    platform::kDefaultLockWait);
 
 std::string Absolute(const std::string& dir, const std::string& path) {
   if (!path.empty() && path[0] == '/') return path;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/env.h"
+
 namespace nuvarion::board {
 
 Statement::~Statement() { sqlite3_finalize(stmt_); }
@@ -80,13 +82,14 @@ bool Database::Open(const std::string& path,
 
 int Database::OnBusy(void* wait, int count) {
   auto& busy = *static_cast<BusyWait*>(wait);
-  const auto now = std::chrono::steady_clock::now();
+  platform::Env& env = platform::CurrentEnv();
+  const auto now = env.Monotonic();
   if (count == 0) busy.since = now;
   if (now - busy.since >= busy.limit) return 0;
   // Another node's save holds the lock for about one flush. SQLite's own
   // wait sleeps in steps of up to 100 ms, which leaves the lock idle most
   // of the time when many nodes save at once; these steps stay short.
-  ::usleep(count < 20 ? 250 : 1000);
+  env.SleepFor(std::chrono::microseconds(count < 20 ? 250 : 1000));
   return 1;
 }
 
