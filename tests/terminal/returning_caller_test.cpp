@@ -27,6 +27,10 @@ std::string Column(const TestBoard& board, const std::string& column,
   std::string value = "(error)";
   if (sqlite3_open_v2((board.dir() + "users.db").c_str(), &db,
                       SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    // The session's process may still be closing the base (its last
+    // checkpoint) when its log line is seen: wait for that lock as the
+    // board's own readers do.
+    sqlite3_busy_timeout(db, 10000);
     sqlite3_stmt* s = nullptr;
     const std::string sql = "SELECT " + column +
                             " FROM users WHERE folded_name = '" + folded_name +
