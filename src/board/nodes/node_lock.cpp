@@ -1,7 +1,6 @@
 #include "board/nodes/node_lock.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -43,7 +42,8 @@ void WriteHolder(const platform::File& file, std::string_view name,
   line += '\t' + std::to_string(since) + '\n';
   platform::FileError failed;
   // What `who` shows is a courtesy: a failed write keeps the node all the same.
-  if (::ftruncate(file.fd(), 0) == 0) platform::WriteAt(file, 0, line, failed);
+  if (platform::CurrentEnv().Truncate(file.fd(), 0) == 0)
+    platform::WriteAt(file, 0, line, failed);
 }
 
 }  // namespace
