@@ -5,24 +5,11 @@
 #include "host/host.h"
 #include "module_base/choose_ini.h"
 #include "platform/decimal.h"
+#include "platform/time_format.h"
 
 namespace nuvarion {
 
 using namespace host;
-
-namespace {
-
-bool IsLeapYear(int year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int DaysInMonth(int month, int full_year) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30,
-                                  31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeapYear(full_year) ? 29 : kDays[month - 1];
-}
-
-}  // namespace
 
 DateRecord AddMonths(const DateRecord& today, int months) {
   // Count in months since January of year byte 0, so that carries and
@@ -35,7 +22,7 @@ DateRecord AddMonths(const DateRecord& today, int months) {
   DateRecord out;
   out.year = static_cast<uint8_t>(year);
   out.month = static_cast<uint8_t>(month);
-  const int last = DaysInMonth(month, DateRecord::FullYear(out.year));
+  const int last = platform::DaysInMonth(DateRecord::FullYear(out.year), month);
   out.day = today.day > last ? static_cast<uint8_t>(last) : today.day;
   return out;
 }

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "board/config/board_config.h"
 #include "board/demo/demo_board.h"
 #include "board/users/user_base.h"
+#include "platform/temp_folder.h"
 #include "session/run_session.h"
 
 namespace nuvarion::app {
@@ -227,12 +229,13 @@ int DemoCommand(int argc, char** argv) {
   if (!args.operands().empty()) {
     dir = args.operands()[0];
   } else {
-    char templ[] = "/tmp/nuvarion-demo-XXXXXX";
-    if (::mkdtemp(templ) == nullptr) {
-      std::perror("nuvarion demo: mkdtemp");
+    platform::FileError failed;
+    dir = platform::MakeTemporaryFolder("/tmp/nuvarion-demo-", failed);
+    if (dir.empty()) {
+      std::fprintf(stderr, "nuvarion demo: mkdtemp: %s\n",
+                   std::strerror(failed.code));
       return 1;
     }
-    dir = templ;
   }
   std::string error;
   if (!board::LayOutDemoBoard(dir, error)) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/number.h"
+
 namespace nuvarion::app {
 namespace {
 
@@ -256,14 +258,9 @@ int RunSubcommand(const char* group, const char* about,
 }
 
 std::optional<long> NumberIn(std::string_view text, long low, long high) {
-  if (text.empty() || text.size() > 12) return std::nullopt;
-  long n = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + (c - '0');
-  }
-  if (n < low || n > high) return std::nullopt;
-  return n;
+  const std::optional<long long> n = platform::ParseNumber(text, low, high);
+  if (!n) return std::nullopt;
+  return static_cast<long>(*n);
 }
 
 std::string ClosestName(std::string_view typed,

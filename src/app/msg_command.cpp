@@ -1,7 +1,5 @@
 #include "app/msg_command.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <charconv>
 #include <climits>
@@ -12,6 +10,7 @@
 #include "app/subcommands.h"
 #include "board/common/calendar.h"
 #include "board/common/utf8.h"
+#include "board/messages/jam/base_exists.h"
 #include "board/messages/jam/jam_base.h"
 #include "board/messages/message_areas.h"
 #include "board/messages/message_text.h"
@@ -37,11 +36,6 @@ std::string Column(const std::string& s, size_t width) {
 std::string Field(const jam::Message& m, uint16_t id, board::Charset cs) {
   const std::string* s = m.Find(id);
   return s ? board::FieldToUtf8(*s, cs) : "";
-}
-
-bool BaseExists(const board::AreaConfig& area) {
-  struct stat st;
-  return ::stat((area.base + ".jhr").c_str(), &st) == 0;
 }
 
 const char* KludgeName(uint16_t id) {
@@ -197,7 +191,7 @@ int ListMessages(const board::AreaConfig& area, std::FILE* out, std::FILE* err,
                  std::chrono::milliseconds lock_wait) {
   std::fprintf(out, "Area %d: %s (%s)\n", area.number, area.name.c_str(),
                board::AreaKindName(area.kind));
-  if (!BaseExists(area)) {
+  if (!board::jam::BaseExists(area.base)) {
     std::fprintf(out, "No messages yet.\n");
     return 0;
   }
@@ -291,7 +285,7 @@ int ReadMessage(const board::AreaConfig& area, long number, std::FILE* out,
                 std::FILE* err, std::chrono::milliseconds lock_wait) {
   jam::BaseReader reader;
   std::string error;
-  if (!BaseExists(area)) {
+  if (!board::jam::BaseExists(area.base)) {
     std::fprintf(err, "nuvarion msg: area %d has no message %ld\n", area.number,
                  number);
     return 1;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "board/config/board_config.h"
+#include "platform/file.h"
 
 namespace nuvarion::app {
 
@@ -14,12 +15,12 @@ namespace nuvarion::app {
 // subject. Results as for subcommands (0, 1 reported failure).
 int ListMessages(
     const board::AreaConfig& area, std::FILE* out, std::FILE* err,
-    std::chrono::milliseconds lock_wait = std::chrono::seconds(30));
+    std::chrono::milliseconds lock_wait = platform::kDefaultLockWait);
 
 // The message with that number: its header lines, kludges as "@" lines,
 // then the text.
-int ReadMessage(const board::AreaConfig& area, long number, std::FILE* out,
-                std::FILE* err,
-                std::chrono::milliseconds lock_wait = std::chrono::seconds(30));
+int ReadMessage(
+    const board::AreaConfig& area, long number, std::FILE* out, std::FILE* err,
+    std::chrono::milliseconds lock_wait = platform::kDefaultLockWait);
 
 }  // namespace nuvarion::app

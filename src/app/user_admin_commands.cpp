@@ -16,6 +16,7 @@
 #include "board/nodes/node_lock.h"
 #include "board/session/system_log.h"
 #include "board/users/user_base.h"
+#include "platform/time_format.h"
 #include "sysop/answers_export.h"
 #include "sysop/problems.h"
 
@@ -30,12 +31,9 @@ enum class ListFormat { kText, kCsv, kJson, kJsonLines };
 
 // The board's local time, as the log and `who` show it.
 std::string LocalTime(int64_t seconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  char text[32] = "";
-  if (seconds > 0 && ::localtime_r(&t, &local) != nullptr)
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
+  if (seconds <= 0) return "";
+  return platform::FormatLocalTime(static_cast<std::time_t>(seconds),
+                                   "%Y-%m-%d %H:%M:%S");
 }
 
 // The first second of the board's local day.

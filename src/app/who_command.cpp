@@ -9,6 +9,7 @@
 #include "board/common/text_for_sysop.h"
 #include "board/nodes/node_lock.h"
 #include "platform/text_file.h"
+#include "platform/time_format.h"
 
 namespace nuvarion::app {
 
@@ -26,13 +27,11 @@ std::string Printable(std::string note) {
 }
 
 std::string Since(long long seconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  char text[32] = "?";
-  if (seconds > 0 && ::localtime_r(&t, &local) != nullptr) {
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-  }
-  return text;
+  const std::string text =
+      seconds > 0 ? platform::FormatLocalTime(static_cast<std::time_t>(seconds),
+                                              "%Y-%m-%d %H:%M")
+                  : "";
+  return text.empty() ? "?" : text;
 }
 
 }  // namespace

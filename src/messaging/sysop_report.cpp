@@ -7,6 +7,7 @@
 #include "module_base/choose_ini.h"
 #include "module_base/formats.h"
 #include "module_base/screen.h"
+#include "platform/letter_case.h"
 #include "platform/text_file.h"
 
 namespace nuvarion {
@@ -28,12 +29,10 @@ void ShowFailure(const char* first, const char* second) {
 
 void ShowAborted(const char* reason) { ShowFailure(reason, "Aborting\n\n"); }
 
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
 }  // namespace
 
 ReportPostKind ReportPostKindOf(std::string_view msgtype) {
-  const char kind = msgtype.empty() ? '\0' : UpperAscii(msgtype[0]);
+  const char kind = msgtype.empty() ? '\0' : platform::AsciiUpper(msgtype[0]);
   if (kind == 'E') return ReportPostKind::kMessage;
   if (kind == 'N') return ReportPostKind::kNetmail;
   return ReportPostKind::kNone;

@@ -40,7 +40,8 @@ enum class FileKind {
 struct FileInfo {
   FileKind kind = FileKind::kNone;
   off_t size = 0;
-  std::int64_t modified = 0;  // seconds since the epoch
+  std::int64_t modified = 0;     // seconds since the epoch
+  std::int64_t modified_ns = 0;  // and nanoseconds within that second
   // Two names denote one file when both are equal.
   std::uint64_t device = 0;
   std::uint64_t inode = 0;

@@ -27,6 +27,7 @@ void Fill(const struct stat& st, FileInfo& info) {
   info.kind = KindOf(st.st_mode);
   info.size = st.st_size;
   info.modified = st.st_mtime;
+  info.modified_ns = st.st_mtim.tv_nsec;
   info.device = st.st_dev;
   info.inode = st.st_ino;
 }

@@ -1,7 +1,6 @@
 #include "questionnaire/question_sets.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "account/handoffs.h"
@@ -9,6 +8,7 @@
 #include "module_base/choose_ini.h"
 #include "module_base/screen.h"
 #include "platform/decimal.h"
+#include "platform/letter_case.h"
 #include "questionnaire/profile.h"
 #include "questionnaire/report.h"
 
@@ -41,8 +41,7 @@ void Ask(Question& q, int mode) {
 }  // namespace
 
 ForceRule ForceRuleOf(std::string_view value) {
-  const int first =
-      value.empty() ? 0 : std::toupper(static_cast<unsigned char>(value[0]));
+  const char first = value.empty() ? '\0' : platform::AsciiUpper(value[0]);
   if (first == 'N') return ForceRule::kAskOnce;
   if (first == 'Y') return ForceRule::kUntilAnswered;
   return ForceRule::kNotAsked;

@@ -1,9 +1,8 @@
 #include "session/logon_welcome.h"
 
-#include <sys/stat.h>
-
 #include "board/common/text_from_sysop.h"
 #include "board/config/ini_file.h"
+#include "board/messages/jam/base_exists.h"
 #include "board/messages/jam/jam_base.h"
 #include "board/messages/message_text.h"
 #include "board/users/user_base.h"
@@ -71,9 +70,7 @@ std::string LastWelcome(const board::BoardConfig& config,
   if (area_text == nullptr) return "";
   const board::AreaConfig* area =
       config.FindArea(platform::DecimalValue(*area_text));
-  struct stat st;
-  if (area == nullptr || ::stat((area->base + ".jhr").c_str(), &st) != 0)
-    return "";
+  if (area == nullptr || !board::jam::BaseExists(area->base)) return "";
   board::jam::BaseReader reader;
   std::string error;
   if (!reader.Open(

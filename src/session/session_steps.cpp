@@ -22,6 +22,8 @@
 #include "board/terminal/open_caller_io.h"
 #include "board/users/name_patterns.h"
 #include "host/host.h"
+#include "platform/env.h"
+#include "platform/time_format.h"
 #include "run/run_module.h"
 #include "session/logon_languages.h"
 #include "session/logon_welcome.h"
@@ -30,9 +32,8 @@ namespace nuvarion::session {
 namespace {
 
 host::DateRecord Today() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  ::localtime_r(&now, &tm);
+  const std::tm tm = platform::LocalTimeOf(platform::CurrentEnv().NowSeconds())
+                         .value_or(std::tm{});
   host::DateRecord d;
   d.day = static_cast<uint8_t>(tm.tm_mday);
   d.month = static_cast<uint8_t>(tm.tm_mon + 1);
@@ -88,7 +89,8 @@ bool OpenBoard(const SessionOptions& opt, OpenedBoard& board,
   board.node = board.node_lock.node();
 
   board.work_dir = board.dir + "node" + std::to_string(board.node) + "/";
-  if (::mkdir(board.work_dir.c_str(), 0755) != 0 && errno != EEXIST) {
+  if (platform::CurrentEnv().MakeDir(board.work_dir, 0755) != 0 &&
+      errno != EEXIST) {
     error = "cannot create " + board.work_dir + ": " + std::strerror(errno);
     return false;
   }
@@ -139,7 +141,7 @@ void TellCallerTurnedAway(const SessionOptions& opt, const std::string& line) {
   char drain[512];
   for (int waited = 0; waited < 20; ++waited) {  // a second at most
     pollfd p{in, POLLIN, 0};
-    if (::poll(&p, 1, 50) < 0) return;
+    if (platform::CurrentEnv().Poll(&p, 1, 50) < 0) return;
     if ((p.revents & POLLIN) && ::read(in, drain, sizeof drain) <= 0) return;
     if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return;
   }
@@ -260,7 +262,7 @@ CallerOutcome FindOrMakeCaller(const SessionOptions& opt,
     user.SetLevel(static_cast<int16_t>(opt.new_level));
     board::MarkTwoDigitYears(user);
     user.SetLong(host::UserRecord::kFirstCallOffset,
-                 static_cast<uint32_t>(std::time(nullptr)));
+                 static_cast<uint32_t>(platform::CurrentEnv().NowSeconds()));
     user.SetLanguage(language);
     // The record is made now, under the user base's lock: a caller on
     // another node who chose the same new name meanwhile keeps it, and a
@@ -299,7 +301,7 @@ CallerOutcome FindOrMakeCaller(const SessionOptions& opt,
   }
   if (opt.language_given) user.SetLanguage(language);
   user.SetLong(host::UserRecord::kLastCallOffset,
-               static_cast<uint32_t>(std::time(nullptr)));
+               static_cast<uint32_t>(platform::CurrentEnv().NowSeconds()));
   user.SetLong(host::UserRecord::kCallsOffset,
                user.Long(host::UserRecord::kCallsOffset) + 1);
   return CallerOutcome::kReady;

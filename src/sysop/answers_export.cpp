@@ -1,7 +1,5 @@
 #include "sysop/answers_export.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -10,6 +8,7 @@
 #include "board/common/calendar.h"
 #include "board/common/cp437.h"
 #include "board/common/text_for_sysop.h"
+#include "board/messages/jam/base_exists.h"
 #include "board/messages/jam/jam_base.h"
 #include "sysop/problems.h"
 #include "sysop/report_body.h"
@@ -113,18 +112,14 @@ class StampText {
   std::string date_;
 };
 
-bool BaseExists(const std::string& base) {
-  struct stat st;
-  return ::stat((base + ".jhr").c_str(), &st) == 0 || errno != ENOENT;
-}
-
 bool ExportArea(const board::AreaConfig& area,
                 std::chrono::milliseconds lock_wait, const AnswerFilter& filter,
                 const std::function<void(const AnswerRow&)>& sink,
                 std::vector<std::string>& notes,
                 const std::function<void(const AnswerRow&)>& on_report) {
   const std::string where = "area " + std::to_string(area.number);
-  if (!BaseExists(area.base)) return true;  // nothing posted there yet
+  if (!board::jam::BaseExists(area.base))
+    return true;  // nothing posted there yet
   board::jam::BaseReader reader;
   std::string error;
   if (!reader.Open(area.base, error, platform::LockWait{lock_wait, nullptr})) {

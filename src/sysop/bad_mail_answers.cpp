@@ -1,7 +1,5 @@
 #include "sysop/bad_mail_answers.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -12,6 +10,8 @@
 #include "board/messages/bad_mail.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
+#include "platform/file_names.h"
+#include "platform/time_format.h"
 
 namespace nuvarion::sysop {
 namespace {
@@ -128,13 +128,10 @@ std::string KeptDate(const std::string& name, const std::string& path) {
            name.substr(6, 2) + " " + name.substr(9, 2) + ":" +
            name.substr(11, 2) + ":" + name.substr(13, 2);
   }
-  struct stat st;
-  std::tm tm{};
-  if (::stat(path.c_str(), &st) != 0) return "";
-  ::localtime_r(&st.st_mtime, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-  return buf;
+  const platform::FileInfo info = platform::StatOf(path);
+  if (info.kind == platform::FileKind::kNone) return "";
+  return platform::FormatLocalTime(static_cast<std::time_t>(info.modified),
+                                   "%Y-%m-%d %H:%M:%S");
 }
 
 }  // namespace
@@ -181,7 +178,8 @@ bool ReadBadMailApplications(const board::BoardConfig& board,
   // process id in the name says nothing of the order.
   struct Found {
     Application a;
-    timespec written{};
+    std::int64_t written = 0;  // the file's last change, for ties
+    std::int64_t written_ns = 0;
   };
   std::vector<Found> found;
   for (const std::string& name : names) {
@@ -209,16 +207,14 @@ bool ReadBadMailApplications(const board::BoardConfig& board,
     a.file = shown + name;
     if (!since.empty() && a.date.substr(0, 10) < since) continue;
     if (filter.area != 0 && a.area != 0 && a.area != filter.area) continue;
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    found.push_back(Found{std::move(a), st.st_mtim});
+    const platform::FileInfo info = platform::StatOf(path);
+    found.push_back(Found{std::move(a), info.modified, info.modified_ns});
   }
   std::stable_sort(found.begin(), found.end(),
                    [](const Found& x, const Found& y) {
                      if (x.a.date != y.a.date) return x.a.date < y.a.date;
-                     if (x.written.tv_sec != y.written.tv_sec)
-                       return x.written.tv_sec < y.written.tv_sec;
-                     return x.written.tv_nsec < y.written.tv_nsec;
+                     if (x.written != y.written) return x.written < y.written;
+                     return x.written_ns < y.written_ns;
                    });
   for (Found& f : found) out.push_back(std::move(f.a));
   return ok;

@@ -13,6 +13,8 @@
 #include "board/config/board_keys.h"
 #include "platform/decimal.h"
 #include "platform/dos_path.h"
+#include "platform/executable.h"
+#include "platform/file_names.h"
 #include "sysop/check_context.h"
 #include "sysop/key_index.h"
 
@@ -23,11 +25,6 @@ using board::BoardKey;
 using board::BoardSection;
 
 constexpr char kBoardIni[] = "board.ini";
-
-bool IsDirectory(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // The section a header is meant to be, by the board's rules or near them.
 struct SectionGuess {
@@ -269,17 +266,11 @@ std::string Normal(const std::string& path_in) {
 // (a link, or names that differ in letter case only).
 bool SameBase(const std::string& a, const std::string& b) {
   if (Normal(a) == Normal(b)) return true;
-  struct stat sa, sb;
-  return ::stat(platform::ResolveExisting(a + ".jhr").c_str(), &sa) == 0 &&
-         ::stat(platform::ResolveExisting(b + ".jhr").c_str(), &sb) == 0 &&
-         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return platform::SameFile(platform::ResolveExisting(a + ".jhr"),
+                            platform::ResolveExisting(b + ".jhr"));
 }
 
-bool IsExecutableFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-         ::access(path.c_str(), X_OK) == 0;
-}
+using platform::IsExecutableFile;
 
 }  // namespace
 
@@ -289,14 +280,14 @@ void CheckBoardPlaces(CheckContext& ctx, const board::IniFile& ini) {
 
   const std::string log = platform::ToPosix(b.log_path);
   const std::string log_dir = log.substr(0, log.rfind('/') + 1);
-  if (!IsDirectory(log_dir)) {
+  if (!platform::IsDirectory(log_dir)) {
     ctx.Add(Severity::kError, kBoardIni, BoardLine(ini, k::kLog), k::kLog.name,
             "Log " + Utf8(ctx.Shown(b.log_path)) + ": there is no folder " +
                 Utf8(ctx.Shown(log_dir)) +
                 ", so the log cannot be written and every log line goes to "
                 "standard "
                 "error.");
-  } else if (IsDirectory(log)) {
+  } else if (platform::IsDirectory(log)) {
     ctx.Add(Severity::kError, kBoardIni, BoardLine(ini, k::kLog), k::kLog.name,
             "Log " + Utf8(ctx.Shown(b.log_path)) +
                 " is a folder, so every log line goes to standard error.");

@@ -1,7 +1,6 @@
 #include "sysop/config_check.h"
 
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -12,6 +11,7 @@
 #include "module_base/formats.h"
 #include "platform/decimal.h"
 #include "platform/dos_path.h"
+#include "platform/file_names.h"
 #include "sysop/check_context.h"
 #include "sysop/key_index.h"
 
@@ -105,15 +105,8 @@ bool NotANumber(std::string_view text) {
 
 namespace {
 
-bool IsRegularFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool IsDirectory(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+using platform::IsDirectory;
+using platform::IsRegularFile;
 
 bool EndsWithIni(std::string_view value) {
   return value.size() >= 4 &&

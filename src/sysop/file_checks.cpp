@@ -10,6 +10,7 @@
 #include "module_base/formats.h"
 #include "platform/decimal.h"
 #include "platform/dos_path.h"
+#include "platform/letter_case.h"
 #include "platform/text_file.h"
 #include "sysop/check_context.h"
 #include "sysop/template_scan.h"
@@ -103,8 +104,7 @@ void CheckTemplate(CheckContext& ctx, const std::string& shown,
     std::string text;
     switch (slip.kind) {
       case TemplateSlip::kNotACode: {
-        const char up = static_cast<char>(
-            std::toupper(static_cast<unsigned char>(slip.byte)));
+        const char up = platform::AsciiUpper(slip.byte);
         const bool lower_code =
             up != slip.byte && std::strchr(kTemplateCodes, up) != nullptr;
         text =

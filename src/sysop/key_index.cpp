@@ -4,13 +4,14 @@
 #include <cctype>
 #include <vector>
 
+#include "platform/letter_case.h"
+
 namespace nuvarion::sysop {
 namespace {
 
 std::string Lower(std::string_view s) {
   std::string out(s);
-  for (char& c : out)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : out) c = platform::AsciiLower(c);
   return out;
 }
 

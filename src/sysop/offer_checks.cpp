@@ -18,21 +18,15 @@
 #include "module_base/formats.h"
 #include "platform/dos_path.h"
 #include "platform/dos_wildcard.h"
+#include "platform/executable.h"
+#include "platform/file_names.h"
 #include "sysop/check_context.h"
 
 namespace nuvarion::sysop {
 namespace {
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 &&
-         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
+using platform::Exists;
+using platform::SameFile;
 
 std::string DirOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -146,11 +140,7 @@ void CheckOffer(CheckContext& ctx, const ConfigFile& f, const IniKey& key) {
   ctx.Add(Severity::kError, f.shown, f.Line(key.name), key.name, text);
 }
 
-bool IsExecutableFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-         ::access(path.c_str(), X_OK) == 0;
-}
+using platform::IsExecutableFile;
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/number.h"
+
 namespace nuvarion::board {
 namespace {
 
@@ -14,13 +16,9 @@ using std::chrono::year_month_day;
 
 // The digits text[from, from + count) as a number; -1 when one is no digit.
 int Digits(std::string_view text, size_t from, size_t count) {
-  int value = 0;
-  for (size_t i = from; i < from + count; ++i) {
-    const char c = text[i];
-    if (c < '0' || c > '9') return -1;
-    value = value * 10 + (c - '0');
-  }
-  return value;
+  const std::optional<long long> value =
+      platform::ParseNumber(text.substr(from, count), 0, 9999);
+  return value ? static_cast<int>(*value) : -1;
 }
 
 }  // namespace

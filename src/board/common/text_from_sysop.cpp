@@ -8,6 +8,7 @@
 
 #include "board/common/cp437.h"
 #include "platform/dos_path.h"
+#include "platform/file.h"
 #include "platform/text_file.h"
 
 namespace nuvarion::board {
@@ -48,15 +49,19 @@ bool Inside(const std::string& path, const std::string& dir) {
   return std::string_view(buf).substr(0, dir.size()) == dir;
 }
 
+// Through the file layer, so a FIFO or device named as a sysop's text is
+// refused at once instead of waited on.
 bool FileIsUtf8Text(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
+  platform::FileError failed;
+  const platform::File file = platform::OpenForReading(path, failed);
+  if (!file.is_open()) return false;
   Utf8TextDetector detector;
   char buf[65536];
-  size_t n;
+  ssize_t n;
   bool text_ended = false;
-  while (!text_ended && (n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    std::string_view piece(buf, n);
+  while (!text_ended &&
+         (n = platform::ReadSome(file, buf, sizeof buf, failed)) > 0) {
+    std::string_view piece(buf, static_cast<size_t>(n));
     const size_t z = piece.find(kCtrlZ);
     if (z != std::string_view::npos) {
       piece = piece.substr(0, z);
@@ -64,7 +69,6 @@ bool FileIsUtf8Text(const std::string& path) {
     }
     if (!detector.Feed(piece)) break;
   }
-  std::fclose(f);
   return detector.IsUtf8();
 }
 

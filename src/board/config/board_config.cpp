@@ -2,12 +2,30 @@
 
 #include <strings.h>
 
+#include <chrono>
+#include <climits>
+#include <optional>
+
 #include "board/config/board_keys.h"
 #include "board/config/ini_file.h"
 #include "platform/decimal.h"
+#include "platform/file.h"
+#include "platform/number.h"
 
 namespace nuvarion::board {
 namespace {
+
+constexpr int DigitsOf(const char* text) {
+  int value = 0;
+  for (; *text != '\0'; ++text) value = value * 10 + (*text - '0');
+  return value;
+}
+
+// board.ini's default wait, as `check` and the README show it, is the
+// board's one lock wait.
+static_assert(
+    std::chrono::seconds(DigitsOf(board_keys::kLockWaitSeconds.fallback)) ==
+    platform::kDefaultLockWait);
 
 std::string Absolute(const std::string& dir, const std::string& path) {
   if (!path.empty() && path[0] == '/') return path;
@@ -74,11 +92,13 @@ bool LoadBoardConfig(const std::string& dir_in, BoardConfig& out,
     return v ? *v : std::string(key.fallback);
   };
   cfg.sysop_name = get(k::kSysopName);
-  cfg.nodes = platform::DecimalValue(get(k::kNodes));
-  if (cfg.nodes < 1 || cfg.nodes > 999) {
+  const std::optional<long long> nodes =
+      platform::ParseNumber(get(k::kNodes), 1, 999);
+  if (!nodes) {
     error = path + ": Nodes must be a number from 1 to 999";
     return false;
   }
+  cfg.nodes = static_cast<int>(*nodes);
   cfg.log_path = Absolute(cfg.dir, get(k::kLog));
   cfg.text_dir = WithSlash(Absolute(cfg.dir, get(k::kTextDir)));
   std::string pex = Absolute(cfg.dir, get(k::kPexDir));
@@ -97,8 +117,9 @@ bool LoadBoardConfig(const std::string& dir_in, BoardConfig& out,
   for (const std::string& section : ini.Sections()) {
     if (!IsAreaSection(section)) continue;
     AreaConfig area;
-    area.number =
-        platform::DecimalValue(section.substr(kAreaSectionPrefix.size()));
+    const std::optional<long long> number = platform::ParseNumber(
+        section.substr(kAreaSectionPrefix.size()), 1, INT_MAX);
+    area.number = number ? static_cast<int>(*number) : 0;
     if (area.number <= 0) {
       error = path + ": [" + section + "] needs a positive area number";
       return false;

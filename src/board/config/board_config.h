@@ -13,8 +13,11 @@
 //   Base = msgbase/sysop        ; JAM base path without extension
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
+
+#include "platform/file.h"
 
 namespace nuvarion::board {
 
@@ -40,7 +43,10 @@ struct BoardConfig {
   int idle_seconds = 300;  // inactivity limit for a caller
   // The deadline of every lock wait (JAM bases, MSGID serials, the user
   // base's busy timeout). Never negative; 0 means one try, no wait.
-  int lock_wait_seconds = 30;
+  int lock_wait_seconds =
+      static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(
+                           platform::kDefaultLockWait)
+                           .count());
   // New callers one address may make at --logon in an hour; 0: no limit.
   int new_callers_per_hour = 3;
   // The file of name patterns --logon turns away (absolute); "" for none.

@@ -54,6 +54,10 @@ TEST(BoardConfig, AreasAndErrors) {
     const char* says;
   } bad[] = {
       {"[Board]\nNodes=0\n", "Nodes"},
+      {"[Board]\nNodes=1000\n", "Nodes"},
+      {"[Board]\nNodes=2x\n", "Nodes"},  // no number is read from its head
+      {"[Board]\nNodes=-2\n", "Nodes"},
+      {"[Area 1x]\nBase=x\n", "area number"},
       {"[Area 1]\nKind=remote\nBase=x\n", "Kind"},
       {"[Area 1]\nKind=local\n", "no Base"},
       {"[Area x]\nBase=x\n", "area number"},

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "board/config/board_config.h"
+#include "platform/env.h"
 #include "platform/file.h"
+#include "platform/file_names.h"
 #include "platform/line_ends.h"
 
 namespace nuvarion::board {
@@ -311,7 +313,8 @@ std::string Dos(const std::string& text) {
 }
 
 bool MakeDir(const std::string& path, std::string& error) {
-  if (::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST) return true;
+  if (platform::CurrentEnv().MakeDir(path, 0755) == 0 || errno == EEXIST)
+    return true;
   error = "cannot create " + path + ": " + std::strerror(errno);
   return false;
 }
@@ -341,8 +344,7 @@ bool LayOutDemoBoard(const std::string& dir_in, std::string& error) {
   }
   const std::string dir = std::string(real) + "/";
   if (!board::AcceptBoardDir(dir, error)) return false;
-  struct stat st;
-  if (::stat((dir + "board.ini").c_str(), &st) == 0) {
+  if (platform::Exists(dir + "board.ini")) {
     error = dir + " already holds a board (board.ini exists)";
     return false;
   }

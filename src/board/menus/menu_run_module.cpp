@@ -1,7 +1,6 @@
 // Menu function 60: runs a companion module as a program of its own and
 // waits for it.
 #include <errno.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -17,6 +16,8 @@
 #include "board/programs/caller_program.h"
 #include "board/programs/drop_files.h"
 #include "platform/dos_path.h"
+#include "platform/executable.h"
+#include "platform/time_format.h"
 
 namespace nuvarion::board {
 namespace {
@@ -36,11 +37,7 @@ std::vector<std::string> SplitOnBlanks(std::string_view text) {
   return words;
 }
 
-bool IsExecutableFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-         ::access(path.c_str(), X_OK) == 0;
-}
+using platform::IsExecutableFile;
 
 // A name with a separator is a path; a bare name is a module in the PEX
 // directory, with or without .PEX. "" when there is no such file.
@@ -87,12 +84,11 @@ std::vector<std::string> ModuleWords(const BoardConfig& config,
 
 std::string MonthDayYear(time_t t) {
   if (t == 0) return "00/00/00";
-  tm local{};
-  ::localtime_r(&t, &local);
-  char text[40];
-  std::snprintf(text, sizeof text, "%02d/%02d/%02d", local.tm_mon + 1,
-                local.tm_mday, local.tm_year % 100);
-  return text;
+    // The drop file's date is MM/DD/YY: two year digits are its format.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-y2k"
+  return platform::FormatLocalTime(t, "%m/%d/%y");
+#pragma GCC diagnostic pop
 }
 
 // The board keeps no time limit for a call; a door is told a day.

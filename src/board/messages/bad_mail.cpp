@@ -1,15 +1,16 @@
 #include "board/messages/bad_mail.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
+#include "platform/env.h"
 #include "platform/file.h"
+#include "platform/file_names.h"
+#include "platform/time_format.h"
 
 namespace nuvarion::board {
 
@@ -17,15 +18,12 @@ bool KeepBadMail(const std::string& dir_in, const std::string& contents,
                  std::string& path, std::string& error, const char* extension) {
   std::string dir = dir_in;
   if (dir.empty() || dir.back() != '/') dir += '/';
-  if (::mkdir(dir.c_str(), 0775) != 0 && errno != EEXIST) {
+  if (platform::CurrentEnv().MakeDir(dir, 0775) != 0 && errno != EEXIST) {
     error = "cannot make " + dir + ": " + std::strerror(errno);
     return false;
   }
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  ::localtime_r(&now, &tm);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  const std::string stamp = platform::FormatLocalTime(
+      platform::CurrentEnv().NowSeconds(), "%Y%m%d-%H%M%S");
   // Time, process and a counter: O_EXCL settles any remaining clash.
   for (int n = 1; n < 1000; ++n) {
     path = dir + stamp + "-" + std::to_string(::getpid()) + "-" +
@@ -39,7 +37,8 @@ bool KeepBadMail(const std::string& dir_in, const std::string& contents,
                     platform::Sync(file, failed) && file.Close(failed);
     if (ok) return true;
     error = "cannot write " + path + ": " + std::strerror(failed.code);
-    ::unlink(path.c_str());
+    platform::FileError ignored;  // the write's failure is what counts
+    platform::RemoveFile(path, ignored);
     return false;
   }
   error = "cannot create a file in " + dir + ": " + std::strerror(errno);

@@ -11,8 +11,10 @@
 #include "board/messages/bad_mail.h"
 #include "board/messages/jam/jam_format.h"
 #include "board/messages/msgid_serial.h"
+#include "platform/env.h"
 #include "platform/line_ends.h"
 #include "platform/text_file.h"
+#include "platform/time_format.h"
 
 namespace nuvarion::board {
 namespace {
@@ -23,18 +25,9 @@ constexpr std::string_view kReportSubject = "New User";
 
 // The local time stamp JAM stores and the zone it lies in, "+HHMM"/"-HHMM".
 void LocalStamp(uint32_t& stamp, std::string& tzutc) {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  ::localtime_r(&now, &tm);
-  stamp = static_cast<uint32_t>(now + tm.tm_gmtoff);
-  long off = tm.tm_gmtoff / 60;
-  const char sign = off < 0 ? '-' : '+';
-  if (off < 0) off = -off;
-  const int hours = static_cast<int>(off / 60 % 100);
-  const int minutes = static_cast<int>(off % 60);
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%c%02d%02d", sign, hours, minutes);
-  tzutc = buf;
+  const std::time_t now = platform::CurrentEnv().NowSeconds();
+  stamp = platform::LocalStampOf(now);
+  tzutc = platform::ZoneOffsetOf(now);
 }
 
 // MSGTMP as JAM keeps a text, in blocks: read as a DOS text file (CR LF

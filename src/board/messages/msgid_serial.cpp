@@ -3,8 +3,8 @@
 #include <fcntl.h>
 
 #include <chrono>
-#include <ctime>
 
+#include "platform/env.h"
 #include "platform/file.h"
 
 namespace nuvarion::board {
@@ -32,7 +32,8 @@ bool NextMsgIdSerial(const std::string& path, uint32_t& serial,
   const uint32_t last =
       b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
   uint32_t next = last + 1;
-  const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+  const uint32_t now =
+      static_cast<uint32_t>(platform::CurrentEnv().NowSeconds());
   if (next < now) next = now;
   for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(next >> (8 * i));
   if (!platform::WriteAt(file, 0,

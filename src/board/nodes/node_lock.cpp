@@ -1,14 +1,13 @@
 #include "board/nodes/node_lock.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <utility>
+
+#include "platform/env.h"
 
 namespace nuvarion::board {
 namespace {
@@ -43,7 +42,8 @@ void WriteHolder(const platform::File& file, std::string_view name,
   line += '\t' + std::to_string(since) + '\n';
   platform::FileError failed;
   // What `who` shows is a courtesy: a failed write keeps the node all the same.
-  if (::ftruncate(file.fd(), 0) == 0) platform::WriteAt(file, 0, line, failed);
+  if (platform::CurrentEnv().Truncate(file.fd(), 0) == 0)
+    platform::WriteAt(file, 0, line, failed);
 }
 
 }  // namespace
@@ -87,7 +87,7 @@ bool NodeLock::InUse(const std::string& board_dir, int node) {
 bool NodeLock::Acquire(const std::string& board_dir, int nodes, int requested,
                        std::string& error) {
   const std::string dir = board_dir + "nodes";
-  if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
+  if (platform::CurrentEnv().MakeDir(dir, 0755) != 0 && errno != EEXIST) {
     error = "cannot create " + dir + ": " + std::strerror(errno);
     return false;
   }
@@ -105,7 +105,7 @@ bool NodeLock::Acquire(const std::string& board_dir, int nodes, int requested,
     if (file.is_open()) {
       file_ = std::move(file);
       node_ = n;
-      since_ = static_cast<long long>(std::time(nullptr));
+      since_ = static_cast<long long>(platform::CurrentEnv().NowSeconds());
       WriteHolder(file_, "", since_);
       return true;
     }

@@ -5,6 +5,7 @@
 
 #include "board/programs/drop_file_layout.h"
 #include "platform/file.h"
+#include "platform/number.h"
 
 namespace nuvarion::board {
 namespace {
@@ -40,15 +41,10 @@ std::vector<std::string> SplitLines(std::string_view text) {
 }
 
 std::optional<long> Number(std::string_view s, long low, long high) {
-  s = Trimmed(s);
-  if (s.empty() || s.size() > 9) return std::nullopt;
-  long n = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + (c - '0');
-  }
-  if (n < low || n > high) return std::nullopt;
-  return n;
+  const std::optional<long long> n =
+      platform::ParseNumber(Trimmed(s), low, high);
+  if (!n) return std::nullopt;
+  return static_cast<long>(*n);
 }
 
 // "COM0" to "COM99", with the colon DOOR.SYS gives it.

@@ -1,12 +1,11 @@
 #include "board/programs/drop_files.h"
 
-#include <unistd.h>
-
 #include <utility>
 #include <vector>
 
 #include "board/programs/drop_file_layout.h"
 #include "platform/file.h"
+#include "platform/file_names.h"
 
 namespace nuvarion::board {
 namespace {
@@ -104,7 +103,8 @@ bool WriteDropFiles(const std::string& dir, const DropFileCaller& caller,
 
 void RemoveDropFiles(const std::string& dir) {
   for (const char* name : {kDoorSysName, kDoor32SysName}) {
-    ::unlink((dir + name).c_str());
+    platform::FileError ignored;  // a drop file not there is no fault
+    platform::RemoveFile(dir + name, ignored);
   }
 }
 

@@ -1,13 +1,13 @@
 #include "board/session/board_host.h"
 
-#include <sys/stat.h>
-#include <time.h>
-
 #include <cerrno>
 
 #include "board/menus/menu.h"
 #include "board/messages/message_areas.h"
 #include "platform/dos_path.h"
+#include "platform/env.h"
+#include "platform/file_names.h"
+#include "platform/link_names.h"
 #include "platform/text_file.h"
 
 namespace nuvarion::board {
@@ -58,16 +58,19 @@ int BoardHost::ReadIni(std::string_view path, std::string_view key,
   if (key.empty()) return 0;
   const std::string file =
       platform::ResolveExisting(std::string(path) + ".INI");
-  struct stat st;
-  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  const platform::FileInfo info = platform::StatOf(file);
+  if (info.kind != platform::FileKind::kRegular) return 0;
   CachedIni& cached = ini_cache_[file];
-  const long long mtime =
-      static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL +
-      st.st_mtim.tv_nsec;
-  if (cached.mtime_ns != mtime || cached.size != st.st_size) {
+  // A file replaced (an editor's save, an atomic write) is a new inode.
+  if (cached.modified != info.modified ||
+      cached.modified_ns != info.modified_ns || cached.size != info.size ||
+      cached.inode != info.inode || cached.device != info.device) {
     if (!IniFile::Load(file, cached.ini)) return 0;
-    cached.mtime_ns = mtime;
-    cached.size = st.st_size;
+    cached.modified = info.modified;
+    cached.modified_ns = info.modified_ns;
+    cached.size = info.size;
+    cached.inode = info.inode;
+    cached.device = info.device;
   }
   const std::string* found = cached.ini.Find(key);
   if (found == nullptr) return 0;
@@ -75,22 +78,13 @@ int BoardHost::ReadIni(std::string_view path, std::string_view key,
   return 1;
 }
 
-namespace {
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
-}  // namespace
-
 void BoardHost::NoteReportFile() {
-  report_file_seen_ = Exists(work_dir_ + "NUVARION.TMP");
+  report_file_seen_ = platform::NameTaken(work_dir_ + "NUVARION.TMP");
 }
 
 bool BoardHost::PostIsReport() {
   const bool is_report =
-      report_file_seen_ && !Exists(work_dir_ + "NUVARION.TMP");
+      report_file_seen_ && !platform::NameTaken(work_dir_ + "NUVARION.TMP");
   report_file_seen_ = false;
   return is_report;
 }
@@ -186,18 +180,13 @@ void BoardHost::Pause(uint32_t seconds) {
   NoteReportFile();
   if (options_.fast || seconds == 0) return;
   FlushOutput();
-  timespec ts{static_cast<time_t>(seconds), 0};
-  while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-  }
+  platform::CurrentEnv().SleepFor(std::chrono::seconds(seconds));
 }
 
 void BoardHost::Delay(uint32_t milliseconds) {
   if (options_.fast || milliseconds == 0) return;
   FlushOutput();
-  timespec ts{static_cast<time_t>(milliseconds / 1000),
-              static_cast<long>(milliseconds % 1000) * 1000000L};
-  while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-  }
+  platform::CurrentEnv().SleepFor(std::chrono::milliseconds(milliseconds));
 }
 
 void BoardHost::LevelChanged() {

@@ -24,6 +24,9 @@
 // and the module ends as on a lost carrier.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -114,8 +117,11 @@ class BoardHost : public host::HostServices {
   Options options_;
   std::unique_ptr<MessageAreas> areas_;
   struct CachedIni {
-    long long mtime_ns = 0;
-    long long size = 0;
+    std::int64_t modified = 0;
+    std::int64_t modified_ns = 0;
+    off_t size = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t device = 0;
     IniFile ini;
   };
   std::map<std::string, CachedIni> ini_cache_;

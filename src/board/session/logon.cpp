@@ -1,9 +1,8 @@
 #include "board/session/logon.h"
 
-#include <ctime>
-#include <thread>
-
 #include "board/users/password.h"
+#include "platform/env.h"
+#include "platform/number.h"
 
 namespace nuvarion::board {
 namespace {
@@ -42,7 +41,7 @@ bool CheckPassword(CallerIo& io, const std::string& hash,
     io.Flush();
     // Slows a caller who tries password after password.
     if (rules.wrong_password_pause.count() > 0)
-      std::this_thread::sleep_for(rules.wrong_password_pause);
+      platform::CurrentEnv().SleepFor(rules.wrong_password_pause);
   }
   return false;
 }
@@ -197,9 +196,9 @@ std::string ChooseLanguage(CallerIo& io,
                                                          : 3,
                                            kModeDigits);
     if (typed.empty()) return "";
-    const int n = std::stoi(typed);
+    const std::optional<long long> n = platform::ParseNumber(typed, 1, count);
     if (n == 1) return "";
-    if (n >= 2 && n <= count) return languages[static_cast<size_t>(n - 2)];
+    if (n) return languages[static_cast<size_t>(*n - 2)];
     io.Write("\x01Please type a number from 1 to " + std::to_string(count) +
              ".\x07\n");
   }
@@ -244,7 +243,8 @@ LogonResult Logon(CallerIo& io, const UserBase& users, const LogonRules& rules,
     }
     if (rules.new_callers_per_hour > 0 && !rules.address.empty()) {
       const int64_t now =
-          rules.now ? rules.now() : static_cast<int64_t>(std::time(nullptr));
+          rules.now ? rules.now()
+                    : static_cast<int64_t>(platform::CurrentEnv().NowSeconds());
       int made = 0;
       if (!users.CountNewCallers(rules.address, now - 3600, made, error)) {
         io.Write("\n\x01The board cannot take callers now.\x07\n");

@@ -40,7 +40,7 @@ struct LogonRules {
   int new_callers_per_hour = 3;          // per address; 0: no limit
   std::string address;                   // the caller's; "" unknown (no limit)
   std::chrono::milliseconds wrong_password_pause{2000};
-  std::function<int64_t()> now;  // seconds since 1970; time() if unset
+  std::function<int64_t()> now;  // seconds since 1970; the Env's clock if unset
   // The welcome message a registered caller was sent (code page 437, '\n'
   // line ends, no control bytes), shown when they log on; "" for none.
   std::function<std::string(const host::UserRecord&)> welcome;

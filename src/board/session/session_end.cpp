@@ -1,9 +1,8 @@
 #include "board/session/session_end.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "board/messages/bad_mail.h"
+#include "platform/file_names.h"
+#include "platform/link_names.h"
 #include "platform/text_file.h"
 
 namespace nuvarion::board {
@@ -13,9 +12,11 @@ constexpr char kReportFile[] = "NUVARION.TMP";
 
 // Only a file the module made is the board's to clear: a link or a folder
 // in its place is the sysop's and stays.
-bool IsPlainFile(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+using platform::IsPlainFile;
+
+bool Removed(const std::string& path) {
+  platform::FileError ignored;
+  return platform::RemoveFile(path, ignored);
 }
 
 std::string Heading(const SessionEnd& end, const char* what) {
@@ -45,7 +46,7 @@ bool KeepLeftReport(const BoardConfig& config, const SessionEnd& end,
         " overwrites them");
     return false;
   }
-  ::unlink(report.c_str());
+  Removed(report);
   log("board: the answers of " + end.caller +
       " that were not delivered are kept in " + path);
   kept = true;
@@ -57,7 +58,7 @@ bool KeepLeftReport(const BoardConfig& config, const SessionEnd& end,
 void SettleSession(const BoardConfig& config, const SessionEnd& end,
                    const std::function<void(const std::string&)>& log) {
   const std::string note = config.dir + "userdoes." + std::to_string(end.node);
-  if (IsPlainFile(note) && ::unlink(note.c_str()) == 0) {
+  if (IsPlainFile(note) && Removed(note)) {
     log("board: node " + std::to_string(end.node) +
         " is free again; its activity note is removed");
   }
@@ -87,7 +88,7 @@ void SettleLeftovers(const BoardConfig& config, int node,
   bool kept = false;
   KeepLeftReport(config, dead, kept, log);
   const std::string note = config.dir + "userdoes." + std::to_string(node);
-  if (IsPlainFile(note) && ::unlink(note.c_str()) == 0) {
+  if (IsPlainFile(note) && Removed(note)) {
     log("board: node " + std::to_string(node) +
         " was left by a session that died; its activity note is removed");
   }

@@ -4,21 +4,19 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "board/common/text_for_sysop.h"
+#include "platform/env.h"
 #include "platform/file.h"
+#include "platform/time_format.h"
 
 namespace nuvarion::board {
 
 bool SystemLog::Write(std::string_view text) {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  ::localtime_r(&now, &tm);
-  char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d node %d  ",
-                tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                tm.tm_min, tm.tm_sec, node_);
+  const std::string stamp =
+      platform::FormatLocalTime(platform::CurrentEnv().NowSeconds(),
+                                "%Y-%m-%d %H:%M:%S node ") +
+      std::to_string(node_) + "  ";
   std::string one_line(text);
   for (char& c : one_line) {
     if (c == '\n' || c == '\r') c = ' ';

@@ -1,8 +1,6 @@
 #include "board/users/user_base.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -10,7 +8,10 @@
 
 #include "board/common/cp437_case.h"
 #include "board/users/record_file.h"
+#include "platform/env.h"
 #include "platform/file.h"
+#include "platform/file_names.h"
+#include "platform/link_names.h"
 
 namespace nuvarion::board {
 namespace {
@@ -98,11 +99,11 @@ bool CheckFiles(const std::string& path, std::string& error) {
     return false;
   }
   for (const char* side : {"-wal", "-journal", "-shm"}) {
-    struct stat st;
-    if (::lstat((path + side).c_str(), &st) != 0) continue;
-    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+    const platform::FileKind kind = platform::NameStatOf(path + side).kind;
+    if (kind == platform::FileKind::kFifo ||
+        kind == platform::FileKind::kSocket) {
       error = path + side + " cannot be written: it is " +
-              (S_ISFIFO(st.st_mode) ? "a FIFO" : "a socket");
+              (kind == platform::FileKind::kFifo ? "a FIFO" : "a socket");
       return false;
     }
   }
@@ -185,14 +186,15 @@ bool UserBase::Open(std::string& error,
   // Nodes opening a new base at once race to switch it to WAL and to make
   // the table; SQLite answers the loser at once with "locked" there rather
   // than waiting, so the setup is tried again until the wait is up.
-  const auto deadline = std::chrono::steady_clock::now() + busy_timeout;
+  platform::Env& env = platform::CurrentEnv();
+  const auto deadline = env.Monotonic() + busy_timeout;
   for (;;) {
     const int rc = SetUp(why);
     if (rc == SQLITE_OK) break;
     if ((rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED)
       return fail(why);
-    if (std::chrono::steady_clock::now() >= deadline) return fail(why);
-    ::usleep(5000);
+    if (env.Monotonic() >= deadline) return fail(why);
+    env.SleepFor(std::chrono::milliseconds(5));
   }
   find_ = db_.Prepare(kFind, why);
   if (find_.is_prepared()) upsert_ = db_.Prepare(kUpsert, why);
@@ -485,15 +487,14 @@ bool UserBase::ImportLocked(const std::string& file, bool replace,
 
 bool UserBase::ImportOldBase(std::string& error) const {
   const std::string old = dir_ + "users.dat";
-  struct stat st;
-  if (::lstat(old.c_str(), &st) != 0) return true;  // nothing to import
+  if (!platform::NameTaken(old)) return true;  // nothing to import
   std::string why;
   if (!db_.Execute("BEGIN IMMEDIATE", why)) {
     error = "cannot import " + old + " into " + path_ + ": " + why;
     return false;
   }
   // Another node may have imported it while this one waited for the lock.
-  if (::lstat(old.c_str(), &st) != 0) return db_.Execute("COMMIT", why), true;
+  if (!platform::NameTaken(old)) return db_.Execute("COMMIT", why), true;
   ImportReport report;
   if (!ImportLocked(old, false, report, error) || !db_.Execute("COMMIT", why)) {
     if (error.empty()) error = why;
@@ -504,9 +505,10 @@ bool UserBase::ImportOldBase(std::string& error) const {
   // Committed first, renamed after: a crash between the two imports the
   // file again at the next start, and every record is then `same`.
   std::string done = old + ".imported";
-  for (int n = 2; ::lstat(done.c_str(), &st) == 0; ++n)
+  for (int n = 2; platform::NameTaken(done); ++n)
     done = old + ".imported." + std::to_string(n);
-  const bool renamed = ::rename(old.c_str(), done.c_str()) == 0;
+  platform::FileError rename_failed;
+  const bool renamed = platform::RenameFile(old, done, rename_failed);
   if (!notes_) return true;
   notes_("board: " + old + " imported into " + path_ + " (" +
          std::to_string(report.added) + " added" +
@@ -520,7 +522,7 @@ bool UserBase::ImportOldBase(std::string& error) const {
          ")" +
          (renamed ? "; the file is now " + done
                   : "; it cannot be renamed (" +
-                        std::string(std::strerror(errno)) + ")"));
+                        std::string(std::strerror(rename_failed.code)) + ")"));
   for (const std::string& refused : report.refused)
     notes_("board: " + old + ": " + refused + "; not imported");
   if (report.fragment > 0)

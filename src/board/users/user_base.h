@@ -25,10 +25,12 @@
 
 #include "board/users/sqlite_db.h"
 #include "host/records.h"
+#include "platform/file.h"
 
 namespace nuvarion::board {
 
-inline constexpr std::chrono::milliseconds kUserBaseBusyTimeout{30000};
+inline constexpr std::chrono::milliseconds kUserBaseBusyTimeout =
+    platform::kDefaultLockWait;
 
 // What an import did with the records of one file.
 struct ImportReport {

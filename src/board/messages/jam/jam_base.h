@@ -28,7 +28,8 @@ namespace nuvarion::board::jam {
 // How long a writer waits for the base's lock held by another writer or
 // reader, unless told otherwise; past it the append fails (and the board
 // keeps the post as bad mail).
-inline constexpr std::chrono::milliseconds kAppendLockWait{30000};
+inline constexpr std::chrono::milliseconds kAppendLockWait =
+    platform::kDefaultLockWait;
 
 struct AppendOptions {
   // Flush the three files to disk before the lock is released. Off only for

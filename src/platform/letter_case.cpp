@@ -1,8 +1,8 @@
-#include "board/common/cp437_case.h"
+#include "platform/letter_case.h"
 
 #include <cstdint>
 
-namespace nuvarion::board {
+namespace nuvarion::platform {
 namespace {
 
 struct CasePair {
@@ -25,7 +25,7 @@ constexpr CasePair kPairs[] = {
 }  // namespace
 
 char Cp437Upper(char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  if (AsciiUpper(c) != c) return AsciiUpper(c);
   for (const CasePair& p : kPairs) {
     if (static_cast<uint8_t>(c) == p.lower) return static_cast<char>(p.upper);
   }
@@ -33,11 +33,11 @@ char Cp437Upper(char c) {
 }
 
 char Cp437Lower(char c) {
-  if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+  if (AsciiLower(c) != c) return AsciiLower(c);
   for (const CasePair& p : kPairs) {
     if (static_cast<uint8_t>(c) == p.upper) return static_cast<char>(p.lower);
   }
   return c;
 }
 
-}  // namespace nuvarion::board
+}  // namespace nuvarion::platform
