@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 // The same pattern as the README's command, in ECMAScript spelling.
 const std::regex kRawCall(
-    R"re(\b(stat|lstat|open|fopen|opendir|mkdir|unlink|rename|remove|time|localtime|localtime_r|gmtime|gmtime_r|sleep|usleep|nanosleep)\s*\(|this_thread::sleep_for|steady_clock::now|system_clock::now)re");
+    R"re(\b(stat|lstat|open|fopen|opendir|mkdir|unlink|rename|remove|time|localtime|localtime_r|gmtime|gmtime_r|sleep|usleep|nanosleep|realpath|getcwd|chdir|chmod|mktime|readlink)\s*\(|this_thread::sleep_for|steady_clock::now|system_clock::now)re");
 
 bool IsTest(const std::string& name) {
   return name.size() > 9 && name.substr(name.size() - 9) == "_test.cpp";
@@ -60,7 +60,8 @@ TEST(RawCalls, PatternTellsRawCallsFromTheEnvs) {
         "::localtime_r(&t, &tm);", "usleep (5000);",
         "auto t = std::chrono::steady_clock::now();",
         "std::this_thread::sleep_for(pause);", "::rename(a, b)",
-        "std::FILE* f = std::fopen(path, \"rb\");"}) {
+        "std::FILE* f = std::fopen(path, \"rb\");",
+        "if (::chdir(dir.c_str()) != 0)", "::realpath(p, buf)"}) {
     EXPECT_TRUE(std::regex_search(std::string(raw), kRawCall)) << raw;
   }
   for (const char* clean :

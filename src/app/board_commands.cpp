@@ -17,6 +17,7 @@
 #include "board/config/board_config.h"
 #include "board/demo/demo_board.h"
 #include "board/users/user_base.h"
+#include "platform/file_names.h"
 #include "platform/temp_folder.h"
 #include "session/run_session.h"
 
@@ -254,10 +255,10 @@ int DemoCommand(int argc, char** argv) {
     return rc;
   }
   // Name this very program in the hints, wherever it was started from.
-  char self[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  const std::string prog =
-      n > 0 ? std::string(self, static_cast<size_t>(n)) : "nuvarion";
+  std::string prog;
+  if (platform::CurrentEnv().ReadLink("/proc/self/exe", prog) != 0 ||
+      prog.empty())
+    prog = "nuvarion";
   const char* p = prog.c_str();
   const char* d = dir.c_str();
   std::printf(

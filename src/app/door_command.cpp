@@ -17,6 +17,7 @@
 #include "board/common/cp437.h"
 #include "board/programs/drop_file_reader.h"
 #include "board/session/session_end.h"
+#include "platform/file_names.h"
 #include "session/session_steps.h"
 
 namespace nuvarion::app {
@@ -85,12 +86,12 @@ int Door::Run(const Arguments& args) {
   }
 
   // The board first, for its log: nothing of it is taken yet.
-  char real[PATH_MAX];
-  if (::realpath(dir->c_str(), real) == nullptr)
+  const std::string real = platform::RealPathOf(*dir);
+  if (real.empty())
     return Fail("cannot open board directory " + *dir + ": " +
                 std::strerror(errno));
   std::string error;
-  const std::string board_dir = std::string(real) + "/";
+  const std::string board_dir = real + "/";
   if (!board::AcceptBoardDir(board_dir, error) ||
       !board::LoadBoardConfig(board_dir, config_, error))
     return Fail(error);

@@ -16,6 +16,7 @@
 #include "board/nodes/node_lock.h"
 #include "board/session/system_log.h"
 #include "board/users/user_base.h"
+#include "platform/file_names.h"
 #include "platform/time_format.h"
 #include "sysop/answers_export.h"
 #include "sysop/problems.h"
@@ -43,7 +44,7 @@ int64_t StartOfDay(const std::chrono::year_month_day& day) {
   tm.tm_mon = static_cast<int>(static_cast<unsigned>(day.month())) - 1;
   tm.tm_mday = static_cast<int>(static_cast<unsigned>(day.day()));
   tm.tm_isdst = -1;
-  return static_cast<int64_t>(std::mktime(&tm));
+  return static_cast<int64_t>(platform::CurrentEnv().FromLocalTime(tm));
 }
 
 // Characters as a terminal shows them: UTF-8 continuation bytes take no room.

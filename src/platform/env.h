@@ -113,12 +113,22 @@ class Env {
   virtual int Rename(const std::string& from, const std::string& to) = 0;
   // The names in a folder, "." and ".." left out, in no set order.
   virtual int List(const std::string& dir, std::vector<std::string>& names) = 0;
+  // realpath(3): the absolute name with every link and "." or ".." gone.
+  virtual int RealPath(const std::string& path, std::string& out) = 0;
+  // readlink(2): what a symbolic link names.
+  virtual int ReadLink(const std::string& path, std::string& out) = 0;
+  virtual int ChangeMode(const std::string& path, mode_t mode) = 0;  // chmod
+  // The working directory (the module's HostWorkDir while it runs).
+  virtual int CurrentDir(std::string& out) = 0;
+  virtual int ChangeDir(const std::string& path) = 0;
 
   // --- Clock and waits ------------------------------------------------------
   virtual std::chrono::system_clock::time_point Now() = 0;
   virtual std::chrono::steady_clock::time_point Monotonic() = 0;
   // The local time of the board's time zone (the fake: UTC).
   virtual bool LocalTime(std::time_t when, std::tm& out) = 0;
+  // The other way (mktime): the seconds of a local time; -1 when none.
+  virtual std::time_t FromLocalTime(std::tm& local) = 0;
   // Sleeps the whole duration, signals or not.
   virtual void SleepFor(std::chrono::microseconds duration) = 0;
   // poll(2) on descriptors of the caller's line (sockets, terminals, pipes):

@@ -37,6 +37,19 @@ class FaultInjectingEnv final : public Env {
   int TestLock(int handle, const EnvLock& lock, bool& held) override;
   int Stat(const std::string& path, FileInfo& info) override;
   int LinkStat(const std::string& path, FileInfo& info) override;
+  int RealPath(const std::string& path, std::string& out) override {
+    return base_.RealPath(path, out);
+  }
+  int ReadLink(const std::string& path, std::string& out) override {
+    return base_.ReadLink(path, out);
+  }
+  int ChangeMode(const std::string& path, mode_t mode) override {
+    return base_.ChangeMode(path, mode);
+  }
+  int CurrentDir(std::string& out) override { return base_.CurrentDir(out); }
+  int ChangeDir(const std::string& path) override {
+    return base_.ChangeDir(path);
+  }
   int MakeDir(const std::string& path, mode_t mode) override;
   int Remove(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
@@ -44,6 +57,9 @@ class FaultInjectingEnv final : public Env {
   std::chrono::system_clock::time_point Now() override;
   std::chrono::steady_clock::time_point Monotonic() override;
   bool LocalTime(std::time_t when, std::tm& out) override;
+  std::time_t FromLocalTime(std::tm& local) override {
+    return base_.FromLocalTime(local);
+  }
   void SleepFor(std::chrono::microseconds duration) override;
   int Poll(pollfd* fds, nfds_t count, int timeout_ms) override;
   bool Allow(EnvCall call) override;

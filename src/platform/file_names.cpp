@@ -44,6 +44,16 @@ std::int64_t ModifiedTime(const std::string& path) {
   return info.kind == FileKind::kNone ? -1 : info.modified;
 }
 
+std::string RealPathOf(const std::string& path) {
+  std::string real;
+  return CurrentEnv().RealPath(path, real) == 0 ? real : std::string();
+}
+
+std::string CurrentDirectory() {
+  std::string dir;
+  return CurrentEnv().CurrentDir(dir) == 0 ? dir : std::string();
+}
+
 bool MakeDirectory(const std::string& path, mode_t mode, FileError& error) {
   if (CurrentEnv().MakeDir(path, mode) == 0) return true;
   const int code = errno;

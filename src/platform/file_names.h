@@ -28,6 +28,13 @@ bool SameFile(const std::string& a, const std::string& b);
 // nothing.
 std::int64_t ModifiedTime(const std::string& path);
 
+// The absolute name with links and "." and ".." resolved (realpath); ""
+// with errno set when the name cannot be reached.
+std::string RealPathOf(const std::string& path);
+
+// The working directory, or "" when it cannot be had.
+std::string CurrentDirectory();
+
 // Makes a folder; one that is there already is no error. Text: "cannot make
 // folder PATH: reason".
 bool MakeDirectory(const std::string& path, mode_t mode, FileError& error);

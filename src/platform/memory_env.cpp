@@ -521,4 +521,41 @@ int MemoryEnv::Poll(pollfd* fds, nfds_t count, int timeout_ms) {
 
 bool MemoryEnv::Allow(EnvCall call) { return faults_.Admit(call); }
 
+int MemoryEnv::RealPath(const std::string& path, std::string& out) {
+  const std::string abs = Absolute(path);
+  if (!Find(abs)) {
+    errno = ENOENT;
+    return -1;
+  }
+  out = abs;
+  return 0;
+}
+
+int MemoryEnv::ReadLink(const std::string& path, std::string&) {
+  errno = Find(Absolute(path)) ? EINVAL : ENOENT;
+  return -1;
+}
+
+int MemoryEnv::ChangeMode(const std::string& path, mode_t) {
+  if (Find(Absolute(path))) return 0;
+  errno = ENOENT;
+  return -1;
+}
+
+int MemoryEnv::CurrentDir(std::string& out) {
+  out = working_dir_;
+  return 0;
+}
+
+int MemoryEnv::ChangeDir(const std::string& path) {
+  const std::string abs = Absolute(path);
+  const auto node = Find(abs);
+  if (!node || node->kind != FileKind::kDirectory) {
+    errno = node ? ENOTDIR : ENOENT;
+    return -1;
+  }
+  working_dir_ = abs;
+  return 0;
+}
+
 }  // namespace nuvarion::platform

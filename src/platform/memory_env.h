@@ -94,6 +94,12 @@ class MemoryEnv final : public Env {
   int TestLock(int handle, const EnvLock& lock, bool& held) override;
   int Stat(const std::string& path, FileInfo& info) override;
   int LinkStat(const std::string& path, FileInfo& info) override;
+  // The fake holds no links: a name is its own real name once it exists.
+  int RealPath(const std::string& path, std::string& out) override;
+  int ReadLink(const std::string& path, std::string& out) override;
+  int ChangeMode(const std::string& path, mode_t mode) override;
+  int CurrentDir(std::string& out) override;
+  int ChangeDir(const std::string& path) override;
   int MakeDir(const std::string& path, mode_t mode) override;
   int Remove(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
@@ -101,6 +107,9 @@ class MemoryEnv final : public Env {
   std::chrono::system_clock::time_point Now() override;
   std::chrono::steady_clock::time_point Monotonic() override;
   bool LocalTime(std::time_t when, std::tm& out) override;
+  std::time_t FromLocalTime(std::tm& local) override {
+    return ::timegm(&local);
+  }
   void SleepFor(std::chrono::microseconds duration) override;
   // A zero-timeout real poll of `fds`; when nothing is ready the clock moves
   // on by the timeout and 0 is returned. A negative timeout waits for real.

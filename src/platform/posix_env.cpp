@@ -6,6 +6,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/env.h"
@@ -134,6 +136,33 @@ class PosixEnvImpl final : public Env {
     return 0;
   }
 
+  int RealPath(const std::string& path, std::string& out) override {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) return -1;
+    out = real;
+    std::free(real);
+    return 0;
+  }
+  int ReadLink(const std::string& path, std::string& out) override {
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
+    if (n < 0) return -1;
+    out.assign(buf, static_cast<size_t>(n));
+    return 0;
+  }
+  int ChangeMode(const std::string& path, mode_t mode) override {
+    return ::chmod(path.c_str(), mode);
+  }
+  int CurrentDir(std::string& out) override {
+    char buf[PATH_MAX];
+    if (::getcwd(buf, sizeof buf) == nullptr) return -1;
+    out = buf;
+    return 0;
+  }
+  int ChangeDir(const std::string& path) override {
+    return ::chdir(path.c_str());
+  }
+
   std::chrono::system_clock::time_point Now() override {
     return std::chrono::system_clock::now();
   }
@@ -142,6 +171,9 @@ class PosixEnvImpl final : public Env {
   }
   bool LocalTime(std::time_t when, std::tm& out) override {
     return ::localtime_r(&when, &out) != nullptr;
+  }
+  std::time_t FromLocalTime(std::tm& local) override {
+    return std::mktime(&local);
   }
   void SleepFor(std::chrono::microseconds duration) override {
     std::this_thread::sleep_for(duration);

@@ -23,6 +23,7 @@
 #include "board/users/name_patterns.h"
 #include "host/host.h"
 #include "platform/env.h"
+#include "platform/file_names.h"
 #include "platform/time_format.h"
 #include "run/run_module.h"
 #include "session/logon_languages.h"
@@ -44,12 +45,9 @@ host::DateRecord Today() {
 // Restores the working directory however the run ends.
 class WorkingDirectory {
  public:
-  WorkingDirectory() {
-    char buf[PATH_MAX];
-    if (::getcwd(buf, sizeof buf) != nullptr) saved_ = buf;
-  }
+  WorkingDirectory() : saved_(platform::CurrentDirectory()) {}
   ~WorkingDirectory() {
-    if (!saved_.empty() && ::chdir(saved_.c_str()) != 0) {
+    if (!saved_.empty() && platform::CurrentEnv().ChangeDir(saved_) != 0) {
       // Nothing sensible is left to do; the process is about to end.
     }
   }
@@ -62,13 +60,13 @@ class WorkingDirectory {
 
 bool OpenBoard(const SessionOptions& opt, OpenedBoard& board,
                std::string& error) {
-  char real[PATH_MAX];
-  if (::realpath(opt.board_dir.c_str(), real) == nullptr) {
+  const std::string real = platform::RealPathOf(opt.board_dir);
+  if (real.empty()) {
     error = "cannot open board directory " + opt.board_dir + ": " +
             std::strerror(errno);
     return false;
   }
-  board.dir = std::string(real) + "/";
+  board.dir = real + "/";
   if (!board::AcceptBoardDir(board.dir, error)) return false;
   if (!board::LoadBoardConfig(board.dir, board.config, error)) return false;
   // Refused whole rather than cut in the record the questionnaire reads.
@@ -336,7 +334,7 @@ bool RunModuleForCaller(const SessionOptions& opt, const OpenedBoard& board,
 
   {
     WorkingDirectory restore;
-    if (::chdir(board.work_dir.c_str()) != 0) {
+    if (platform::CurrentEnv().ChangeDir(board.work_dir) != 0) {
       error = "cannot enter " + board.work_dir + ": " + std::strerror(errno);
       return false;
     }

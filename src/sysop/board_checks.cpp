@@ -240,9 +240,8 @@ int AreaLine(const board::IniFile& ini, int number, const BoardKey& key) {
 std::string Normal(const std::string& path_in) {
   std::string path = path_in;
   if (path.empty() || path[0] != '/') {
-    char cwd[PATH_MAX];
-    if (::getcwd(cwd, sizeof cwd) != nullptr)
-      path = std::string(cwd) + "/" + path;
+    const std::string cwd = platform::CurrentDirectory();
+    if (!cwd.empty()) path = cwd + "/" + path;
   }
   std::vector<std::string> parts;
   size_t at = 0;

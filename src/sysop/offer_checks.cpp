@@ -73,11 +73,10 @@ std::vector<std::string> OwnFolders(const CheckContext& ctx) {
 }
 
 bool InFolder(const std::string& file, const std::string& folder) {
-  char real_file[PATH_MAX], real_folder[PATH_MAX];
-  if (::realpath(file.c_str(), real_file) == nullptr ||
-      ::realpath(folder.c_str(), real_folder) == nullptr)
-    return false;
-  const std::string f = real_file, d = std::string(real_folder) + "/";
+  const std::string f = platform::RealPathOf(file);
+  const std::string real_folder = platform::RealPathOf(folder);
+  if (f.empty() || real_folder.empty()) return false;
+  const std::string d = real_folder + "/";
   return f.compare(0, d.size(), d) == 0;
 }
 

@@ -9,6 +9,7 @@
 #include "board/common/cp437.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
+#include "platform/file_names.h"
 #include "platform/text_file.h"
 
 namespace nuvarion::board {
@@ -35,18 +36,17 @@ class SysopTextDecoder : public platform::TextDecoder {
 
 // The canonical form of a directory, ending with '/', or "" when unknown.
 std::string RealDir(const std::string& path) {
-  char buf[PATH_MAX];
-  if (::realpath(path.c_str(), buf) == nullptr) return "";
-  std::string dir(buf);
+  std::string dir = platform::RealPathOf(path);
+  if (dir.empty()) return "";
   if (dir.empty() || dir.back() != '/') dir += '/';
   return dir;
 }
 
 // True when the file lies directly or deeper inside `dir`.
 bool Inside(const std::string& path, const std::string& dir) {
-  char buf[PATH_MAX];
-  if (dir.empty() || ::realpath(path.c_str(), buf) == nullptr) return false;
-  return std::string_view(buf).substr(0, dir.size()) == dir;
+  if (dir.empty()) return false;
+  const std::string real = platform::RealPathOf(path);
+  return !real.empty() && real.compare(0, dir.size(), dir) == 0;
 }
 
 // Through the file layer, so a FIFO or device named as a sysop's text is

@@ -329,7 +329,7 @@ bool WriteFile(const std::string& path, const std::string& bytes,
     error = failed.text;
     return false;
   }
-  if (executable) ::chmod(path.c_str(), 0755);
+  if (executable) platform::CurrentEnv().ChangeMode(path, 0755);
   return true;
 }
 
@@ -337,12 +337,12 @@ bool WriteFile(const std::string& path, const std::string& bytes,
 
 bool LayOutDemoBoard(const std::string& dir_in, std::string& error) {
   if (!MakeDir(dir_in, error)) return false;
-  char real[PATH_MAX];
-  if (::realpath(dir_in.c_str(), real) == nullptr) {
+  const std::string real = platform::RealPathOf(dir_in);
+  if (real.empty()) {
     error = "cannot open " + dir_in + ": " + std::strerror(errno);
     return false;
   }
-  const std::string dir = std::string(real) + "/";
+  const std::string dir = real + "/";
   if (!board::AcceptBoardDir(dir, error)) return false;
   if (platform::Exists(dir + "board.ini")) {
     error = dir + " already holds a board (board.ini exists)";
