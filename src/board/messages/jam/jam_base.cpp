@@ -14,6 +14,7 @@
 #include "board/messages/jam/jam_crc.h"
 #include "platform/env.h"
 #include "platform/file.h"
+#include "platform/time_format.h"
 
 namespace nuvarion::board::jam {
 namespace {
@@ -55,11 +56,7 @@ bool MakeDirs(const std::string& dir, std::string& error) {
 }
 
 uint32_t LocalNow() {
-  platform::Env& env = platform::CurrentEnv();
-  const std::time_t now = env.NowSeconds();
-  std::tm tm{};
-  env.LocalTime(now, tm);
-  return static_cast<uint32_t>(now + tm.tm_gmtoff);
+  return platform::LocalStampOf(platform::CurrentEnv().NowSeconds());
 }
 
 uint32_t CrcOf(const Message& m, uint16_t id) {
