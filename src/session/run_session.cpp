@@ -4,11 +4,15 @@
 
 #include "board/session/caller_address.h"
 #include "board/session/session_end.h"
+#include "platform/env.h"
+#include "session/application_steps.h"
 #include "session/session_steps.h"
 
 namespace nuvarion::session {
 
 int RunSession(const SessionOptions& opt, std::string& error) {
+  const int64_t started =
+      static_cast<int64_t>(platform::CurrentEnv().NowSeconds());
   OpenedBoard board;
   if (!OpenBoard(opt, board, error)) {
     TellCallerTurnedAway(
@@ -30,6 +34,7 @@ int RunSession(const SessionOptions& opt, std::string& error) {
                         [&log](const std::string& note) { log.Write(note); });
   if (!users.Open(error, std::chrono::seconds(board.config.lock_wait_seconds)))
     return 2;
+  RemoveAbandonedApplications(board.config, users, log);
 
   // Made before the caller's record: --logon asks for the name on the line.
   const std::unique_ptr<board::CallerIo> io = OpenCallerLine(opt, board.config);
@@ -48,6 +53,8 @@ int RunSession(const SessionOptions& opt, std::string& error) {
   if (!RunModuleForCaller(opt, board, *io, users, log, user, run, error))
     return 2;
   SettleAndSave(board, run, user, users, log);
+  StartApplicationCommand(board.config, board.node, board.work_dir, user.Name(),
+                          started, users, log);
   return 0;
 }
 

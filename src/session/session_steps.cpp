@@ -23,6 +23,7 @@
 #include "board/users/name_patterns.h"
 #include "host/host.h"
 #include "run/run_module.h"
+#include "session/application_steps.h"
 #include "session/logon_languages.h"
 #include "session/logon_welcome.h"
 
@@ -187,6 +188,7 @@ CallerOutcome LogOnCaller(const SessionOptions& opt, const OpenedBoard& board,
     log.Write("board: logon ended: " + gone.reason);
     return CallerOutcome::kLetGo;
   }
+  if (logon.approval_told) NoteApprovalTold(logon.name, users, log);
   if (logon.kind == Kind::kLetGo) {
     try {
       io.Flush();
@@ -202,9 +204,12 @@ CallerOutcome LogOnCaller(const SessionOptions& opt, const OpenedBoard& board,
     return CallerOutcome::kReady;
   }
   user = logon.record;
-  // A record from before passwords, whose caller chose one just now.
+  // A record from before passwords, whose caller chose one just now, or
+  // one whose password the sysop reset.
   if (!logon.password_hash.empty() &&
-      !users.SetPasswordHash(name, logon.password_hash, error))
+      !(logon.after_reset
+            ? users.ReplacePasswordAfterReset(name, logon.password_hash, error)
+            : users.SetPasswordHash(name, logon.password_hash, error)))
     return CallerOutcome::kFailed;
   return CallerOutcome::kReady;
 }
@@ -321,7 +326,10 @@ bool RunModuleForCaller(const SessionOptions& opt, const OpenedBoard& board,
   host_options.fast = opt.fast;
   host_options.send_files = opt.send_files;
   host_options.node = board.node;
-  board::TranscriptIo transcript(io);
+  // An application still incomplete is journaled as it is answered.
+  const std::unique_ptr<board::JournalIo> journal =
+      OpenJournal(user.Name(), io, users, log);
+  board::TranscriptIo transcript(journal ? *journal : io);
   board::BoardHost services(config, transcript, log, users, user,
                             board.work_dir, host_options);
   host::HostRecords records;
@@ -381,6 +389,7 @@ void SettleAndSave(const OpenedBoard& board, const ModuleRun& run,
       log.Write("board: cannot note that " + user.Name() +
                 " finished the questionnaire: " + flag_error);
   }
+  NoteApplicationEnd(board.config, run.finished, user.Name(), users, log);
   log.Write("board: session of " + user.Name() + " ended" +
             (run.gone_reason.empty() ? "" : " (" + run.gone_reason + ")"));
 }
