@@ -189,6 +189,11 @@ CallerOutcome LogOnCaller(const SessionOptions& opt, const OpenedBoard& board,
     return CallerOutcome::kLetGo;
   }
   if (logon.approval_told) NoteApprovalTold(logon.name, users, log);
+  // A password chosen after the sysop's reset counts even when the caller
+  // is let go next (an application that waits, a registered caller).
+  if (logon.after_reset &&
+      !users.ReplacePasswordAfterReset(logon.name, logon.password_hash, error))
+    return CallerOutcome::kFailed;
   if (logon.kind == Kind::kLetGo) {
     try {
       io.Flush();
@@ -204,12 +209,9 @@ CallerOutcome LogOnCaller(const SessionOptions& opt, const OpenedBoard& board,
     return CallerOutcome::kReady;
   }
   user = logon.record;
-  // A record from before passwords, whose caller chose one just now, or
-  // one whose password the sysop reset.
-  if (!logon.password_hash.empty() &&
-      !(logon.after_reset
-            ? users.ReplacePasswordAfterReset(name, logon.password_hash, error)
-            : users.SetPasswordHash(name, logon.password_hash, error)))
+  // A record from before passwords, whose caller chose one just now.
+  if (!logon.after_reset && !logon.password_hash.empty() &&
+      !users.SetPasswordHash(name, logon.password_hash, error))
     return CallerOutcome::kFailed;
   return CallerOutcome::kReady;
 }
