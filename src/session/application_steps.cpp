@@ -49,6 +49,50 @@ bool OnLine(const board::BoardConfig& config, const std::string& name) {
   return false;
 }
 
+// Writes the answers file and starts the sysop's program, detached.
+void StartCommand(const board::BoardConfig& config, int node,
+                  const std::string& work_dir, const std::string& name,
+                  ApplicationState state, const std::string& address,
+                  board::UserBase& users, board::SystemLog& log) {
+  std::string error;
+  std::vector<board::JournalAnswer> answers;
+  if (!users.LoadJournal(name, answers, error))
+    log.Write("board: " + error + "; ApplicationCommand gets no answers");
+
+  const std::string utf8_name = board::Cp437ToUtf8(name);
+  std::string json = "{\"name\":" + Json(utf8_name) +
+                     ",\"state\":" + Json(board::ApplicationStateName(state)) +
+                     ",\"address\":" + Json(address) + ",\"answers\":[";
+  for (size_t i = 0; i < answers.size(); ++i) {
+    json += (i == 0 ? "\n  " : ",\n  ");
+    json += "{\"question\":" + Json(board::Cp437ToUtf8(answers[i].question)) +
+            ",\"answer\":" + Json(board::Cp437ToUtf8(answers[i].answer)) + "}";
+  }
+  json += answers.empty() ? "]}\n" : "\n]}\n";
+  const std::string path =
+      work_dir + "application-" + std::to_string(::getpid()) + ".json";
+  platform::FileError failed;
+  if (!platform::ReplaceFile(path, json, failed)) {
+    log.Write("board: ApplicationCommand not run: " + failed.text);
+    return;
+  }
+  board::ApplicationCommandRun run;
+  run.program = config.application_command;
+  run.environment = {
+      "NUVARION_USER=" + utf8_name,
+      std::string("NUVARION_STATE=") + board::ApplicationStateName(state),
+      "NUVARION_ADDRESS=" + address,
+      "NUVARION_NODE=" + std::to_string(node),
+      "NUVARION_BOARD=" + config.dir,
+      "NUVARION_ANSWERS=" + path,
+  };
+  run.remove_after = path;
+  run.log = [&log](const std::string& line) { log.Write(line); };
+  run.about = "for " + name + " (" + board::ApplicationStateName(state) + ")";
+  if (!board::StartApplicationCommand(run, error))
+    log.Write("board: ApplicationCommand not run: " + error);
+}
+
 }  // namespace
 
 std::unique_ptr<board::JournalIo> OpenJournal(const std::string& name,
@@ -81,7 +125,8 @@ void NoteApprovalTold(const std::string& name, board::UserBase& users,
               " was told of the approval: " + error);
 }
 
-void NoteApplicationEnd(const board::BoardConfig& config, bool finished,
+void NoteApplicationEnd(const board::BoardConfig& config, int node,
+                        const std::string& work_dir, bool finished,
                         const std::string& name, board::UserBase& users,
                         board::SystemLog& log) {
   board::ApplicationInfo before;
@@ -91,24 +136,25 @@ void NoteApplicationEnd(const board::BoardConfig& config, bool finished,
     return;
   }
   if (before.state != ApplicationState::kIncomplete) return;
+  ApplicationState now = ApplicationState::kIncomplete;
   if (!finished) {
     log.Write("board: the application of " + name + " is incomplete");
-    return;
-  }
-  ApplicationState now = ApplicationState::kNone;
-  if (!users.FinishApplication(name, config.auto_validation, Now(), now,
-                               error)) {
+  } else if (!users.FinishApplication(name, config.auto_validation, Now(), now,
+                                      error)) {
     log.Write("board: cannot note the end of the application of " + name +
               ": " + error);
     return;
+  } else {
+    log.Write("board: the application of " + name + " is " +
+              (now == ApplicationState::kApproved
+                   ? std::string("approved (Validation = auto)")
+                   : std::string(board::ApplicationStateName(now)) +
+                         (now == ApplicationState::kPending
+                              ? ", waiting for the sysop"
+                              : "")));
   }
-  log.Write(
-      "board: the application of " + name + " is " +
-      (now == ApplicationState::kApproved
-           ? std::string("approved (Validation = auto)")
-           : std::string(board::ApplicationStateName(now)) +
-                 (now == ApplicationState::kPending ? ", waiting for the sysop"
-                                                    : "")));
+  if (!config.application_command.empty())
+    StartCommand(config, node, work_dir, name, now, before.address, users, log);
 }
 
 void RemoveAbandonedApplications(const board::BoardConfig& config,
@@ -131,62 +177,6 @@ void RemoveAbandonedApplications(const board::BoardConfig& config,
           },
           error))
     log.Write("board: cannot remove abandoned applications: " + error);
-}
-
-void StartApplicationCommand(const board::BoardConfig& config, int node,
-                             const std::string& work_dir,
-                             const std::string& name, int64_t session_start,
-                             board::UserBase& users, board::SystemLog& log) {
-  if (config.application_command.empty()) return;
-  board::ApplicationInfo app;
-  std::string error;
-  if (!users.FindApplication(name, app, error)) {
-    if (!error.empty()) log.Write("board: " + error);
-    return;
-  }
-  const bool ended_now = app.state == ApplicationState::kIncomplete ||
-                         ((app.state == ApplicationState::kPending ||
-                           (app.state == ApplicationState::kApproved &&
-                            app.settled_by == "auto")) &&
-                          app.finished >= session_start);
-  if (!ended_now) return;
-  std::vector<board::JournalAnswer> answers;
-  if (!users.LoadJournal(name, answers, error))
-    log.Write("board: " + error + "; ApplicationCommand gets no answers");
-
-  const std::string utf8_name = board::Cp437ToUtf8(name);
-  std::string json = "{\"name\":" + Json(utf8_name) + ",\"state\":" +
-                     Json(board::ApplicationStateName(app.state)) +
-                     ",\"address\":" + Json(app.address) + ",\"answers\":[";
-  for (size_t i = 0; i < answers.size(); ++i) {
-    json += (i == 0 ? "\n  " : ",\n  ");
-    json += "{\"question\":" + Json(board::Cp437ToUtf8(answers[i].question)) +
-            ",\"answer\":" + Json(board::Cp437ToUtf8(answers[i].answer)) + "}";
-  }
-  json += answers.empty() ? "]}\n" : "\n]}\n";
-  const std::string path =
-      work_dir + "application-" + std::to_string(::getpid()) + ".json";
-  platform::FileError failed;
-  if (!platform::ReplaceFile(path, json, failed)) {
-    log.Write("board: ApplicationCommand not run: " + failed.text);
-    return;
-  }
-  board::ApplicationCommandRun run;
-  run.program = config.application_command;
-  run.environment = {
-      "NUVARION_USER=" + utf8_name,
-      std::string("NUVARION_STATE=") + board::ApplicationStateName(app.state),
-      "NUVARION_ADDRESS=" + app.address,
-      "NUVARION_NODE=" + std::to_string(node),
-      "NUVARION_BOARD=" + config.dir,
-      "NUVARION_ANSWERS=" + path,
-  };
-  run.remove_after = path;
-  run.log = [&log](const std::string& line) { log.Write(line); };
-  run.about =
-      "for " + name + " (" + board::ApplicationStateName(app.state) + ")";
-  if (!board::StartApplicationCommand(run, error))
-    log.Write("board: ApplicationCommand not run: " + error);
 }
 
 }  // namespace nuvarion::session

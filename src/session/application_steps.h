@@ -25,9 +25,14 @@ std::unique_ptr<board::JournalIo> OpenJournal(const std::string& name,
 void NoteApprovalTold(const std::string& name, board::UserBase& users,
                       board::SystemLog& log);
 
-// The questionnaire of `name` ran to its end (`finished`): an incomplete
-// application becomes pending, or approved with Validation = auto. Logged.
-void NoteApplicationEnd(const board::BoardConfig& config, bool finished,
+// At the end of a session of `name` whose application was incomplete: it
+// becomes pending when the questionnaire ran to its end (`finished`), or
+// approved with Validation = auto, and is logged; then, incomplete still or
+// not, ApplicationCommand (application_command.h) is started for it. The
+// answers go to a JSON file in the node's work folder, named in
+// NUVARION_ANSWERS.
+void NoteApplicationEnd(const board::BoardConfig& config, int node,
+                        const std::string& work_dir, bool finished,
                         const std::string& name, board::UserBase& users,
                         board::SystemLog& log);
 
@@ -36,14 +41,5 @@ void NoteApplicationEnd(const board::BoardConfig& config, bool finished,
 // on any node is kept.
 void RemoveAbandonedApplications(const board::BoardConfig& config,
                                  board::UserBase& users, board::SystemLog& log);
-
-// Starts ApplicationCommand (application_command.h) for the application of
-// `name` when this session (begun at `session_start`) left it incomplete or
-// made it pending (or approved it, with Validation = auto). The answers go
-// to a JSON file in the node's work folder, named in NUVARION_ANSWERS.
-void StartApplicationCommand(const board::BoardConfig& config, int node,
-                             const std::string& work_dir,
-                             const std::string& name, int64_t session_start,
-                             board::UserBase& users, board::SystemLog& log);
 
 }  // namespace nuvarion::session

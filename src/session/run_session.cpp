@@ -4,15 +4,12 @@
 
 #include "board/session/caller_address.h"
 #include "board/session/session_end.h"
-#include "platform/env.h"
 #include "session/application_steps.h"
 #include "session/session_steps.h"
 
 namespace nuvarion::session {
 
 int RunSession(const SessionOptions& opt, std::string& error) {
-  const int64_t started =
-      static_cast<int64_t>(platform::CurrentEnv().NowSeconds());
   OpenedBoard board;
   if (!OpenBoard(opt, board, error)) {
     TellCallerTurnedAway(
@@ -53,8 +50,6 @@ int RunSession(const SessionOptions& opt, std::string& error) {
   if (!RunModuleForCaller(opt, board, *io, users, log, user, run, error))
     return 2;
   SettleAndSave(board, run, user, users, log);
-  StartApplicationCommand(board.config, board.node, board.work_dir, user.Name(),
-                          started, users, log);
   return 0;
 }
 

@@ -391,7 +391,8 @@ void SettleAndSave(const OpenedBoard& board, const ModuleRun& run,
       log.Write("board: cannot note that " + user.Name() +
                 " finished the questionnaire: " + flag_error);
   }
-  NoteApplicationEnd(board.config, run.finished, user.Name(), users, log);
+  NoteApplicationEnd(board.config, board.node, board.work_dir, run.finished,
+                     user.Name(), users, log);
   log.Write("board: session of " + user.Name() + " ended" +
             (run.gone_reason.empty() ? "" : " (" + run.gone_reason + ")"));
 }
