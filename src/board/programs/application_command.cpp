@@ -61,7 +61,11 @@ std::string StatusText(int status) {
   }
   if (pid == 0) {
     ::setpgid(0, 0);
+    // The program starts with nothing of the board's signal handling.
     signal(SIGHUP, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::dup2(out[1], 1);
     ::dup2(out[1], 2);
     ::close_range(3, ~0U, 0);
