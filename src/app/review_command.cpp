@@ -1,7 +1,9 @@
 // `nuvarion review --board DIR`: the pending applications, one screen each
 // on the sysop's terminal (sysop/review_queue.h), settled with one key.
+#include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "board/terminal/line_editor.h"
 #include "board/terminal/terminal_guard.h"
 #include "board/users/user_base.h"
+#include "platform/env.h"
 #include "sysop/application_review.h"
 #include "sysop/review_queue.h"
 
@@ -30,7 +33,8 @@ namespace {
 
 class Screen {
  public:
-  Screen() : decoder_(false) {}
+  // `wake_fd` turns readable when a signal ends the review (Ctrl-C).
+  explicit Screen(int wake_fd) : decoder_(false), wake_fd_(wake_fd) {}
   void Show(const std::string& utf8) {
     for (size_t at = 0; at < utf8.size();) {
       const ssize_t n =
@@ -42,8 +46,16 @@ class Screen {
   // The next key; false at the end of input.
   bool Next(board::Key& key) {
     while (keys_.empty()) {
+      pollfd wait[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+      if (platform::CurrentEnv().Poll(wait, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      if (wait[1].revents != 0) return false;
       unsigned char byte = 0;
-      if (::read(STDIN_FILENO, &byte, 1) != 1) return false;
+      const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
+      if (got < 0 && errno == EINTR) continue;
+      if (got != 1) return false;
       if (byte == 0x1B || byte >= 0x20 || byte == '\r' || byte == '\n' ||
           byte == 0x7F || byte == 0x08) {
         decoder_.Feed(byte, keys_);
@@ -71,6 +83,7 @@ class Screen {
 
  private:
   board::KeyDecoder decoder_;
+  int wake_fd_;
   std::vector<board::Key> keys_;
 };
 
@@ -105,7 +118,7 @@ int ReviewCommand(int argc, char** argv) {
   int settled = 0;
   {
     board::TerminalGuard raw(STDIN_FILENO);
-    Screen screen;
+    Screen screen(raw.wake_fd());
     size_t at = 0;
     std::string message;
     auto verdict = [&](sysop::Verdict v, const std::string& line) {

@@ -90,6 +90,19 @@ TEST(ReviewTest, TheSysopSettlesEachApplicationWithOneKey) {
             std::string::npos);
 }
 
+// Ctrl-C ends the review as q does, the terminal given back.
+TEST(ReviewTest, CtrlCEndsIt) {
+  NUVARION_NEED_PROGRAMS("tmux");
+  TestBoard board;
+  ASSERT_EQ(board.Run("Ann Caller", DemoAnswers()).exit_code, 0);
+  const TmuxPane pane(NuvarionBinary() + " review --board " + board.dir() +
+                      "; stty -a | grep -o ' icanon'; echo REVIEW-OVER");
+  ASSERT_TRUE(pane.WaitFor("Application 1 of 1: Ann Caller"));
+  pane.Keys({"C-c"});
+  ASSERT_TRUE(pane.WaitFor("0 of 1 applications settled."));
+  ASSERT_TRUE(pane.WaitFor(" icanon\nREVIEW-OVER"));
+}
+
 TEST(ReviewTest, WantsATerminal) {
   TestBoard board;
   const ProcessResult r = board.Nuvarion({"review", "--board", board.dir()});
