@@ -1,29 +1,80 @@
-// `nuvarion applications --board DIR [--since YYYY-MM-DD]
-//                        [--format text|csv|json|jsonl]`.
+// `nuvarion applications --board DIR [--since YYYY-MM-DD] [--pending]
+//                        [--state STATE] [--caller NAME]
+//                        [--format text|csv|json|jsonl]`, and the sysop's
+// verdicts `applications approve` and `applications deny`
+// (application_verdict_commands.cpp).
 #include <cstdio>
 #include <string>
 
 #include "app/subcommands.h"
+#include "app/user_fields.h"
 #include "board/common/calendar.h"
+#include "board/common/cp437.h"
 #include "board/config/board_config.h"
+#include "board/session/logon_outcome.h"
+#include "board/users/user_base.h"
 #include "sysop/applications.h"
 
 namespace nuvarion::app {
 
 const CommandSyntax kApplicationsCommand{
     "applications",
-    "--board DIR [--since YYYY-MM-DD] [--format text|csv|json|jsonl]",
-    "Lists each new caller's answers and whether they reached the sysop, bad "
-    "mail included.",
+    "--board DIR [--since YYYY-MM-DD] [--pending] [--state STATE] "
+    "[--caller NAME] [--format text|csv|json|jsonl]",
+    "Lists each new caller's answers, whether they reached the sysop (bad "
+    "mail included) and the application's state.",
     {kBoardOption,
      {"since", 0, "YYYY-MM-DD", board::kDateWanted,
       "only the applications from that day on"},
+     {"pending", 0, nullptr, nullptr,
+      "only the applications waiting for the sysop (--state pending)"},
+     {"state", 0, "STATE", "incomplete, pending, approved or denied",
+      "only the applications in that state"},
+     {"caller", 0, "NAME", "a name", "only the applications of that caller"},
      {"format", 0, "text|csv|json|jsonl", "text, csv, json or jsonl",
       "one block per caller (the default), or one row per answer with its "
       "status as CSV, "
       "one JSON array or JSON Lines"}}};
 
+namespace {
+
+// "pending since 2024-05-01 14:03", "denied 2024-05-02 09:00: reason".
+std::string StateDetail(const board::ApplicationInfo& a) {
+  using State = board::ApplicationState;
+  const std::string name = board::ApplicationStateName(a.state);
+  switch (a.state) {
+    case State::kNone:
+      return "";
+    case State::kIncomplete:
+      return name + " since " + board::BoardTimeText(a.started);
+    case State::kPending:
+      return name + " since " + board::BoardTimeText(a.finished);
+    case State::kApproved:
+      return name + " " + board::BoardTimeText(a.settled) + " by " +
+             board::Cp437ToUtf8(a.settled_by);
+    case State::kDenied:
+      return name + " " + board::BoardTimeText(a.settled) + " by " +
+             board::Cp437ToUtf8(a.settled_by) + ": " +
+             board::Cp437ToUtf8(a.reason);
+  }
+  return "";
+}
+
+int ApplicationsList(int argc, char** argv);
+
+}  // namespace
+
 int ApplicationsCommand(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "approve")
+    return ApplicationsApproveCommand(argc - 1, argv + 1);
+  if (argc >= 2 && std::string(argv[1]) == "deny")
+    return ApplicationsDenyCommand(argc - 1, argv + 1);
+  return ApplicationsList(argc, argv);
+}
+
+namespace {
+
+int ApplicationsList(int argc, char** argv) {
   const CommandSyntax& syntax = kApplicationsCommand;
   Arguments args;
   if (auto status = ParseArguments(syntax, argc, argv, args)) return *status;
@@ -41,17 +92,43 @@ int ApplicationsCommand(int argc, char** argv) {
     format = sysop::AnswerFormatNamed(*v);
     if (!format) return BadValue(syntax, "format", *v);
   }
+  std::string state_wanted;
+  if (args.Has("pending")) state_wanted = "pending";
+  if (const std::string* v = args.Value("state")) {
+    if (board::ApplicationStateNamed(*v) == board::ApplicationState::kNone ||
+        (!state_wanted.empty() && *v != state_wanted))
+      return BadValue(syntax, "state", *v);
+    state_wanted = *v;
+  }
+  std::string caller_wanted;
+  if (const std::string* v = args.Value("caller"))
+    caller_wanted = board::FoldName(TypedName(*v));
   board::BoardConfig board;
   if (!LoadBoardFor("applications", *board_dir, board)) return 2;
+  board::UserBase users(board.dir);
 
-  std::string out = format ? sysop::AnswerHeader(*format, true) : "";
+  std::string out = format ? sysop::AnswerHeader(*format, true, true) : "";
   sysop::AnswerWriter writer(format.value_or(sysop::AnswerFormat::kCsv), true,
-                             true);
+                             true, true);
   size_t count = 0;
   std::vector<std::string> notes;
   const bool ok = sysop::ListApplications(
       board, filter,
-      [&](const sysop::Application& a) {
+      [&](const sysop::Application& listed) {
+        sysop::Application a = listed;
+        std::string cp437;
+        if (!board::Utf8ToCp437(a.caller, cp437)) cp437 = a.caller;
+        if (!caller_wanted.empty() && board::FoldName(cp437) != caller_wanted)
+          return;
+        board::ApplicationInfo info;
+        std::string error;
+        if (users.FindApplication(cp437, info, error)) {
+          a.state = board::ApplicationStateName(info.state);
+          a.state_detail = StateDetail(info);
+        } else if (!error.empty()) {
+          notes.push_back(error);
+        }
+        if (!state_wanted.empty() && a.state != state_wanted) return;
         if (format) {
           sysop::AppendApplicationRows(writer, out, a, true);
         } else {
@@ -79,5 +156,7 @@ int ApplicationsCommand(int argc, char** argv) {
   }
   return ok ? 0 : 1;
 }
+
+}  // namespace
 
 }  // namespace nuvarion::app

@@ -16,6 +16,7 @@
 #include "board/common/text_from_sysop.h"
 #include "board/config/board_config.h"
 #include "board/demo/demo_board.h"
+#include "board/session/logon_outcome.h"
 #include "board/users/user_base.h"
 #include "platform/file_names.h"
 #include "platform/temp_folder.h"
@@ -50,6 +51,48 @@ void ShowUser(const UserRecord& u) {
   std::printf("%-16s %s\n", "Expires", ExpiryText(u).c_str());
   std::printf("%-16s %d\n", "Expiry level", u.ExpLevel());
   std::printf("%-16s %u\n", "Calls", u.Long(UserRecord::kCallsOffset));
+}
+
+// The board's own columns: calls, where from, the questionnaire and the
+// application, the password (whether one is set, never the hash).
+void ShowAccount(const board::CallerAccount& a) {
+  auto when = [](int64_t seconds) {
+    return seconds > 0 ? board::BoardTimeText(seconds) : std::string("unknown");
+  };
+  std::printf("%-16s %s\n", "First call", when(a.first_call).c_str());
+  std::printf("%-16s %s\n", "Last call", when(a.last_call).c_str());
+  std::printf("%-16s %s\n", "Address",
+              a.remote_address.empty()
+                  ? "unknown"
+                  : board::EscapeControls(a.remote_address).c_str());
+  std::printf("%-16s %s\n", "Finished", a.finished ? "yes" : "no");
+  std::printf("%-16s %s\n", "Password",
+              !a.password_hash.empty()     ? "set"
+              : !a.reset_code_hash.empty() ? "reset (a one-time code waits)"
+                                           : "none");
+  const board::ApplicationInfo& app = a.application;
+  std::string state = board::ApplicationStateName(app.state);
+  switch (app.state) {
+    case board::ApplicationState::kNone:
+      state = "none";
+      break;
+    case board::ApplicationState::kIncomplete:
+      state += " since " + when(app.started);
+      break;
+    case board::ApplicationState::kPending:
+      state += " since " + when(app.finished);
+      break;
+    case board::ApplicationState::kApproved:
+    case board::ApplicationState::kDenied:
+      state +=
+          " " + when(app.settled) + " by " + board::SysopText(app.settled_by);
+      if (!app.reason.empty()) state += ": " + board::SysopText(app.reason);
+      break;
+  }
+  std::printf("%-16s %s\n", "Application", state.c_str());
+  if (!app.address.empty() && app.address != a.remote_address)
+    std::printf("%-16s %s\n", "Signed up from",
+                board::EscapeControls(app.address).c_str());
 }
 
 // What the user base did on its first start, for the sysop at the terminal.
@@ -89,6 +132,9 @@ int UserRecordCommand(const CommandSyntax& syntax, int argc, char** argv,
     std::fwrite(user.data(), 1, user.size(), stdout);
   } else {
     ShowUser(user);
+    board::CallerAccount account;
+    if (users.FindAccount(TypedName(typed), user, account, error))
+      ShowAccount(account);
   }
   return 0;
 }

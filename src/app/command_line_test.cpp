@@ -80,7 +80,12 @@ TEST(CommandLineTest, EveryCommandAnswersTheSameWay) {
       {{"applications", "--help"},
        0,
        "usage: nuvarion applications --board DIR [--since YYYY-MM-DD] "
+       "[--pending] [--state STATE] [--caller NAME] "
        "[--format text|csv|json|jsonl]",
+       ""},
+      {{"applications", "approve", "--help"},
+       0,
+       "usage: nuvarion applications approve --board DIR [--as PRESET] NAME",
        ""},
       {{"--version"},
        0,

@@ -320,9 +320,8 @@ TEST_F(UserAdmin, SetChangesLevelAndExpiryAndShowShowsThem) {
       {{"set", "--board", d(), "Ann Caller"},
        2,
        "",
-       "nuvarion user set: --level N or --expires DATE is required (see "
-       "nuvarion user set "
-       "--help)\n",
+       "nuvarion user set: --level N, --expires DATE or --reset-password is "
+       "required (see nuvarion user set --help)\n",
        "0",
        "1980-01-01"},
       {{"set", "--board", d(), "--level", "10"},

@@ -14,8 +14,12 @@
 #include "board/common/year_bytes.h"
 #include "board/config/board_config.h"
 #include "board/nodes/node_lock.h"
+#include "board/session/logon_outcome.h"
 #include "board/session/system_log.h"
+#include "board/users/password.h"
+#include "board/users/reset_code.h"
 #include "board/users/user_base.h"
+#include "platform/env.h"
 #include "platform/file_names.h"
 #include "platform/time_format.h"
 #include "sysop/answers_export.h"
@@ -217,6 +221,45 @@ int UserList(int argc, char** argv) {
   return read ? 0 : 1;
 }
 
+// Clears the password and prints a one-time code, the only place it is
+// ever shown: the log names the reset, never the code.
+int ResetPassword(const CommandSyntax& syntax, const board::BoardConfig& config,
+                  board::UserBase& users, const std::string& typed) {
+  UserRecord record;
+  std::string error;
+  if (!users.Find(TypedName(typed), record, error)) {
+    if (!error.empty())
+      return ChangeFailed(syntax, board::ChangeOutcome::kFailed, typed, error);
+    return ChangeFailed(syntax, board::ChangeOutcome::kNoSuchUser, typed, "");
+  }
+  if (const std::string on_line = OnLineCheck(config, record); !on_line.empty())
+    return ChangeFailed(syntax, board::ChangeOutcome::kRefused, typed, on_line);
+  std::string code, hash;
+  if (!board::MakeResetCode(code, hash, error)) {
+    std::fprintf(stderr, "nuvarion %s: %s\n", syntax.name, error.c_str());
+    return 1;
+  }
+  const int64_t expires =
+      static_cast<int64_t>(platform::CurrentEnv().NowSeconds()) +
+      board::kResetCodeSeconds;
+  if (!users.SetResetCode(record.Name(), hash, expires, error)) {
+    board::Forget(code);
+    std::fprintf(stderr, "nuvarion %s: %s\n", syntax.name, error.c_str());
+    return 1;
+  }
+  board::SystemLog(config.log_path, 0)
+      .Write("sysop: password of " + record.Name() +
+             " reset; a one-time code valid until " +
+             board::BoardTimeText(expires) + " was handed out");
+  std::printf(
+      "The password of %s is reset. The caller types this one-time code at "
+      "the next logon (until %s), then chooses a new password:\n%s\n",
+      board::SysopText(record.Name()).c_str(),
+      board::BoardTimeText(expires).c_str(), code.c_str());
+  board::Forget(code);
+  return 0;
+}
+
 int UserSet(int argc, char** argv) {
   const CommandSyntax& syntax = kUserSetCommand;
   Arguments args;
@@ -239,12 +282,20 @@ int UserSet(int argc, char** argv) {
       if (!expires) return BadValue(syntax, "expires", *v);
     }
   }
-  if (!level && !expires)
-    return UsageError(syntax, "--level N or --expires DATE is required");
+  const bool reset_password = args.Has("reset-password");
+  if (!level && !expires && !reset_password)
+    return UsageError(
+        syntax, "--level N, --expires DATE or --reset-password is required");
   board::BoardConfig config;
   if (!LoadBoard(syntax, args, config)) return 2;
   board::UserBase users(config.dir, ToStandardError);
   const std::string& typed = args.operands()[0];
+  if (reset_password) {
+    if (level || expires)
+      return UsageError(syntax,
+                        "--reset-password takes no --level or --expires");
+    return ResetPassword(syntax, config, users, typed);
+  }
   UserRecord before;
   std::string reason;
   const auto outcome = users.Change(
@@ -324,14 +375,19 @@ const CommandSyntax kUserListCommand{
       "Lines"}}};
 const CommandSyntax kUserSetCommand{
     "user set",
-    "--board DIR [--level N] [--expires YYYY-MM-DD|none] NAME",
-    "Sets the caller's security level and expiry date.",
+    "--board DIR [--level N] [--expires YYYY-MM-DD|none] [--reset-password] "
+    "NAME",
+    "Sets the caller's security level and expiry date, or resets the "
+    "password and prints a one-time code for the caller's next logon.",
     {kBoardOption,
      {"level", 0, "N", "a security level from 0 to 32767",
       "the new security level"},
      {"expires", 0, "YYYY-MM-DD|none",
       "a date as YYYY-MM-DD from 1980-01-01 to 2079-12-31, or none",
-      "the day the level expires, or none for no expiry"}}};
+      "the day the level expires, or none for no expiry"},
+     {"reset-password", 0, nullptr, nullptr,
+      "clear the password; the code printed (valid 7 days) lets the caller "
+      "choose a new one"}}};
 const CommandSyntax kUserDeleteCommand{"user delete",
                                        "--board DIR NAME",
                                        "Removes the caller from the user base.",

@@ -4,6 +4,7 @@
 
 #include "board/session/caller_address.h"
 #include "board/session/session_end.h"
+#include "session/application_steps.h"
 #include "session/session_steps.h"
 
 namespace nuvarion::session {
@@ -30,6 +31,7 @@ int RunSession(const SessionOptions& opt, std::string& error) {
                         [&log](const std::string& note) { log.Write(note); });
   if (!users.Open(error, std::chrono::seconds(board.config.lock_wait_seconds)))
     return 2;
+  RemoveAbandonedApplications(board.config, users, log);
 
   // Made before the caller's record: --logon asks for the name on the line.
   const std::unique_ptr<board::CallerIo> io = OpenCallerLine(opt, board.config);

@@ -26,6 +26,7 @@
 #include "platform/file_names.h"
 #include "platform/time_format.h"
 #include "run/run_module.h"
+#include "session/application_steps.h"
 #include "session/logon_languages.h"
 #include "session/logon_welcome.h"
 
@@ -187,6 +188,12 @@ CallerOutcome LogOnCaller(const SessionOptions& opt, const OpenedBoard& board,
     log.Write("board: logon ended: " + gone.reason);
     return CallerOutcome::kLetGo;
   }
+  if (logon.approval_told) NoteApprovalTold(logon.name, users, log);
+  // A password chosen after the sysop's reset counts even when the caller
+  // is let go next (an application that waits, a registered caller).
+  if (logon.after_reset &&
+      !users.ReplacePasswordAfterReset(logon.name, logon.password_hash, error))
+    return CallerOutcome::kFailed;
   if (logon.kind == Kind::kLetGo) {
     try {
       io.Flush();
@@ -203,7 +210,7 @@ CallerOutcome LogOnCaller(const SessionOptions& opt, const OpenedBoard& board,
   }
   user = logon.record;
   // A record from before passwords, whose caller chose one just now.
-  if (!logon.password_hash.empty() &&
+  if (!logon.after_reset && !logon.password_hash.empty() &&
       !users.SetPasswordHash(name, logon.password_hash, error))
     return CallerOutcome::kFailed;
   return CallerOutcome::kReady;
@@ -321,7 +328,10 @@ bool RunModuleForCaller(const SessionOptions& opt, const OpenedBoard& board,
   host_options.fast = opt.fast;
   host_options.send_files = opt.send_files;
   host_options.node = board.node;
-  board::TranscriptIo transcript(io);
+  // An application still incomplete is journaled as it is answered.
+  const std::unique_ptr<board::JournalIo> journal =
+      OpenJournal(user.Name(), io, users, log);
+  board::TranscriptIo transcript(journal ? *journal : io);
   board::BoardHost services(config, transcript, log, users, user,
                             board.work_dir, host_options);
   host::HostRecords records;
@@ -381,6 +391,8 @@ void SettleAndSave(const OpenedBoard& board, const ModuleRun& run,
       log.Write("board: cannot note that " + user.Name() +
                 " finished the questionnaire: " + flag_error);
   }
+  NoteApplicationEnd(board.config, board.node, board.work_dir, run.finished,
+                     user.Name(), users, log);
   // Closed before the end is logged: whoever reads the base on that line
   // (a sysop, a test) finds the WAL checkpointed and no writer holding it.
   users.Close();

@@ -194,11 +194,13 @@ std::optional<AnswerFormat> AnswerFormatNamed(std::string_view name) {
   return std::nullopt;
 }
 
-std::string AnswerHeader(AnswerFormat format, bool with_status) {
+std::string AnswerHeader(AnswerFormat format, bool with_status,
+                         bool with_state) {
   switch (format) {
     case AnswerFormat::kCsv:
-      return with_status ? "caller,date,question,answer,status\r\n"
-                         : "caller,date,question,answer\r\n";
+      return with_state    ? "caller,date,question,answer,status,state\r\n"
+             : with_status ? "caller,date,question,answer,status\r\n"
+                           : "caller,date,question,answer\r\n";
     case AnswerFormat::kJson:
       return "[";
     case AnswerFormat::kJsonLines:
@@ -247,6 +249,10 @@ void AnswerWriter::Append(std::string& out, const AnswerRow& row) {
       out += ',';
       AppendCsvField(out, row.status);
     }
+    if (with_state_) {
+      out += ',';
+      AppendCsvField(out, row.state);
+    }
     out += "\r\n";
     return;
   }
@@ -265,6 +271,10 @@ void AnswerWriter::Append(std::string& out, const AnswerRow& row) {
   if (with_status_) {
     out += ",\"status\":";
     out += JsonString(row.status);
+  }
+  if (with_state_) {
+    out += ",\"state\":";
+    out += JsonString(row.state);
   }
   out += format_ == AnswerFormat::kJson ? "}" : "}\n";
 }

@@ -23,6 +23,9 @@ struct AnswerRow {  // UTF-8
   // Where the report is (applications.h has the texts); written only by a
   // writer made with a status column.
   std::string status = {};
+  // The application's state in the user base ("pending", ...); written
+  // only by a writer made with a state column.
+  std::string state = {};
 };
 
 enum class AnswerFormat {
@@ -37,7 +40,8 @@ std::optional<AnswerFormat> AnswerFormatNamed(std::string_view name);
 
 // What comes before the rows: the CSV header line, "[" for a JSON array, ""
 // for JSON Lines. `with_status` adds the status column after the answer.
-std::string AnswerHeader(AnswerFormat format, bool with_status = false);
+std::string AnswerHeader(AnswerFormat format, bool with_status = false,
+                         bool with_state = false);
 // One row with its line end (CR LF for CSV, LF for JSON Lines). In a JSON
 // array the line end comes before the row, with the comma that divides it
 // from the one before unless it is the `first`.
@@ -58,8 +62,11 @@ std::string AnswerFooter(AnswerFormat format, bool any_rows);
 class AnswerWriter {
  public:
   explicit AnswerWriter(AnswerFormat format, bool first = true,
-                        bool with_status = false)
-      : format_(format), first_(first), with_status_(with_status) {}
+                        bool with_status = false, bool with_state = false)
+      : format_(format),
+        first_(first),
+        with_status_(with_status),
+        with_state_(with_state) {}
   void Append(std::string& out, const AnswerRow& row);
   // The footer for the rows appended so far.
   void Finish(std::string& out) const;
@@ -68,6 +75,7 @@ class AnswerWriter {
   AnswerFormat format_;
   bool first_;
   bool with_status_;
+  bool with_state_;
   bool primed_ = false;
   std::string caller_, date_, prefix_;
 };

@@ -70,6 +70,11 @@ void AppendApplicationText(std::string& out, const Application& a) {
     out += board::EscapeControls(a.detail);
   }
   out += '\n';
+  if (!a.state.empty()) {
+    out += "  application ";
+    out += a.state_detail.empty() ? a.state : a.state_detail;
+    out += '\n';
+  }
   if (!a.file.empty()) {
     out += "  kept in ";
     out += board::EscapeControls(a.file);
@@ -103,6 +108,7 @@ void AppendApplicationRows(AnswerWriter& writer, std::string& out,
   row.caller = a.caller;
   row.date = a.date;
   row.status = a.status;
+  row.state = a.state;
   if (a.lines.empty() && keep_empty) writer.Append(out, row);
   for (const ReportLine& l : a.lines) {
     row.question = l.question;

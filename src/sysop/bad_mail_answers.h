@@ -44,6 +44,10 @@ struct Application {  // texts in UTF-8
   std::string file;    // "badmail/NAME"; "" in a message base
   int area = 0;        // the area posted to; 0 when there was no post
   std::vector<ReportLine> lines;
+  // The application's state in the user base, with when it came to be
+  // ("pending since 2024-05-01 14:03"); "" when the base has none.
+  std::string state = {};
+  std::string state_detail = {};
 };
 
 enum class BadMailContent {

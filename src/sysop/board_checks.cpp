@@ -28,7 +28,14 @@ constexpr char kBoardIni[] = "board.ini";
 
 // The section a header is meant to be, by the board's rules or near them.
 struct SectionGuess {
-  enum Kind { kBoard, kArea, kBoardMisspelt, kAreaMisspelt, kUnknown } kind;
+  enum Kind {
+    kBoard,
+    kArea,
+    kValidation,
+    kBoardMisspelt,
+    kAreaMisspelt,
+    kUnknown
+  } kind;
   std::string
       meant;  // the header the sysop meant, with kBoardMisspelt/kAreaMisspelt
 };
@@ -36,6 +43,8 @@ struct SectionGuess {
 SectionGuess GuessSection(const std::string& section) {
   if (section == board::kBoardSectionName) return {SectionGuess::kBoard, ""};
   if (board::IsAreaSection(section)) return {SectionGuess::kArea, ""};
+  if (board::IsValidationSection(section))
+    return {SectionGuess::kValidation, ""};
   if (NameDistance(section, board::kBoardSectionName) <= 2)
     return {SectionGuess::kBoardMisspelt, board::kBoardSectionName};
   // "Area1", "Aera 2", "Areas 3": a word near "Area", then a number.
@@ -54,6 +63,7 @@ SectionGuess GuessSection(const std::string& section) {
 }
 
 BoardSection SectionOf(SectionGuess::Kind kind) {
+  if (kind == SectionGuess::kValidation) return BoardSection::kValidation;
   return kind == SectionGuess::kBoard || kind == SectionGuess::kBoardMisspelt
              ? BoardSection::kBoard
              : BoardSection::kArea;
@@ -82,6 +92,7 @@ bool IsSet(const board::IniFile& ini, const std::string& section,
 }
 
 std::string SectionWord(BoardSection s) {
+  if (s == BoardSection::kValidation) return "a [Validation NAME] section";
   return s == BoardSection::kBoard ? "[Board]" : "an [Area N] section";
 }
 
@@ -171,7 +182,8 @@ void CheckBoardIni(CheckContext& ctx, const board::IniFile& ini) {
       continue;  // keys of a repeated header were looked at with the first
     const SectionGuess guess = GuessSection(section);
     if (guess.kind == SectionGuess::kBoard ||
-        guess.kind == SectionGuess::kArea) {
+        guess.kind == SectionGuess::kArea ||
+        guess.kind == SectionGuess::kValidation) {
       CheckKeysOfSection(ctx, ini, section, SectionOf(guess.kind));
       continue;
     }
@@ -183,8 +195,8 @@ void CheckBoardIni(CheckContext& ctx, const board::IniFile& ini) {
     if (guess.kind == SectionGuess::kUnknown) {
       ctx.Add(Severity::kWarning, kBoardIni, lines[i], "",
               header +
-                  " is not a section the board reads ([Board] and [Area N] "
-                  "are), so "
+                  " is not a section the board reads ([Board], [Area N] and "
+                  "[Validation NAME] are), so "
                   "its keys are ignored.");
       continue;
     }

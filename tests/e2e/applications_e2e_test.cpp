@@ -53,15 +53,17 @@ TEST_F(ApplicationsTest, TextListsEveryCallerWithWhereTheAnswersAre) {
   ProcessResult r = Applications();
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  const std::string out =
+  const std::string out = std::regex_replace(
       std::regex_replace(std::regex_replace(r.out, std::regex(kDate), "DATE"),
-                         std::regex("badmail/[0-9-]+\\.msg"), "badmail/FILE");
+                         std::regex("badmail/[0-9-]+\\.msg"), "badmail/FILE"),
+      std::regex("since \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d"), "since TIME");
   EXPECT_EQ(
       Blocks(out),
       Blocks("Bob Post  DATE\n"
              "  in bad mail: the report could not be stored: cannot open " +
              board_.dir() +
              "msgbase/sysop.jhr: Is a directory\n"
+             "  application pending since TIME\n"
              "  kept in badmail/FILE\n"
              "  Your real name:                    Ann Caller\n"
              "  Street and number:                 Main Street 1\n"
@@ -75,6 +77,7 @@ TEST_F(ApplicationsTest, TextListsEveryCallerWithWhereTheAnswersAre) {
              "\n"
              "Ann Caller  DATE\n"
              "  reached the sysop\n"
+             "  application pending since TIME\n"
              "  Your real name:                    Ann Caller\n"
              "  Street and number:                 Main Street 1\n"
              "  Postal code and city:              12345 Springfield\n"
@@ -87,6 +90,7 @@ TEST_F(ApplicationsTest, TextListsEveryCallerWithWhereTheAnswersAre) {
              "\n"
              "Eve Early  DATE\n"
              "  in bad mail: caller left before the end\n"
+             "  application incomplete since TIME\n"
              "  kept in badmail/FILE\n"
              "  Your real name:    Eve Early\n"
              "  Street and number: Main Street 2\n"))
@@ -112,18 +116,19 @@ TEST_F(ApplicationsTest, JsonIsOneArrayThatJsonLoadReads) {
       "seen = {}\n"
       "for row in rows:\n"
       "    assert sorted(row) == ['answer', 'caller', 'date', 'question', "
-      "'status'], row\n"
-      "    seen.setdefault(row['caller'], [row['status'], 0])[1] += 1\n"
-      "for caller, (status, n) in sorted(seen.items()):\n"
-      "    print(caller + '|' + status + '|' + str(n))\n";
+      "'state', 'status'], row\n"
+      "    seen.setdefault(row['caller'], [row['status'], row['state'], "
+      "0])[2] += 1\n"
+      "for caller, (status, state, n) in sorted(seen.items()):\n"
+      "    print(caller + '|' + status + '|' + state + '|' + str(n))\n";
   ProcessResult py = RunProcess({FindProgram("python3"), "-c", kScript,
                                  board_.dir() + "applications.json"},
                                 "");
   ASSERT_EQ(py.exit_code, 0) << py.err << r.out;
   EXPECT_EQ(py.out,
-            "Ann Caller|reached the sysop|9\n"
-            "Bob Post|in bad mail: the report could not be stored|9\n"
-            "Eve Early|in bad mail: caller left before the end|2\n");
+            "Ann Caller|reached the sysop|pending|9\n"
+            "Bob Post|in bad mail: the report could not be stored|pending|9\n"
+            "Eve Early|in bad mail: caller left before the end|incomplete|2\n");
 }
 
 TEST_F(ApplicationsTest, AnswersTakesTheBadMailOnlyWhenAskedTo) {

@@ -25,7 +25,7 @@ std::string Shown(const TestBoard& board, const std::string& name) {
 
 // A new caller's logon lines: name, password twice, the board's own language.
 std::string NewCaller(const std::string& name, const std::string& password) {
-  return name + "\n" + password + "\n" + password + "\n\n";
+  return name + "\ny\n" + password + "\n" + password + "\n\n";
 }
 
 TEST(LogonRun, NamesLongerThanTheRecordAreRefusedWhole) {
@@ -54,7 +54,7 @@ TEST(LogonRun, ANewCallerPicksTheLanguageUnlessItIsGiven) {
   TestBoard board;
   // 2 is Deutsch, NUVARION.INI's one language entry.
   ProcessResult r = LogOn(board,
-                          "Dora Anruferin\nsecret1\nsecret1\n2\n"
+                          "Dora Anruferin\ny\nsecret1\nsecret1\n2\n"
                           "Dora\nWeg 1\n10115 Berlin\nde\n030 1234\n\n\n");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("\x06  1\x07  The board's own\n\x06  2\x07  Deutsch\n"),
@@ -62,12 +62,18 @@ TEST(LogonRun, ANewCallerPicksTheLanguageUnlessItIsGiven) {
   EXPECT_NE(r.out.find("Ihr wirklicher Name"), std::string::npos);
   EXPECT_NE(Shown(board, "Dora Anruferin").find("Language         Deutsch\n"),
             std::string::npos);
-  // Back again: the welcome shown is the one of her language's file.
+  // Approved, and back again: the welcome shown is the one of her
+  // language's file.
+  ASSERT_EQ(board
+                .Nuvarion({"applications", "approve", "--board", board.dir(),
+                           "Dora Anruferin"})
+                .exit_code,
+            0);
   r = LogOn(board, "Dora Anruferin\nsecret1\n");
   EXPECT_NE(r.out.find("\x06Hallo Dora Anruferin,\n"), std::string::npos)
       << r.out;
 
-  r = LogOn(board, "Ann Caller\nsecret1\nsecret1\n" + DemoAnswers(),
+  r = LogOn(board, "Ann Caller\ny\nsecret1\nsecret1\n" + DemoAnswers(),
             {"--fast", "--language", "Deutsch"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out.find("Which language"), std::string::npos);
@@ -120,6 +126,11 @@ TEST(LogonRun, ARecordWithoutAPassword) {
   // From now on the password is needed, and the questionnaire is done.
   r = LogOn(board, "Half Done\nsecret1\nsecret1\nsecret1\n");
   EXPECT_NE(r.out.find("Three wrong passwords. Goodbye."), std::string::npos);
+  ASSERT_EQ(board
+                .Nuvarion({"applications", "approve", "--board", board.dir(),
+                           "Half Done"})
+                .exit_code,
+            0);
   r = LogOn(board, "Half Done\nnewpass1\n");
   EXPECT_NE(r.out.find("You are registered already, Half Done."),
             std::string::npos);

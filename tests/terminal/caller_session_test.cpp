@@ -259,7 +259,7 @@ TEST(CallerSessionTest, TelnetClientLogsOnAndTakesTheQuestionnaire) {
   // The sysop's name is not for a new caller.
   pane.Type("alex  sysop");
   pane.Keys({"Enter"});
-  ASSERT_TRUE(pane.WaitFor("That name is taken."));
+  ASSERT_TRUE(pane.WaitFor("That name is not available."));
   SignUp(pane, "Tel Net Caller", "tel-net-pass");
 
   PassScreen(pane, "Welcome, new caller!");

@@ -76,6 +76,8 @@ Steps Questionnaire(
   Steps s{enter};
   s.Wait("Your name: ");
   s.Type(name + enter);
+  s.Wait("Sign up as " + name + "? [y/N] ");
+  s.Type("y");
   s.Wait("Choose a password (at least 6 characters; it is not shown): ");
   s.Type("zmodem-pass" + enter);
   s.Wait("Type the password again: ");

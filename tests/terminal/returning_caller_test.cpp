@@ -8,9 +8,11 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <regex>
 #include <thread>
 
 #include "tests/support/board_fixture.h"
+#include "tests/support/demo_answers.h"
 #include "tests/support/peers.h"
 #include "tests/support/sqlite_open.h"
 #include "tests/terminal/served_caller.h"
@@ -45,6 +47,19 @@ std::string Column(const TestBoard& board, const std::string& column,
   }
   sqlite3_close(db);
   return value;
+}
+
+// The same through the sqlite3 program, as a sysop reads the states.
+std::string SqliteColumn(const TestBoard& board, const std::string& column,
+                         const std::string& folded_name) {
+  std::string out =
+      RunProcess({FindProgram("sqlite3"), board.dir() + "users.db",
+                  "SELECT " + column + " FROM users WHERE folded_name = '" +
+                      folded_name + "'"},
+                 "")
+          .out;
+  if (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
 }
 
 bool LogShows(const TestBoard& board, const std::string& line) {
@@ -88,7 +103,7 @@ void LogOn(const TmuxPane& pane, const std::string& name,
 }
 
 TEST(ReturningCallerTest, HangsUpLogsOnAgainFinishesAndIsRegistered) {
-  NUVARION_NEED_PROGRAMS("tmux", "socat", "telnet");
+  NUVARION_NEED_PROGRAMS("tmux", "socat", "telnet", "sqlite3");
   TestBoard board;
   const Served served(board);
   ASSERT_TRUE(served.Ready());
@@ -109,12 +124,41 @@ TEST(ReturningCallerTest, HangsUpLogsOnAgainFinishesAndIsRegistered) {
   EXPECT_EQ(Column(board, "remote_address", "rita return"), "127.0.0.1");
   EXPECT_EQ(Column(board, "substr(password_hash, 1, 3)", "rita return"), "$y$");
 
-  {  // Back with the password, in other letter case: the questionnaire again.
+  // The first answer is in the journal already, as sqlite3 reads it.
+  EXPECT_EQ(RunProcess({FindProgram("sqlite3"), board.dir() + "users.db",
+                        "SELECT a.question || '=' || a.answer FROM "
+                        "application_answers a JOIN users u ON u.id = "
+                        "a.user_id WHERE u.folded_name = 'rita return'"},
+                       "")
+                .out,
+            "Your real name=Rita Return\n");
+  EXPECT_EQ(SqliteColumn(board, "application_state", "rita return"),
+            "incomplete");
+
+  {  // Back with the password, in other letter case: the questionnaire
+     // again, the first answer in its field; Enter keeps it.
     const TmuxPane pane(served.Telnet());
     LogOn(pane, "RITA return", kPassword);
     ASSERT_TRUE(pane.WaitFor(
         "Your questionnaire was not finished: it starts again now."));
-    AnswerTheQuestionnaire(pane);
+    PassScreen(pane, "Welcome, new caller!");
+    ASSERT_TRUE(pane.WaitFor("Your real name : Rita Return"));
+    pane.Keys({"Enter"});
+    for (const DemoAnswer& a : kDemoMainAnswers) {
+      if (a.prompt == kDemoMainAnswers[0].prompt) continue;
+      SCOPED_TRACE(a.prompt);
+      ASSERT_TRUE(pane.WaitFor(a.prompt));
+      pane.Type(a.typed);
+      pane.Keys({"Enter"});
+    }
+    ASSERT_TRUE(
+        pane.WaitFor("Do you want to tell us about your business? : [y/N] "));
+    pane.Type("n");
+    ASSERT_TRUE(pane.WaitFor("Download the rules of this board? [Y/n] "));
+    pane.Type("n");
+    ASSERT_TRUE(pane.WaitFor("Download the board information? [Y/n] "));
+    pane.Type("n");
+    PassScreen(pane, "Thank you. Enjoy the board!");
     ASSERT_TRUE(pane.WaitFor("TELNET-OVER"));
   }
   ASSERT_TRUE(LogShows(board, "board: session of Rita Return ended\n"))
@@ -122,17 +166,56 @@ TEST(ReturningCallerTest, HangsUpLogsOnAgainFinishesAndIsRegistered) {
   EXPECT_NE(board.Log().find("board: Rita Return logged on from 127.0.0.1\n"),
             std::string::npos);
   EXPECT_EQ(Column(board, "questionnaire_finished", "rita return"), "1");
+  EXPECT_EQ(SqliteColumn(board, "application_state", "rita return"), "pending");
+  // The report the questionnaire wrote holds the answer kept.
+  const ProcessResult report = RunProcess(
+      {NuvarionBinary(), "msg", "read", "--board", board.dir(), "1", "1"}, "");
+  EXPECT_TRUE(std::regex_search(report.out,
+                                std::regex("Your real name +: Rita Return")))
+      << report.out;
 
-  {  // Registered now: told so, and let go.
+  {  // Pending: told since when, and a key before the line drops.
     const TmuxPane pane(served.Telnet());
     LogOn(pane, "Rita Return", kPassword);
+    ASSERT_TRUE(pane.WaitFor("Your application waits for the sysop since "));
+    ASSERT_TRUE(pane.WaitFor("Press any key"));
+    EXPECT_EQ(pane.Capture().find("TELNET-OVER"), std::string::npos);
+    pane.Keys({"Space"});
+    ASSERT_TRUE(pane.WaitFor("TELNET-OVER"));
+  }
+  const ProcessResult approved =
+      RunProcess({NuvarionBinary(), "applications", "approve", "--board",
+                  board.dir(), "--as", "Regular", "Rita Return"},
+                 "");
+  ASSERT_EQ(approved.exit_code, 0) << approved.err;
+  EXPECT_NE(RunProcess({NuvarionBinary(), "user", "show", "--board",
+                        board.dir(), "Rita Return"},
+                       "")
+                .out.find("Level            20\n"),
+            std::string::npos);
+
+  {  // Approved: told once, then registered; a key before the line drops.
+    const TmuxPane pane(served.Telnet());
+    LogOn(pane, "Rita Return", kPassword);
+    ASSERT_TRUE(pane.WaitFor("your application was approved"));
     ASSERT_TRUE(pane.WaitFor("You are registered already, Rita Return."));
     ASSERT_TRUE(pane.WaitFor("Hello Rita Return,"));
+    ASSERT_TRUE(pane.WaitFor("Press any key"));
+    pane.Keys({"Enter"});
     ASSERT_TRUE(pane.WaitFor("TELNET-OVER"));
   }
   ASSERT_TRUE(LogShows(
       board, "board: Rita Return is registered already; session ended\n"))
       << board.Log();
+  {  // Registered: no news the second time.
+    const TmuxPane pane(served.Telnet());
+    LogOn(pane, "Rita Return", kPassword);
+    ASSERT_TRUE(pane.WaitFor("Press any key"));
+    EXPECT_EQ(pane.Capture().find("approved"), std::string::npos)
+        << pane.Capture();
+    pane.Keys({"Enter"});
+    ASSERT_TRUE(pane.WaitFor("TELNET-OVER"));
+  }
 
   {  // Three wrong passwords.
     const TmuxPane pane(served.Telnet());
@@ -179,8 +262,8 @@ TEST(ReturningCallerTest, DeniedNamesAndTheLimitPerAddress) {
     ASSERT_TRUE(pane.WaitFor("Your name: "));
     pane.Type("The Admin");
     pane.Keys({"Enter"});
-    ASSERT_TRUE(pane.WaitFor(
-        "That name is not allowed here. Please choose another one."));
+    ASSERT_TRUE(
+        pane.WaitFor("That name is not available. Please choose another one."));
     SignUp(pane, "First Caller", kPassword);
     PassScreen(pane, "Welcome, new caller!");
     ASSERT_TRUE(pane.WaitFor("Your real name : "));
@@ -196,8 +279,18 @@ TEST(ReturningCallerTest, DeniedNamesAndTheLimitPerAddress) {
   {  // One new caller an hour from 127.0.0.1: the second is turned away.
     const TmuxPane pane(served.Telnet());
     ASSERT_TRUE(pane.WaitFor("Your name: "));
+    // A typo first: No to signing it up, and the name prompt again.
+    pane.Type("Second Calller");
+    pane.Keys({"Enter"});
+    ASSERT_TRUE(pane.WaitFor("Sign up as Second Calller? [y/N] "));
+    pane.Type("n");
+    ASSERT_TRUE(
+        pane.WaitFor("Sign up as Second Calller? [y/N] No\n\nYour "
+                     "name: "));
     pane.Type("Second Caller");
     pane.Keys({"Enter"});
+    ASSERT_TRUE(pane.WaitFor("Sign up as Second Caller? [y/N] "));
+    pane.Type("y");
     ASSERT_TRUE(
         pane.WaitFor("No more new callers from your address this hour."));
     ASSERT_TRUE(pane.WaitFor("TELNET-OVER"));

@@ -121,6 +121,8 @@ void SignUp(const TmuxPane& pane, const std::string& name,
   ASSERT_TRUE(pane.WaitFor("Your name: "));
   pane.Type(name);
   pane.Keys({"Enter"});
+  ASSERT_TRUE(pane.WaitFor("Sign up as " + name + "? [y/N] "));
+  pane.Type("y");
   ASSERT_TRUE(pane.WaitFor(
       "Choose a password (at least 6 characters; it is not shown): "));
   pane.Type(password);

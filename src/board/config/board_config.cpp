@@ -37,6 +37,48 @@ std::string WithSlash(std::string s) {
   return s;
 }
 
+template <typename Get>
+bool LoadValidation(const IniFile& ini, const Get& get, const std::string& path,
+                    BoardConfig& cfg, std::string& error) {
+  namespace k = board_keys;
+  const std::string validation = get(k::kValidation);
+  if (::strcasecmp(validation.c_str(), "auto") == 0) {
+    cfg.auto_validation = true;
+  } else if (::strcasecmp(validation.c_str(), "sysop") != 0) {
+    error = path + ": Validation must be sysop or auto";
+    return false;
+  }
+  cfg.abandoned_days = platform::DecimalValue(get(k::kAbandonedDays));
+  if (cfg.abandoned_days < 0) cfg.abandoned_days = 0;
+  if (const std::string command = get(k::kApplicationCommand); !command.empty())
+    cfg.application_command = Absolute(cfg.dir, command);
+  for (const std::string& section : ini.Sections()) {
+    if (!IsValidationSection(section)) continue;
+    ValidationPreset preset;
+    preset.name = section.substr(kValidationSectionPrefix.size());
+    if (cfg.FindPreset(preset.name) != nullptr) {
+      error = path + ": [" + section + "] is defined twice";
+      return false;
+    }
+    const std::string* level = ini.Find(section, k::kPresetLevel.name);
+    preset.level = level ? platform::DecimalValue(*level) : -1;
+    if (preset.level < 0 || preset.level > 32767) {
+      error = path + ": [" + section + "] needs a Level from 0 to 32767";
+      return false;
+    }
+    if (const std::string* days = ini.Find(section, k::kPresetExpiresDays.name))
+      preset.expires_days = platform::DecimalValue(*days);
+    if (preset.expires_days < 0 || preset.expires_days > 36500) {
+      error = path + ": [" + section + "] ExpiresDays must be 0 to 36500";
+      return false;
+    }
+    if (const std::string* note = ini.Find(section, k::kPresetNote.name))
+      preset.note = *note;
+    cfg.presets.push_back(preset);
+  }
+  return true;
+}
+
 }  // namespace
 
 const char* AreaKindName(AreaKind kind) {
@@ -54,6 +96,15 @@ const char* AreaKindName(AreaKind kind) {
 const AreaConfig* BoardConfig::FindArea(int number) const {
   for (const AreaConfig& a : areas) {
     if (a.number == number) return &a;
+  }
+  return nullptr;
+}
+
+const ValidationPreset* BoardConfig::FindPreset(std::string_view name) const {
+  for (const ValidationPreset& p : presets) {
+    if (p.name.size() == name.size() &&
+        ::strncasecmp(p.name.data(), name.data(), name.size()) == 0)
+      return &p;
   }
   return nullptr;
 }
@@ -113,6 +164,8 @@ bool LoadBoardConfig(const std::string& dir_in, BoardConfig& out,
   if (cfg.new_callers_per_hour < 0) cfg.new_callers_per_hour = 0;
   if (const std::string deny = get(k::kDenyNames); !deny.empty())
     cfg.deny_names = Absolute(cfg.dir, deny);
+
+  if (!LoadValidation(ini, get, path, cfg, error)) return false;
 
   for (const std::string& section : ini.Sections()) {
     if (!IsAreaSection(section)) continue;

@@ -7,6 +7,13 @@
 //   LockWaitSeconds = 30        ; longest wait for any lock, 0 = try once
 //   NewCallersPerHour = 3       ; new callers per address and hour, 0 = any
 //   DenyNames = denynames.txt   ; name patterns new callers may not take
+//   Validation = sysop          ; sysop: applications wait; auto: approved
+//   AbandonedDays = 30          ; incomplete applications kept this long
+//   ApplicationCommand = hooks/new-application  ; run for each application
+//   [Validation Regular]        ; a preset for approving (the first: default)
+//   Level = 20
+//   ExpiresDays = 0             ; 0: no expiry
+//   Note = A regular member
 //   [Area 1]
 //   Name = Sysop reports
 //   Kind = local                ; local, echo or net
@@ -15,6 +22,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file.h"
@@ -30,6 +38,14 @@ struct AreaConfig {
   std::string name;
   AreaKind kind = AreaKind::kLocal;
   std::string base;  // absolute path of the JAM base, without extension
+};
+
+// A preset the sysop approves an application with.
+struct ValidationPreset {
+  std::string name;  // what follows "Validation " in the section header
+  int level = 0;
+  int expires_days = 0;  // 0: no expiry
+  std::string note;
 };
 
 struct BoardConfig {
@@ -51,9 +67,17 @@ struct BoardConfig {
   int new_callers_per_hour = 3;
   // The file of name patterns --logon turns away (absolute); "" for none.
   std::string deny_names;
+  // Validation = auto: a finished application is approved at once.
+  bool auto_validation = false;
+  int abandoned_days = 30;  // 0: incomplete applications are kept
+  // The program run for each application (absolute); "" for none.
+  std::string application_command;
+  std::vector<ValidationPreset> presets;  // in board.ini's order
   std::vector<AreaConfig> areas;
 
   const AreaConfig* FindArea(int number) const;
+  // The preset of that name, letter case ignored; nullptr when none.
+  const ValidationPreset* FindPreset(std::string_view name) const;
 };
 
 // A board directory the board can serve, by its full path (as realpath

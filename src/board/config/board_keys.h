@@ -8,7 +8,7 @@
 
 namespace nuvarion::board {
 
-enum class BoardSection { kBoard, kArea };
+enum class BoardSection { kBoard, kArea, kValidation };
 
 struct BoardKey {
   BoardSection section;
@@ -23,6 +23,7 @@ struct BoardKey {
 
 inline constexpr char kBoardSectionName[] = "Board";
 inline constexpr std::string_view kAreaSectionPrefix = "Area ";
+inline constexpr std::string_view kValidationSectionPrefix = "Validation ";
 
 namespace board_keys {
 
@@ -54,6 +55,23 @@ inline constexpr BoardKey kNewCallersPerHour{
 inline constexpr BoardKey kDenyNames{
     BoardSection::kBoard, "DenyNames", "", false,
     "no names are turned away by pattern at --logon"};
+inline constexpr BoardKey kValidation{
+    BoardSection::kBoard, "Validation", "sysop", false,
+    "finished applications wait for the sysop"};
+inline constexpr BoardKey kAbandonedDays{
+    BoardSection::kBoard, "AbandonedDays", "30", false,
+    "incomplete applications are removed after 30 days"};
+inline constexpr BoardKey kApplicationCommand{
+    BoardSection::kBoard, "ApplicationCommand", "", false,
+    "no program is run for a new application"};
+inline constexpr BoardKey kPresetLevel{BoardSection::kValidation, "Level",
+                                       nullptr, true,
+                                       "the board refuses the preset"};
+inline constexpr BoardKey kPresetExpiresDays{
+    BoardSection::kValidation, "ExpiresDays", "0", false,
+    "an approval with this preset sets no expiry"};
+inline constexpr BoardKey kPresetNote{BoardSection::kValidation, "Note", "",
+                                      false, "the preset has no note"};
 inline constexpr BoardKey kAreaName{BoardSection::kArea, "Name", nullptr, false,
                                     "the area is called by its section header"};
 inline constexpr BoardKey kAreaKind{
@@ -76,6 +94,12 @@ inline constexpr const BoardKey* kBoardKeys[] = {
     &board_keys::kLockWaitSeconds,
     &board_keys::kNewCallersPerHour,
     &board_keys::kDenyNames,
+    &board_keys::kValidation,
+    &board_keys::kAbandonedDays,
+    &board_keys::kApplicationCommand,
+    &board_keys::kPresetLevel,
+    &board_keys::kPresetExpiresDays,
+    &board_keys::kPresetNote,
     &board_keys::kAreaName,
     &board_keys::kAreaKind,
     &board_keys::kAreaBase,
@@ -84,6 +108,9 @@ inline constexpr const BoardKey* kBoardKeys[] = {
 // True for "[Area N]" headers as the board takes them (any letter case,
 // something after "Area ").
 bool IsAreaSection(std::string_view section);
+
+// True for "[Validation NAME]" headers (any letter case, a name after it).
+bool IsValidationSection(std::string_view section);
 
 // The key of `section` named exactly `name`, or nullptr.
 const BoardKey* FindBoardKey(BoardSection section, std::string_view name);

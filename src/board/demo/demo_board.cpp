@@ -36,6 +36,22 @@ PexDir = pex
 BadMailDir = badmail
 ; A caller who types nothing for this many seconds is treated as gone.
 IdleSeconds = 300
+; A finished application waits for the sysop (nuvarion review, nuvarion
+; applications approve/deny); auto approves it at once.
+Validation = sysop
+; An application left unfinished this many days is removed.
+AbandonedDays = 30
+
+; Presets for approving an application; the first one is the default.
+[Validation Regular]
+Level = 20
+ExpiresDays = 0
+Note = A regular member
+
+[Validation Trial]
+Level = 15
+ExpiresDays = 30
+Note = A month on trial
 
 ; Message areas: JAM bases (Base is the path without extension).
 [Area 1]

@@ -1,10 +1,9 @@
 #include "board/session/answer_transcript.h"
 
 namespace nuvarion::board {
-namespace {
 
 // Colour codes, waits and clear-screen bytes are for the caller's screen.
-std::string Shown(const std::string& line) {
+std::string QuestionShown(const std::string& line) {
   std::string out;
   for (char c : line) {
     if (static_cast<unsigned char>(c) >= 0x20) out += c;
@@ -13,8 +12,6 @@ std::string Shown(const std::string& line) {
     out.pop_back();
   return out;
 }
-
-}  // namespace
 
 void TranscriptIo::Write(std::string_view bytes) {
   const size_t nl = bytes.rfind('\n');
@@ -30,14 +27,22 @@ void TranscriptIo::Write(std::string_view bytes) {
 
 std::string TranscriptIo::ReadField(int max_length, int mode) {
   std::string answer = io_.ReadField(max_length, mode);
-  answers_.emplace_back(Shown(line_), answer);
+  answers_.emplace_back(QuestionShown(line_), answer);
+  line_.clear();
+  return answer;
+}
+
+std::string TranscriptIo::ReadFieldStartingWith(int max_length, int mode,
+                                                const std::string& start) {
+  std::string answer = io_.ReadFieldStartingWith(max_length, mode, start);
+  answers_.emplace_back(QuestionShown(line_), answer);
   line_.clear();
   return answer;
 }
 
 bool TranscriptIo::AskYesNo(bool default_yes) {
   const bool yes = io_.AskYesNo(default_yes);
-  answers_.emplace_back(Shown(line_), yes ? "Yes" : "No");
+  answers_.emplace_back(QuestionShown(line_), yes ? "Yes" : "No");
   line_.clear();
   return yes;
 }

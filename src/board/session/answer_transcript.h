@@ -14,6 +14,10 @@
 
 namespace nuvarion::board {
 
+// A question as the transcript and the journal name it: the last line shown
+// before the field, without colour codes or the trailing " : ".
+std::string QuestionShown(const std::string& line);
+
 class TranscriptIo : public CallerIo {
  public:
   explicit TranscriptIo(CallerIo& io) : io_(io) {}
@@ -34,6 +38,9 @@ class TranscriptIo : public CallerIo {
     return io_.ReadSecret(max_length);
   }
   bool AskYesNo(bool default_yes) override;
+  std::string ReadFieldStartingWith(int max_length, int mode,
+                                    const std::string& start) override;
+  void PressAnyKey() override { io_.PressAnyKey(); }
   std::string GoneWhileWaiting() override { return io_.GoneWhileWaiting(); }
   bool IsInteractive() const override { return io_.IsInteractive(); }
   int ScreenRows() const override { return io_.ScreenRows(); }

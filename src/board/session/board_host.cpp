@@ -42,6 +42,10 @@ void BoardHost::CallerLost(const CallerGone& gone) {
 }
 
 void BoardHost::Print(std::string_view text) {
+  // A questionnaire with nothing to ask reaches its report without a single
+  // input: the report file is then only seen while the module shows its
+  // progress, between writing the file and posting it.
+  if (!report_file_seen_ && !report_delivered_) NoteReportFile();
   try {
     io_.Write(text);
   } catch (const CallerGone& gone) {

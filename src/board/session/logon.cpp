@@ -1,5 +1,8 @@
 #include "board/session/logon.h"
 
+#include <ctime>
+
+#include "board/session/logon_outcome.h"
 #include "board/users/password.h"
 #include "platform/env.h"
 #include "platform/number.h"
@@ -60,6 +63,13 @@ LogonResult Returning(CallerIo& io, const host::UserRecord& record,
   result.kind = LogonResult::Kind::kReturningCaller;
   result.name = record.Name();
   result.record = record;
+  if (account.password_hash.empty() && !account.reset_code_hash.empty()) {
+    // The sysop reset the password: the one-time code first, then a new
+    // password, then the logon goes on as with a right password.
+    if (!TypeResetCode(io, account, rules, result)) return result;
+    log("password of " + result.name + " chosen after a reset" + From(rules));
+    return TellOutcome(io, record, account, rules, std::move(result));
+  }
   if (account.password_hash.empty()) {
     // A record from before passwords: whoever types the name could claim
     // it, so only one whose questionnaire never ended may, by choosing a
@@ -90,18 +100,7 @@ LogonResult Returning(CallerIo& io, const host::UserRecord& record,
       (wrong == 0 ? ""
                   : " after " + std::to_string(wrong) + " wrong password" +
                         (wrong == 1 ? "" : "s")));
-  if (account.finished) {
-    io.Write("\n\x07You are registered already, " + result.name + ".\n");
-    if (const std::string text = rules.welcome ? rules.welcome(record) : "";
-        !text.empty())
-      io.Write("\nThe welcome message you were sent:\n\n\x06" + text +
-               "\x07\n");
-    io.Write("\nThank you for calling. Goodbye!\n");
-    return LetGo(result.name + " is registered already; session ended");
-  }
-  io.Write("\n\x07Welcome back, " + result.name +
-           ". Your questionnaire was not finished: it starts again now.\n");
-  return result;
+  return TellOutcome(io, record, account, rules, std::move(result));
 }
 
 }  // namespace
@@ -126,10 +125,12 @@ std::string RefusedName(const std::string& name, std::string_view sysop_name) {
     return "That name is too long: a name has at most " +
            std::to_string(kNameMax) + " characters.";
   const std::string sysop = TidyName(sysop_name);
+  // Not "taken": nobody has it, and nobody may.
   for (std::string_view reserved : kReserved) {
-    if (SameName(name, reserved)) return "That name is taken.";
+    if (SameName(name, reserved)) return "That name is not available.";
   }
-  if (!sysop.empty() && SameName(name, sysop)) return "That name is taken.";
+  if (!sysop.empty() && SameName(name, sysop))
+    return "That name is not available.";
   return "";
 }
 
@@ -216,6 +217,10 @@ LogonResult Logon(CallerIo& io, const UserBase& users, const LogonRules& rules,
     // One more than a record holds, so that a name too long is refused, not
     // cut.
     const std::string name = TidyName(io.ReadField(kNameMax + 1, kModeAny));
+    if (name.empty()) {  // Enter alone: no try used up
+      --attempt;
+      continue;
+    }
     if (const std::string refused = RefusedName(name, rules.sysop_name);
         !refused.empty()) {
       io.Write("\x01" + refused + "\x07\n");
@@ -234,12 +239,21 @@ LogonResult Logon(CallerIo& io, const UserBase& users, const LogonRules& rules,
     if (rules.denied != nullptr) {
       if (const std::string* pattern = rules.denied->Match(name)) {
         io.Write(
-            "\x01That name is not allowed here. Please choose another "
+            "\x01That name is not available. Please choose another "
             "one.\x07\n");
         log("name " + name + From(rules) + " turned away by the pattern " +
             *pattern + " (DenyNames)");
         continue;
       }
+    }
+    // A typo must not make a second account: the caller says so first,
+    // and a No costs no try.
+    io.Write("\n\x07No caller is called " + name + " here. Sign up as " + name +
+             "?");
+    if (!io.AskYesNo(false)) {
+      log("name " + name + From(rules) + ": sign-up declined");
+      --attempt;
+      continue;
     }
     if (rules.new_callers_per_hour > 0 && !rules.address.empty()) {
       const int64_t now =

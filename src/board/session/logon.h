@@ -30,7 +30,8 @@ std::string TidyName(std::string_view typed);
 
 // Why `name` (tidied, code page 437) can be nobody's name: "" when it can.
 // Empty, a control character, longer than the record's 35 characters, "All",
-// "Sysop", or the sysop's own name (taken even when the sysop has no record).
+// "Sysop", or the sysop's own name (not available even when the sysop has
+// no record).
 std::string RefusedName(const std::string& name, std::string_view sysop_name);
 
 // What the board decides about new callers at logon.
@@ -60,6 +61,11 @@ struct LogonResult {
   std::string password_hash;
   host::UserRecord record;  // kReturningCaller: the caller's record
   std::string reason;
+  // `password_hash` was chosen after the sysop's reset: it replaces the
+  // one-time code.
+  bool after_reset = false;
+  // The caller was told just now that the application was approved.
+  bool approval_told = false;
 };
 
 using LogLine = std::function<void(const std::string&)>;

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <deque>
 
+#include "board/session/logon_outcome.h"
 #include "board/users/password.h"
+#include "board/users/reset_code.h"
 #include "tests/support/fake_caller.h"
 #include "tests/support/scripted_host.h"
 
@@ -19,6 +22,14 @@ using testing::TempDir;
 struct TypedIo : testing::FakeCallerLine {
   explicit TypedIo(std::deque<std::string> typed)
       : FakeCallerLine(true, std::move(typed)) {}
+  // "y" is yes; anything else no.
+  bool AskYesNo(bool) override {
+    if (answers.empty()) throw CallerGone{"caller hung up"};
+    const std::string a = answers.front();
+    answers.pop_front();
+    return a == "y";
+  }
+  void PressAnyKey() override { shown += "[any key]"; }
 };
 
 // "Jürgen Krämer" in code page 437 (ü 0x81, ä 0x84), and in capitals (Ü
@@ -75,9 +86,9 @@ TEST_F(LogonTest, RefusesNamesThatCanBeNobodys) {
       {"Carol King", ""},
       {"  carol   king ", ""},
       {"Bob Stone", ""},  // taken, but that is for the password to settle
-      {"Sam Sysop", "That name is taken."},  // the sysop, without a record
-      {"sam  SYSOP", "That name is taken."},
-      {"All", "That name is taken."},
+      {"Sam Sysop", "That name is not available."},  // without a record
+      {"sam  SYSOP", "That name is not available."},
+      {"All", "That name is not available."},
       {"", "Please type a name."},
       {"   ", "Please type a name."},
       {"Bob\x01Stone", "A name may hold printable characters only."},
@@ -93,8 +104,8 @@ TEST_F(LogonTest, RefusesNamesThatCanBeNobodys) {
 }
 
 TEST_F(LogonTest, ANewCallerChoosesAPasswordTypedTwice) {
-  TypedIo io(
-      {"", "Carol  King", "short", "secret1", "secret2", "secret1", "secret1"});
+  TypedIo io({"", "Carol  King", "y", "short", "secret1", "secret2", "secret1",
+              "secret1"});
   const LogonResult r = Run(io);
   ASSERT_EQ(r.kind, LogonResult::Kind::kNewCaller) << r.reason;
   EXPECT_EQ(r.name, "Carol King");
@@ -115,7 +126,8 @@ TEST_F(LogonTest, ANewCallerChoosesAPasswordTypedTwice) {
     EXPECT_EQ(r.password_hash.find(typed), std::string::npos) << typed;
   }
 
-  TypedIo never({"Carol King", "abc", "abcdefg", "abcdefh", "x", "123456"});
+  TypedIo never(
+      {"Carol King", "y", "abc", "abcdefg", "abcdefh", "x", "123456"});
   const LogonResult no = Run(never);
   EXPECT_EQ(no.kind, LogonResult::Kind::kLetGo);
   EXPECT_EQ(no.reason, "logon ended: no password chosen in 3 tries");
@@ -168,7 +180,7 @@ TEST_F(LogonTest, AReturningCallerNeedsThePassword) {
        "Bob Stone logged on from 192.0.2.7\n",
        "Bob Stone is registered already; session ended",
        "You are registered already, Bob Stone.\n\nThank you for calling. "
-       "Goodbye!"},
+       "Goodbye!\n[any key]"},
       {"no password yet, unfinished",
        {"old unfinished", "newpass1", "newpass1"},
        LogonResult::Kind::kReturningCaller,
@@ -214,20 +226,19 @@ TEST_F(LogonTest, DeniedNamesAndTheLimitPerAddressTurnNewCallersAway) {
   Add("Eve One", "", false, "192.0.2.7", 1800000000 - 3601);
   Add("Eve Two", "", false, "192.0.2.7", 1800000000 - 3600);
 
-  TypedIo denied_io({"Site ADMIN", "Carol King", "secret1", "secret1"});
+  TypedIo denied_io({"Site ADMIN", "Carol King", "y", "secret1", "secret1"});
   LogonResult r = Run(denied_io);
   EXPECT_EQ(r.kind, LogonResult::Kind::kNewCaller);
   EXPECT_EQ(r.name, "Carol King");
-  EXPECT_NE(
-      denied_io.shown.find(
-          "\x01That name is not allowed here. Please choose another one."),
-      std::string::npos);
+  EXPECT_NE(denied_io.shown.find(
+                "\x01That name is not available. Please choose another one."),
+            std::string::npos);
   EXPECT_EQ(log_,
             "name Site ADMIN from 192.0.2.7 turned away by the pattern *admin* "
             "(DenyNames)\n");
 
   Add("Eve Three", "", false, "192.0.2.7", 1800000000 - 10);
-  TypedIo limited({"Dan Brown", "secret1", "secret1"});
+  TypedIo limited({"Dan Brown", "y", "secret1", "secret1"});
   r = Run(limited);
   EXPECT_EQ(r.kind, LogonResult::Kind::kLetGo);
   EXPECT_EQ(
@@ -246,7 +257,7 @@ TEST_F(LogonTest, DeniedNamesAndTheLimitPerAddressTurnNewCallersAway) {
                       +[](LogonRules& x) { x.new_callers_per_hour = 0; }}) {
     LogonRules saved = rules_;
     change(rules_);
-    TypedIo io({"Dan Brown", "secret1", "secret1"});
+    TypedIo io({"Dan Brown", "y", "secret1", "secret1"});
     EXPECT_EQ(Run(io).kind, LogonResult::Kind::kNewCaller);
     rules_ = saved;
   }
@@ -258,12 +269,129 @@ TEST_F(LogonTest, AsksForANameThreeTimesThenHangsUp) {
   EXPECT_EQ(r.kind, LogonResult::Kind::kLetGo);
   EXPECT_EQ(r.reason, "logon refused after 3 names");
   EXPECT_NE(
-      log_.find("name sysop from 192.0.2.7 refused: That name is taken.\n"),
+      log_.find(
+          "name sysop from 192.0.2.7 refused: That name is not available.\n"),
       std::string::npos)
       << log_;
 
-  TypedIo gone({"Carol King", "secret1"});
+  TypedIo gone({"Carol King", "y", "secret1"});
   EXPECT_THROW(Run(gone), CallerGone);
+}
+
+// A typo is no new account: a No to "Sign up as ...?" and an empty Enter
+// cost no try, while refused names do.
+TEST_F(LogonTest, ASignUpIsConfirmedAndANoCostsNoTry) {
+  TypedIo io({"", "Bob Calller", "n", "", "Carol King", "n", "All", "sysop",
+              "Dan Brown", "y", "secret1", "secret1"});
+  const LogonResult r = Run(io);
+  ASSERT_EQ(r.kind, LogonResult::Kind::kNewCaller) << r.reason;
+  EXPECT_EQ(r.name, "Dan Brown");
+  EXPECT_NE(io.shown.find("No caller is called Bob Calller here. Sign up as "
+                          "Bob Calller?"),
+            std::string::npos)
+      << testing::Visible(io.shown);
+  EXPECT_NE(log_.find("name Bob Calller from 192.0.2.7: sign-up declined\n"),
+            std::string::npos)
+      << log_;
+  EXPECT_EQ(io.shown.find("Choose a password"),
+            io.shown.rfind("Choose a password"));  // asked for Dan only
+}
+
+// Where the application is decides what a returning caller reads. Each
+// text that ends the call waits for a key.
+TEST_F(LogonTest, AReturningCallerLearnsTheOutcome) {
+  Add("Pia Pending", "piaspass", true);
+  Add("Abe Approved", "abespass", true);
+  Add("Dee Denied", "deespass", true);
+  std::string error;
+  ApplicationState state;
+  ASSERT_TRUE(
+      users_.FinishApplication("Pia Pending", false, 1700000000, state, error));
+  for (const char* name : {"Abe Approved", "Dee Denied"}) {
+    ASSERT_TRUE(
+        users_.FinishApplication(name, false, 1700000000, state, error));
+    Settlement verdict;
+    verdict.approve = name[0] == 'A';
+    verdict.by = "Sam Sysop";
+    verdict.when = 1700003600;
+    verdict.reason = "Please use your real name.";
+    host::UserRecord before;
+    ApplicationInfo was;
+    ASSERT_EQ(users_.Settle(name, verdict, nullptr, before, was, error),
+              ChangeOutcome::kDone)
+        << error;
+  }
+  struct Case {
+    std::deque<std::string> typed;
+    std::string reason;
+    std::string shown;
+    bool approval_told;
+  } cases[] = {
+      {{"pia pending", "piaspass"},
+       "Pia Pending's application is pending; caller told and let go",
+       "Your application waits for the sysop since " +
+           BoardTimeText(1700000000) + ".",
+       false},
+      {{"dee denied", "deespass"},
+       "Dee Denied's application is denied; caller told and let go",
+       "The sysop's reason: \x06Please use your real name.\x07\n\nThank you "
+       "for calling. Goodbye!\n[any key]",
+       false},
+      {{"abe approved", "abespass"},
+       "Abe Approved is registered already; session ended",
+       "your application was approved (" + BoardTimeText(1700003600) +
+           ").\x07\n\n\x07You are registered already, Abe Approved.",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.front());
+    TypedIo io(c.typed);
+    const LogonResult r = Run(io);
+    EXPECT_EQ(r.kind, LogonResult::Kind::kLetGo);
+    EXPECT_EQ(r.reason, c.reason);
+    EXPECT_EQ(r.approval_told, c.approval_told);
+    EXPECT_NE(io.shown.find(c.shown), std::string::npos)
+        << testing::Visible(io.shown);
+    EXPECT_NE(io.shown.find("[any key]"), std::string::npos);
+  }
+  // Told once: the approval is not news the next time.
+  ASSERT_TRUE(users_.MarkOutcomeTold("Abe Approved", error));
+  TypedIo again({"abe approved", "abespass"});
+  EXPECT_FALSE(Run(again).approval_told);
+  EXPECT_EQ(again.shown.find("approved"), std::string::npos);
+}
+
+// A reset password: the one-time code first (letter case and the dash
+// aside), then a new password; no code, a wrong one or an old one, no
+// logon.
+TEST_F(LogonTest, AResetPasswordNeedsTheOneTimeCode) {
+  std::string code, hash, error;
+  ASSERT_TRUE(MakeResetCode(code, hash, error)) << error;
+  ASSERT_TRUE(users_.SetResetCode("Bob Stone", hash, 1800000000 + 60, error));
+  std::string lower;
+  for (char c : code)
+    if (c != '-') lower += static_cast<char>(std::tolower(c));
+
+  TypedIo wrong({"Bob Stone", "bobspass", "AAAA-AAAA", "bobspass"});
+  LogonResult r = Run(wrong);
+  EXPECT_EQ(r.kind, LogonResult::Kind::kLetGo);
+  EXPECT_EQ(r.reason,
+            "3 wrong one-time codes for Bob Stone from 192.0.2.7; caller let "
+            "go");
+
+  TypedIo right({"Bob Stone", lower, "newpass1", "newpass1"});
+  r = Run(right);
+  EXPECT_TRUE(r.after_reset);
+  EXPECT_TRUE(PasswordMatches("newpass1", r.password_hash));
+  EXPECT_EQ(r.reason, "Bob Stone is registered already; session ended");
+  EXPECT_EQ(right.shown.find(lower), std::string::npos);
+
+  rules_.now = [] { return int64_t{1800000000 + 60}; };
+  TypedIo late({"Bob Stone", code});
+  r = Run(late);
+  EXPECT_EQ(r.kind, LogonResult::Kind::kLetGo);
+  EXPECT_FALSE(r.after_reset);
+  EXPECT_NE(late.shown.find("the code for it has expired"), std::string::npos);
 }
 
 TEST_F(LogonTest, AnUnreadableUserBaseLetsNobodyIn) {

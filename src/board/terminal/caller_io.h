@@ -64,6 +64,17 @@ class CallerIo {
   virtual std::string ReadSecret(int max_length) = 0;
   // Yes/no with Enter for the default. Throws CallerGone.
   virtual bool AskYesNo(bool default_yes) = 0;
+  // ReadField with `start` in the field already, on a line a person edits:
+  // Enter keeps it, a character typed first replaces it, the editing keys
+  // change it. A line of scripted input reads its line as ReadField does.
+  virtual std::string ReadFieldStartingWith(int max_length, int mode,
+                                            const std::string& /*start*/) {
+    return ReadField(max_length, mode);
+  }
+  // "Press any key" and a wait for one, on a line a person reads, before
+  // the board drops the line (a terminal keeps the screen after a
+  // disconnect, and the text would go unread). Nothing on other lines.
+  virtual void PressAnyKey() {}
   // Looks at the line without waiting, for the board's own waits (a lock
   // another process holds): why the caller is gone (a hang-up, a
   // session-ending signal, the inactivity limit since the last input), or

@@ -34,7 +34,33 @@ void LineEditor::Normalise() {
   }
 }
 
+void LineEditor::StartWith(const std::string& start, std::string& echo) {
+  const std::string before = text_;
+  const size_t before_cursor = cursor_;
+  text_.clear();
+  for (char c : start) {
+    if (text_.size() >= max_) break;
+    const char taken =
+        ApplyInputMode(c, mode_, text_.empty() ? 0 : text_.back());
+    if (taken != 0) text_ += taken;
+  }
+  cursor_ = text_.size();
+  replace_on_type_ = !text_.empty();
+  Redraw(before, before_cursor, echo);
+}
+
 bool LineEditor::Apply(const Key& key, std::string& echo) {
+  if (replace_on_type_ && key.kind != KeyKind::kEnter) {
+    replace_on_type_ = false;
+    if (key.kind == KeyKind::kChar) {
+      // The old answer goes; the character typed starts the new one.
+      const std::string before = text_;
+      const size_t before_cursor = cursor_;
+      text_.clear();
+      cursor_ = 0;
+      Redraw(before, before_cursor, echo);
+    }
+  }
   if (key.kind == KeyKind::kChar && text_.size() >= max_) {
     echo += kBeep;  // a full field: nothing to redraw
     return false;

@@ -23,6 +23,12 @@ class LineEditor {
   // no code page 437 form). True when the key was Enter: the field is done.
   bool Apply(const Key& key, std::string& echo);
 
+  // Puts `start` in the field (cut to the field's length, the mode
+  // applied), shown through `echo`, the cursor behind it. Until another
+  // key moves or edits it, the first character typed replaces it whole, so
+  // that a caller who types a new answer need not erase the old one first.
+  void StartWith(const std::string& start, std::string& echo);
+
   // The answer so far: printable code page 437 characters, the mode applied.
   const std::string& text() const { return text_; }
   size_t cursor() const { return cursor_; }
@@ -49,6 +55,7 @@ class LineEditor {
   char mask_;
   std::string text_;
   size_t cursor_ = 0;
+  bool replace_on_type_ = false;  // the text is the one StartWith put there
 };
 
 }  // namespace nuvarion::board

@@ -188,3 +188,49 @@ TEST(LineEditorTest, RandomEditsKeepScreenAndTextInStep) {
 
 }  // namespace
 }  // namespace nuvarion::board
+
+namespace nuvarion::board {
+namespace {
+
+// A field that starts with an earlier answer: Enter keeps it, a character
+// typed first replaces it whole, an editing key first edits it; the screen
+// shows the editor's text all along.
+TEST(LineEditorStartWith, EnterKeepsTypingReplacesEditingKeysEdit) {
+  const struct {
+    std::string start;
+    int max, mode;
+    std::string keys;
+    std::string text;
+  } cases[] = {
+      {"Ann Caller", 25, kModeAny, "<enter>", "Ann Caller"},
+      {"Ann Caller", 25, kModeAny, "Bob<enter>", "Bob"},
+      {"Ann Caller", 25, kModeAny, "<bs><bs>x<enter>", "Ann Callx"},
+      {"Ann Caller", 25, kModeAny, "<home>X<enter>", "XAnn Caller"},
+      {"Ann Caller", 25, kModeAny, "<left>s<enter>", "Ann Callesr"},
+      {"Ann Caller", 5, kModeAny, "<enter>", "Ann C"},  // cut to the field
+      {"main street", 25, kModeCapitalise, "<enter>", "Main Street"},  // mode
+      {"12ab34", 25, kModeDigits, "<enter>", "1234"},
+      {"", 25, kModeAny, "new<enter>", "new"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start + " / " + c.keys);
+    LineEditor e(c.max, c.mode);
+    ScreenLine screen;
+    std::string echo;
+    e.StartWith(c.start, echo);
+    screen.Show(echo);
+    bool done = false;
+    for (const Key& k : ParseKeys(c.keys)) {
+      echo.clear();
+      done = e.Apply(k, echo);
+      screen.Show(echo);
+      EXPECT_TRUE(screen.Shows(e.text())) << Visible(screen.cells);
+      EXPECT_EQ(screen.cursor, e.cursor());
+    }
+    EXPECT_TRUE(done);
+    EXPECT_EQ(e.text(), c.text);
+  }
+}
+
+}  // namespace
+}  // namespace nuvarion::board

@@ -73,6 +73,10 @@ class TerminalIo : public CallerIo {
   std::string ReadField(int max_length, int mode) override;
   std::string ReadSecret(int max_length) override;
   bool AskYesNo(bool default_yes) override;
+  // terminal_io_waits.cpp
+  std::string ReadFieldStartingWith(int max_length, int mode,
+                                    const std::string& start) override;
+  void PressAnyKey() override;
   std::string GoneWhileWaiting() override;
   bool IsInteractive() const override { return true; }
   int ScreenRows() const override;

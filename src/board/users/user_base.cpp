@@ -8,6 +8,7 @@
 
 #include "board/common/cp437_case.h"
 #include "board/users/record_file.h"
+#include "board/users/user_base_rows.h"
 #include "platform/env.h"
 #include "platform/file.h"
 #include "platform/file_names.h"
@@ -35,21 +36,59 @@ CREATE INDEX IF NOT EXISTS users_by_first_call ON users (first_call);
 PRAGMA user_version = 1;
 )";
 
+// user_version 2: each new caller's application, the answers journaled as
+// they are typed, and a password reset's one-time code. Rows from before
+// keep what the board did with them then: a finished questionnaire was
+// accepted at once.
+constexpr char kSchema2[] = R"(
+ALTER TABLE users ADD COLUMN application_state TEXT;
+ALTER TABLE users ADD COLUMN application_started INTEGER;
+ALTER TABLE users ADD COLUMN application_finished INTEGER;
+ALTER TABLE users ADD COLUMN application_settled INTEGER;
+ALTER TABLE users ADD COLUMN application_settled_by TEXT;
+ALTER TABLE users ADD COLUMN application_reason TEXT;
+ALTER TABLE users ADD COLUMN application_address TEXT;
+ALTER TABLE users ADD COLUMN application_told INTEGER;
+ALTER TABLE users ADD COLUMN reset_code_hash TEXT;
+ALTER TABLE users ADD COLUMN reset_expires INTEGER;
+UPDATE users SET
+  application_state =
+    CASE WHEN questionnaire_finished = 1 THEN 'approved' ELSE 'incomplete' END,
+  application_started = first_call,
+  application_address = remote_address,
+  application_settled_by =
+    CASE WHEN questionnaire_finished = 1 THEN 'auto' END,
+  application_told = 1;
+CREATE INDEX IF NOT EXISTS users_by_application ON users (application_state);
+CREATE TABLE IF NOT EXISTS application_answers (
+  user_id INTEGER NOT NULL,
+  question TEXT NOT NULL,
+  occurrence INTEGER NOT NULL,
+  position INTEGER NOT NULL,
+  answer TEXT NOT NULL,
+  PRIMARY KEY (user_id, question, occurrence)
+);
+PRAGMA user_version = 2;
+)";
+
 constexpr char kFind[] = "SELECT record FROM users WHERE folded_name = ?1";
 constexpr char kUpsert[] =
     "INSERT INTO users (folded_name, record, first_call, last_call) VALUES "
     "(?1, ?2, ?3, ?4) "
     "ON CONFLICT (folded_name) DO UPDATE SET record = excluded.record, "
     "first_call = excluded.first_call, last_call = excluded.last_call";
+// A new caller's row starts their application.
 constexpr char kInsertNew[] =
     "INSERT INTO users (folded_name, record, first_call, last_call, "
-    "password_hash, "
-    "remote_address) VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (folded_name) "
-    "DO NOTHING";
+    "password_hash, remote_address, application_state, application_started, "
+    "application_address) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'incomplete', ?3, "
+    "?6) ON CONFLICT (folded_name) DO NOTHING";
 constexpr char kFindAccount[] =
-    "SELECT record, password_hash, questionnaire_finished, remote_address FROM "
-    "users "
-    "WHERE folded_name = ?1";
+    "SELECT record, password_hash, questionnaire_finished, remote_address, "
+    "application_state, application_started, application_finished, "
+    "application_settled, application_settled_by, application_reason, "
+    "application_address, application_told, reset_code_hash, reset_expires, "
+    "first_call, last_call FROM users WHERE folded_name = ?1";
 
 // A statement used once: reset when the scope ends, so no read transaction
 // stays open to hold back the checkpoint or a later write.
@@ -233,17 +272,34 @@ int UserBase::SetUp(std::string& error) const {
   if (!version.is_prepared()) return failed(sqlite3_errcode(db_.get()));
   const int rc = version.Step();
   if (rc != SQLITE_ROW) return failed(rc);
-  if (sqlite3_column_int(version.get(), 0) >= 1) return SQLITE_OK;
+  if (sqlite3_column_int(version.get(), 0) >= 2) return SQLITE_OK;
   version = Statement();
-  // IF NOT EXISTS: another node may have made it since.
-  if (!db_.Execute(
-          (std::string("BEGIN IMMEDIATE;") + kSchema + "COMMIT;").c_str(),
-          error)) {
+  return Migrate(error);
+}
+
+// Brings the base to the current layout under the write lock, the version
+// read again there: another node may have done it meanwhile.
+int UserBase::Migrate(std::string& error) const {
+  auto failed = [&] {
     const int code = sqlite3_errcode(db_.get());
+    error = db_.LastError();
     std::string ignored;
     db_.Execute("ROLLBACK", ignored);
     return code == SQLITE_OK ? SQLITE_ERROR : code;
+  };
+  if (!db_.Execute("BEGIN IMMEDIATE", error)) {
+    const int code = sqlite3_errcode(db_.get());
+    return code == SQLITE_OK ? SQLITE_ERROR : code;
   }
+  int at = 0;
+  {
+    Statement version = db_.Prepare("PRAGMA user_version", error);
+    if (!version.is_prepared() || version.Step() != SQLITE_ROW) return failed();
+    at = sqlite3_column_int(version.get(), 0);
+  }
+  if (at < 1 && !db_.Execute(kSchema, error)) return failed();
+  if (at < 2 && !db_.Execute(kSchema2, error)) return failed();
+  if (!db_.Execute("COMMIT", error)) return failed();
   return SQLITE_OK;
 }
 
@@ -269,6 +325,11 @@ bool UserBase::FindAccount(std::string_view name, UserRecord& out,
       account.password_hash = TextColumn(find, 1);
       account.finished = sqlite3_column_int(find.get(), 2) != 0;
       account.remote_address = TextColumn(find, 3);
+      ReadApplicationColumns(find, 4, account.application);
+      account.reset_code_hash = TextColumn(find, 12);
+      account.reset_expires = sqlite3_column_int64(find.get(), 13);
+      account.first_call = sqlite3_column_int64(find.get(), 14);
+      account.last_call = sqlite3_column_int64(find.get(), 15);
       return true;
     default:
       error = "cannot read " + path_ + ": " + db_.LastError();

@@ -59,11 +59,68 @@ enum class ChangeOutcome {
   kFailed,   // the base could not be read or written: nothing was written
 };
 
+// Where a new caller's application is (user_applications.cpp). kNone: the
+// row has none (a record imported from a file of records).
+enum class ApplicationState {
+  kNone,
+  kIncomplete,
+  kPending,
+  kApproved,
+  kDenied
+};
+
+// "incomplete", "pending", "approved", "denied"; "" for kNone.
+const char* ApplicationStateName(ApplicationState state);
+// The state of that name; kNone for any other text.
+ApplicationState ApplicationStateNamed(std::string_view name);
+
+// A caller's application as the user base keeps it.
+struct ApplicationInfo {
+  ApplicationState state = ApplicationState::kNone;
+  int64_t started = 0;     // the sign-up, seconds since 1970
+  int64_t finished = 0;    // the questionnaire's end (became pending); 0: not
+  int64_t settled = 0;     // approved or denied then; 0: not settled
+  std::string settled_by;  // "sysop", "auto" (Validation = auto), or a name
+  std::string reason;      // why it was denied
+  std::string address;     // where the caller signed up from; "" unknown
+  bool told = false;       // the caller has read the outcome
+};
+
 // The board's own columns of a caller's row, beside the record.
 struct CallerAccount {
   std::string password_hash;  // crypt(3) form (password.h); "" when none is set
   bool finished = false;      // a questionnaire of this caller ran to its end
   std::string remote_address;  // where the caller last called from; "" unknown
+  ApplicationInfo application;
+  // A password reset by the sysop: the hash of the one-time code the caller
+  // must type before choosing a new password, and when it stops counting.
+  std::string reset_code_hash;
+  int64_t reset_expires = 0;
+  int64_t first_call = 0;
+  int64_t last_call = 0;
+};
+
+// One answer of the journal: saved the moment the caller gave it.
+struct JournalAnswer {
+  std::string question;  // as the caller's screen showed it, code page 437
+  int occurrence = 0;    // 0 for the first question of that text, 1 ...
+  std::string answer;
+};
+
+// A caller's application with their name and record, as listings see it.
+struct ListedApplication {
+  host::UserRecord record;
+  ApplicationInfo application;
+};
+
+// What the sysop settles an application with (UserBase::Settle).
+struct Settlement {
+  bool approve = true;
+  std::string by;      // who settled it, for the row and the log
+  int64_t when = 0;    // seconds since 1970
+  std::string reason;  // a denial's
+  // Applied to the record in the same transaction (an approval's preset).
+  std::function<void(host::UserRecord&)> edit;
 };
 
 class UserBase {
@@ -156,9 +213,58 @@ class UserBase {
   ChangeOutcome Remove(std::string_view name, const Check& check,
                        host::UserRecord& removed, std::string& reason);
 
+  // --- Applications (user_applications.cpp) ---------------------------------
+  // The questionnaire of `name` ran to its end: an incomplete application
+  // becomes pending, or approved by the board itself with `auto_approve`.
+  // `state` is the application's state afterwards (kNone: the row has none).
+  bool FinishApplication(std::string_view name, bool auto_approve, int64_t now,
+                         ApplicationState& state, std::string& error);
+  // Approves or denies an incomplete or pending application, and edits the
+  // record, in one write transaction. kNoSuchUser also for a row without an
+  // application; kRefused (reason set) when it is settled already or the
+  // check says no.
+  ChangeOutcome Settle(std::string_view name, const Settlement& settlement,
+                       const Check& check, host::UserRecord& before,
+                       ApplicationInfo& was, std::string& reason);
+  // The caller has read the outcome (approved callers are told once).
+  bool MarkOutcomeTold(std::string_view name, std::string& error);
+  // Every application in `state` (kNone: every one), oldest sign-up first.
+  bool ListApplications(
+      ApplicationState state,
+      const std::function<bool(const ListedApplication&)>& sink,
+      std::string& error) const;
+  // The application of one caller; false with "" in `error` when none.
+  bool FindApplication(std::string_view name, ApplicationInfo& out,
+                       std::string& error) const;
+
+  // The journal: each answer is stored on its own the moment it is given,
+  // replacing an earlier answer to the same question.
+  bool SaveJournalAnswer(std::string_view name, const JournalAnswer& answer,
+                         int position, std::string& error);
+  // The answers journaled for `name`, in the order they were last asked.
+  bool LoadJournal(std::string_view name, std::vector<JournalAnswer>& out,
+                   std::string& error) const;
+
+  // Clears the password and stores the hash of a one-time code instead.
+  bool SetResetCode(std::string_view name, const std::string& code_hash,
+                    int64_t expires, std::string& error);
+  // The caller chose a new password after the code: the code is spent.
+  bool ReplacePasswordAfterReset(std::string_view name, const std::string& hash,
+                                 std::string& error);
+
+  // Removes the callers whose application is still incomplete and whose
+  // last call (or sign-up) is before `before`, their journal with them,
+  // except those `keep` names (a caller on line). Each one removed is
+  // handed to `removed`.
+  bool RemoveAbandoned(
+      int64_t before, const std::function<bool(const std::string&)>& keep,
+      const std::function<void(const ListedApplication&)>& removed,
+      std::string& error);
+
   const std::string& path() const { return path_; }
 
  private:
+  int Migrate(std::string& error) const;
   bool Store(const host::UserRecord& record, bool only_if_new,
              const CallerAccount& account, bool& exists, std::string& error);
   bool SetColumn(const char* sql, std::string_view name,

@@ -256,8 +256,10 @@ TEST(UserBase, KeepsTheBoardsColumnsBesideTheRecord) {
   ann.SetLong(0x380, 1700000000);
   bool exists = false;
   std::string error;
-  ASSERT_TRUE(users.Create(ann, exists, error, {"$y$hash", false, "192.0.2.7"}))
-      << error;
+  CallerAccount created;
+  created.password_hash = "$y$hash";
+  created.remote_address = "192.0.2.7";
+  ASSERT_TRUE(users.Create(ann, exists, error, created)) << error;
   const std::string db = dir.path() + "users.db";
   EXPECT_EQ(
       Column(db, "SELECT password_hash || ' ' || remote_address FROM users"),
@@ -313,8 +315,9 @@ TEST(UserBase, CountsNewCallersOfOneAddressSinceATime) {
     rec.SetLong(0x380, r.first_call);
     bool exists = false;
     std::string error;
-    ASSERT_TRUE(users.Create(rec, exists, error, {"", false, r.address}))
-        << error;
+    CallerAccount account;
+    account.remote_address = r.address;
+    ASSERT_TRUE(users.Create(rec, exists, error, account)) << error;
   }
   const struct {
     const char* address;

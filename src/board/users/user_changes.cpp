@@ -160,6 +160,15 @@ ChangeOutcome UserBase::ChangeRow(std::string_view name, const Check& check,
       return give_up(ChangeOutcome::kFailed);
     }
   }
+  // A caller removed takes the journal of their answers along.
+  if (edit == nullptr) {
+    Statement journal =
+        db_.Prepare("DELETE FROM application_answers WHERE user_id = ?1", why);
+    if (!journal.is_prepared() || journal.Bind(1, id).Step() != SQLITE_DONE) {
+      reason = "cannot write " + path_ + ": " + db_.LastError();
+      return give_up(ChangeOutcome::kFailed);
+    }
+  }
   if (!db_.Execute("COMMIT", why)) {
     reason = "cannot write " + path_ + ": " + why;
     return give_up(ChangeOutcome::kFailed);

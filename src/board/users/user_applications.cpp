@@ -1,0 +1,328 @@
+// The applications in the user base: their states, the journal of answers
+// and a password reset's one-time code (user_base.h). Every change is one
+// statement or one write transaction, values always bound, never spliced.
+#include <cstring>
+
+#include "board/users/user_base.h"
+#include "board/users/user_base_rows.h"
+
+namespace nuvarion::board {
+namespace {
+
+using host::UserRecord;
+
+constexpr const char* kStateNames[] = {"", "incomplete", "pending", "approved",
+                                       "denied"};
+
+bool RecordOf(Statement& s, int column, UserRecord& out) {
+  const void* blob = sqlite3_column_blob(s.get(), column);
+  if (blob == nullptr || sqlite3_column_bytes(s.get(), column) !=
+                             static_cast<int>(UserRecord::kSize))
+    return false;
+  std::memcpy(out.data(), blob, UserRecord::kSize);
+  return true;
+}
+
+}  // namespace
+
+const char* ApplicationStateName(ApplicationState state) {
+  return kStateNames[static_cast<int>(state)];
+}
+
+ApplicationState ApplicationStateNamed(std::string_view name) {
+  for (int i = 1; i < 5; ++i) {
+    if (name == kStateNames[i]) return static_cast<ApplicationState>(i);
+  }
+  return ApplicationState::kNone;
+}
+
+bool UserBase::FinishApplication(std::string_view name, bool auto_approve,
+                                 int64_t now, ApplicationState& state,
+                                 std::string& error) {
+  state = ApplicationState::kNone;
+  if (!SetColumn(
+          "UPDATE users SET application_state = ?2, application_finished = ?3, "
+          "application_settled = CASE WHEN ?2 = 'approved' THEN ?3 END, "
+          "application_settled_by = CASE WHEN ?2 = 'approved' THEN 'auto' END, "
+          "application_told = CASE WHEN ?2 = 'approved' THEN 1 ELSE 0 END "
+          "WHERE folded_name = ?1 AND application_state = 'incomplete'",
+          name,
+          [&](Statement& s) {
+            s.Bind(2, auto_approve ? "approved" : "pending").Bind(3, now);
+          },
+          error)) {
+    // No row changed: the application was not incomplete (or there is
+    // none); what it is now is read below.
+    if (error.find("there is no record") == std::string::npos) return false;
+    error.clear();
+  }
+  ApplicationInfo info;
+  if (!FindApplication(name, info, error) && !error.empty()) return false;
+  state = info.state;
+  return true;
+}
+
+bool UserBase::FindApplication(std::string_view name, ApplicationInfo& out,
+                               std::string& error) const {
+  out = ApplicationInfo();
+  if (!Open(error)) return false;
+  std::string why;
+  Statement find = db_.Prepare((std::string("SELECT ") + kApplicationColumns +
+                                " FROM users WHERE folded_name = ?1")
+                                   .c_str(),
+                               why);
+  if (!find.is_prepared()) {
+    error = "cannot read " + path_ + ": " + why;
+    return false;
+  }
+  find.Bind(1, FoldName(name));
+  const int rc = find.Step();
+  if (rc == SQLITE_DONE) return false;
+  if (rc != SQLITE_ROW) {
+    error = "cannot read " + path_ + ": " + db_.LastError();
+    return false;
+  }
+  ReadApplicationColumns(find, 0, out);
+  return out.state != ApplicationState::kNone;
+}
+
+ChangeOutcome UserBase::Settle(std::string_view name,
+                               const Settlement& settlement, const Check& check,
+                               UserRecord& before, ApplicationInfo& was,
+                               std::string& reason) {
+  if (!Open(reason)) return ChangeOutcome::kFailed;
+  std::string why;
+  if (!db_.Execute("BEGIN IMMEDIATE", why)) {
+    reason = "cannot write " + path_ + ": " + why;
+    return ChangeOutcome::kFailed;
+  }
+  auto give_up = [&](ChangeOutcome outcome) {
+    std::string ignored;
+    db_.Execute("ROLLBACK", ignored);
+    return outcome;
+  };
+  auto failed = [&](const char* what) {
+    reason =
+        std::string("cannot ") + what + " " + path_ + ": " + db_.LastError();
+    return give_up(ChangeOutcome::kFailed);
+  };
+  int64_t id = 0;
+  {
+    Statement find =
+        db_.Prepare((std::string("SELECT id, record, ") + kApplicationColumns +
+                     " FROM users WHERE folded_name = ?1")
+                        .c_str(),
+                    why);
+    if (!find.is_prepared()) return failed("read");
+    find.Bind(1, FoldName(name));
+    const int rc = find.Step();
+    if (rc == SQLITE_DONE) return give_up(ChangeOutcome::kNoSuchUser);
+    if (rc != SQLITE_ROW) return failed("read");
+    if (!RecordOf(find, 1, before)) {
+      reason = "cannot read " + path_ + ": the record of " + std::string(name) +
+               " is not 1024 bytes";
+      return give_up(ChangeOutcome::kFailed);
+    }
+    ReadApplicationColumns(find, 2, was);
+    id = sqlite3_column_int64(find.get(), 0);
+  }
+  if (was.state == ApplicationState::kNone)
+    return give_up(ChangeOutcome::kNoSuchUser);
+  if (was.state == ApplicationState::kApproved ||
+      was.state == ApplicationState::kDenied) {
+    reason = "the application of " + before.Name() + " is " +
+             ApplicationStateName(was.state) + " already";
+    return give_up(ChangeOutcome::kRefused);
+  }
+  reason = check ? check(before) : std::string();
+  if (!reason.empty()) return give_up(ChangeOutcome::kRefused);
+  UserRecord after = before;
+  if (settlement.edit) settlement.edit(after);
+  Statement write = db_.Prepare(
+      "UPDATE users SET record = ?2, application_state = ?3, "
+      "application_settled = ?4, application_settled_by = ?5, "
+      "application_reason = ?6, application_told = 0 WHERE id = ?1",
+      why);
+  if (!write.is_prepared()) return failed("write");
+  write.Bind(1, id)
+      .BindBlob(2, after.data(), after.size())
+      .Bind(3, settlement.approve ? "approved" : "denied")
+      .Bind(4, settlement.when)
+      .Bind(5, settlement.by);
+  if (settlement.approve)
+    write.BindNull(6);
+  else
+    write.Bind(6, settlement.reason);
+  if (write.Step() != SQLITE_DONE) return failed("write");
+  if (!db_.Execute("COMMIT", why)) {
+    reason = "cannot write " + path_ + ": " + why;
+    return give_up(ChangeOutcome::kFailed);
+  }
+  return ChangeOutcome::kDone;
+}
+
+bool UserBase::MarkOutcomeTold(std::string_view name, std::string& error) {
+  return SetColumn(
+      "UPDATE users SET application_told = 1 WHERE folded_name = ?1", name,
+      [](Statement&) {}, error);
+}
+
+bool UserBase::ListApplications(
+    ApplicationState state,
+    const std::function<bool(const ListedApplication&)>& sink,
+    std::string& error) const {
+  if (!Open(error)) return false;
+  std::string why;
+  Statement rows = db_.Prepare(
+      (std::string("SELECT record, ") + kApplicationColumns +
+       " FROM users WHERE application_state IS NOT NULL AND (?1 = '' OR "
+       "application_state = ?1) ORDER BY application_started, id")
+          .c_str(),
+      why);
+  if (!rows.is_prepared()) {
+    error = "cannot read " + path_ + ": " + why;
+    return false;
+  }
+  rows.Bind(1, ApplicationStateName(state));
+  ListedApplication listed;
+  for (;;) {
+    const int rc = rows.Step();
+    if (rc == SQLITE_DONE) return true;
+    if (rc != SQLITE_ROW || !RecordOf(rows, 0, listed.record)) {
+      error = "cannot read " + path_ + ": " +
+              (rc == SQLITE_ROW ? std::string("a record that is not 1024 bytes")
+                                : db_.LastError());
+      return false;
+    }
+    ReadApplicationColumns(rows, 1, listed.application);
+    if (!sink(listed)) return true;
+  }
+}
+
+bool UserBase::SaveJournalAnswer(std::string_view name,
+                                 const JournalAnswer& answer, int position,
+                                 std::string& error) {
+  if (!Open(error)) return false;
+  std::string why;
+  // One statement, so one transaction, as a record's save.
+  Statement write = db_.Prepare(
+      "INSERT INTO application_answers (user_id, question, occurrence, "
+      "position, answer) SELECT id, ?2, ?3, ?4, ?5 FROM users WHERE "
+      "folded_name = ?1 ON CONFLICT (user_id, question, occurrence) DO UPDATE "
+      "SET position = excluded.position, answer = excluded.answer",
+      why);
+  if (!write.is_prepared()) {
+    error = "cannot write " + path_ + ": " + why;
+    return false;
+  }
+  write.Bind(1, FoldName(name))
+      .Bind(2, answer.question)
+      .Bind(3, int64_t{answer.occurrence})
+      .Bind(4, int64_t{position})
+      .Bind(5, answer.answer);
+  if (write.Step() != SQLITE_DONE) {
+    error = "cannot write " + path_ + ": " + db_.LastError();
+    return false;
+  }
+  return true;
+}
+
+bool UserBase::LoadJournal(std::string_view name,
+                           std::vector<JournalAnswer>& out,
+                           std::string& error) const {
+  out.clear();
+  if (!Open(error)) return false;
+  std::string why;
+  Statement rows = db_.Prepare(
+      "SELECT a.question, a.occurrence, a.answer FROM application_answers a "
+      "JOIN users u ON u.id = a.user_id WHERE u.folded_name = ?1 "
+      "ORDER BY a.position, a.rowid",
+      why);
+  if (!rows.is_prepared()) {
+    error = "cannot read " + path_ + ": " + why;
+    return false;
+  }
+  rows.Bind(1, FoldName(name));
+  for (;;) {
+    const int rc = rows.Step();
+    if (rc == SQLITE_DONE) return true;
+    if (rc != SQLITE_ROW) {
+      error = "cannot read " + path_ + ": " + db_.LastError();
+      return false;
+    }
+    JournalAnswer a;
+    a.question = ColumnText(rows, 0);
+    a.occurrence = sqlite3_column_int(rows.get(), 1);
+    a.answer = ColumnText(rows, 2);
+    out.push_back(std::move(a));
+  }
+}
+
+bool UserBase::SetResetCode(std::string_view name, const std::string& code_hash,
+                            int64_t expires, std::string& error) {
+  return SetColumn(
+      "UPDATE users SET password_hash = NULL, reset_code_hash = ?2, "
+      "reset_expires = ?3 WHERE folded_name = ?1",
+      name, [&](Statement& s) { s.Bind(2, code_hash).Bind(3, expires); },
+      error);
+}
+
+bool UserBase::ReplacePasswordAfterReset(std::string_view name,
+                                         const std::string& hash,
+                                         std::string& error) {
+  return SetColumn(
+      "UPDATE users SET password_hash = ?2, reset_code_hash = NULL, "
+      "reset_expires = NULL WHERE folded_name = ?1",
+      name, [&](Statement& s) { s.Bind(2, hash); }, error);
+}
+
+bool UserBase::RemoveAbandoned(
+    int64_t before, const std::function<bool(const std::string&)>& keep,
+    const std::function<void(const ListedApplication&)>& removed,
+    std::string& error) {
+  if (!Open(error)) return false;
+  std::string why;
+  if (!db_.Execute("BEGIN IMMEDIATE", why)) {
+    error = "cannot write " + path_ + ": " + why;
+    return false;
+  }
+  auto give_up = [&] {
+    error = "cannot write " + path_ + ": " + db_.LastError();
+    std::string ignored;
+    db_.Execute("ROLLBACK", ignored);
+    return false;
+  };
+  std::vector<std::pair<int64_t, ListedApplication>> gone;
+  {
+    Statement rows = db_.Prepare(
+        (std::string("SELECT id, record, ") + kApplicationColumns +
+         " FROM users WHERE application_state = 'incomplete' AND "
+         "coalesce(last_call, application_started, first_call) < ?1")
+            .c_str(),
+        why);
+    if (!rows.is_prepared()) return give_up();
+    rows.Bind(1, before);
+    for (int rc; (rc = rows.Step()) != SQLITE_DONE;) {
+      if (rc != SQLITE_ROW) return give_up();
+      ListedApplication listed;
+      if (!RecordOf(rows, 1, listed.record)) continue;
+      ReadApplicationColumns(rows, 2, listed.application);
+      if (keep && keep(listed.record.Name())) continue;
+      gone.emplace_back(sqlite3_column_int64(rows.get(), 0), listed);
+    }
+  }
+  for (const auto& [id, listed] : gone) {
+    for (const char* sql :
+         {"DELETE FROM application_answers WHERE user_id = ?1",
+          "DELETE FROM users WHERE id = ?1"}) {
+      Statement del = db_.Prepare(sql, why);
+      if (!del.is_prepared() || del.Bind(1, id).Step() != SQLITE_DONE)
+        return give_up();
+    }
+  }
+  if (!db_.Execute("COMMIT", why)) return give_up();
+  for (const auto& entry : gone) removed(entry.second);
+  return true;
+}
+
+}  // namespace nuvarion::board
