@@ -1,9 +1,9 @@
 #include "board/session/logon.h"
 
 #include <ctime>
-#include <thread>
 
 #include "board/users/password.h"
+#include "platform/env.h"
 
 namespace nuvarion::board {
 namespace {
@@ -42,7 +42,7 @@ bool CheckPassword(CallerIo& io, const std::string& hash,
     io.Flush();
     // Slows a caller who tries password after password.
     if (rules.wrong_password_pause.count() > 0)
-      std::this_thread::sleep_for(rules.wrong_password_pause);
+      platform::CurrentEnv().SleepFor(rules.wrong_password_pause);
   }
   return false;
 }
