@@ -10,6 +10,7 @@
 
 #include "board/common/cp437_case.h"
 #include "board/users/record_file.h"
+#include "platform/env.h"
 #include "platform/file.h"
 
 namespace nuvarion::board {
@@ -185,14 +186,15 @@ bool UserBase::Open(std::string& error,
   // Nodes opening a new base at once race to switch it to WAL and to make
   // the table; SQLite answers the loser at once with "locked" there rather
   // than waiting, so the setup is tried again until the wait is up.
-  const auto deadline = std::chrono::steady_clock::now() + busy_timeout;
+  platform::Env& env = platform::CurrentEnv();
+  const auto deadline = env.Monotonic() + busy_timeout;
   for (;;) {
     const int rc = SetUp(why);
     if (rc == SQLITE_OK) break;
     if ((rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED)
       return fail(why);
-    if (std::chrono::steady_clock::now() >= deadline) return fail(why);
-    ::usleep(5000);
+    if (env.Monotonic() >= deadline) return fail(why);
+    env.SleepFor(std::chrono::milliseconds(5));
   }
   find_ = db_.Prepare(kFind, why);
   if (find_.is_prepared()) upsert_ = db_.Prepare(kUpsert, why);
