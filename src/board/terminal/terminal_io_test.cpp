@@ -244,6 +244,39 @@ TEST(TerminalIoTest, EachKeyStartsTheInactivityLimitAgain) {
   EXPECT_NE(at_591.find("ends in 60 seconds"), std::string::npos);
 }
 
+// While the board is busy (a lock wait asks GoneWhileWaiting), keys the
+// caller types count as the caller being there; the telnet client's own
+// commands do not.
+TEST(TerminalIoTest, OnlyTheCallersKeysHoldOffTheLimitWhileTheBoardIsBusy) {
+  const struct {
+    bool telnet;
+    std::string typed;
+    const char* at_350s;  // GoneWhileWaiting then
+  } cases[] = {
+      {false, "x", ""},
+      {true, "\xFF\xF1",
+       "inactivity limit reached (300 seconds without input)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.telnet ? "telnet NOP" : "a key");
+    FakeClockLine line;
+    TerminalIo::Options o;
+    o.idle = 300s;
+    o.telnet = c.telnet;
+    TerminalIo io(line.board_end(), line.board_end(), o);
+    line.Type("a\r");
+    EXPECT_EQ(io.ReadField(5, kModeAny), "a");  // the caller was there
+    line.env().Advance(200s);
+    line.Type(c.typed);
+    EXPECT_EQ(io.GoneWhileWaiting(), "");
+    line.env().Advance(150s);
+    EXPECT_EQ(io.GoneWhileWaiting(), c.at_350s);
+    line.env().Advance(150s);
+    EXPECT_EQ(io.GoneWhileWaiting(),
+              "inactivity limit reached (300 seconds without input)");
+  }
+}
+
 // The call's time limit ends it however busily the caller types.
 TEST(TerminalIoTest, TheTimeLimitEndsACallThatKeepsTyping) {
   FakeClockLine line;
