@@ -6,8 +6,10 @@
 //
 // Input: a 4-byte little-endian length of .jhr, a 4-byte length of .jdt
 // (each cut to what is left), then those bytes; the rest is .jdx.
-#include <unistd.h>
-
+//
+// The base lives in a MemoryEnv made afresh for every input: the reader and
+// the writer reach their files only through the Env, so no input costs a
+// file on disk, and nothing one input left is there for the next.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +17,7 @@
 #include <string_view>
 
 #include "board/messages/jam/jam_base.h"
-#include "fuzz_files.h"
+#include "platform/memory_env.h"
 
 namespace jam = nuvarion::board::jam;
 
@@ -79,11 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view jdt = Take(in, jdt_size);
   const std::string_view jdx = in;
 
-  const std::string base = nuvarion::fuzz::ScratchDir() + "base";
-  nuvarion::fuzz::WriteFile(base + ".jhr", jhr);
-  nuvarion::fuzz::WriteFile(base + ".jdt", jdt);
-  nuvarion::fuzz::WriteFile(base + ".jdx", jdx);
-  unlink((base + ".jlr").c_str());
+  nuvarion::platform::MemoryEnv env;
+  nuvarion::platform::ScopedEnv scoped(env);
+  const std::string base = "/msgbase/base";
+  env.PutFile(base + ".jhr", std::string(jhr));
+  env.PutFile(base + ".jdt", std::string(jdt));
+  env.PutFile(base + ".jdx", std::string(jdx));
 
   bool opened = false;
   ReadAll(base, opened);

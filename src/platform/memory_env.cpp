@@ -41,7 +41,28 @@ MemoryEnv::~MemoryEnv() = default;
 // ---------------------------------------------------------------
 
 void MemoryEnv::Advance(std::chrono::microseconds duration) {
-  if (duration.count() > 0) elapsed_ += duration;
+  const auto until = elapsed_ + std::max(duration, {});
+  while (RunEventDue(until)) {
+  }
+  elapsed_ = until;
+}
+
+void MemoryEnv::At(std::chrono::microseconds when,
+                   std::function<void()> event) {
+  // After every event of the same instant: they run in the order given.
+  const auto at = std::upper_bound(
+      events_.begin(), events_.end(), when,
+      [](std::chrono::microseconds t, const Event& e) { return t < e.when; });
+  events_.insert(at, Event{when, std::move(event)});
+}
+
+bool MemoryEnv::RunEventDue(std::chrono::microseconds until) {
+  if (events_.empty() || events_.front().when > until) return false;
+  Event due = std::move(events_.front());
+  events_.erase(events_.begin());
+  elapsed_ = std::max(elapsed_, due.when);
+  due.run();  // may put further events on the clock
+  return true;
 }
 
 void MemoryEnv::SetWorkingDir(const std::string& dir) {
@@ -513,9 +534,13 @@ void MemoryEnv::SleepFor(std::chrono::microseconds duration) {
 
 int MemoryEnv::Poll(pollfd* fds, nfds_t count, int timeout_ms) {
   if (timeout_ms < 0) return PosixEnv().Poll(fds, count, timeout_ms);
-  const int ready = PosixEnv().Poll(fds, count, 0);
-  if (ready != 0) return ready;
-  Advance(std::chrono::milliseconds(timeout_ms));
+  const auto until = elapsed_ + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    const int ready = PosixEnv().Poll(fds, count, 0);
+    if (ready != 0) return ready;
+    if (!RunEventDue(until)) break;
+  }
+  elapsed_ = until;
   return 0;
 }
 

@@ -15,13 +15,16 @@
 //
 // The clock starts at kStart (UTC; LocalTime is UTC) and moves only by
 // Advance, SleepFor and a Poll that finds nothing ready: nothing here waits
-// for real, except a Poll with a negative timeout.
+// for real, except a Poll with a negative timeout. What happens meanwhile
+// (the caller types, another node lets go) is put on the clock with At, so
+// that a wait sees it at its fake time.
 //
 // Not thread-safe beyond the FaultPlan: one test thread uses it.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,6 +55,13 @@ class MemoryEnv final : public Env {
   void Advance(std::chrono::microseconds duration);
   // How far the clock has moved since the start.
   std::chrono::microseconds Elapsed() const { return elapsed_; }
+  // Runs `event` when the clock reaches `when` (counted from the start, as
+  // Elapsed): whatever would move the clock past it stops there first, runs
+  // it and goes on, and a Poll looks at its descriptors again, so bytes the
+  // event wrote end that wait at that instant. Events run in time order
+  // (equal times: in the order given); one already due runs at the clock's
+  // next move.
+  void At(std::chrono::microseconds when, std::function<void()> event);
 
   // Where relative names are taken from; must be absolute.
   void SetWorkingDir(const std::string& dir);
@@ -145,6 +155,9 @@ class MemoryEnv final : public Env {
   std::shared_ptr<Node> NewNode(FileKind kind);
   ssize_t WriteBytes(Handle& h, const void* data, size_t size, off_t offset);
   void DropExpiredLocks(Node& node);
+  // Runs the first event due by `until` (moving the clock to it): false
+  // when there is none.
+  bool RunEventDue(std::chrono::microseconds until);
   // Takes the process's own locks off [start, end), splitting any that reach
   // past it.
   void CutOwnLocks(Node& node, off_t start, off_t end);
@@ -157,6 +170,11 @@ class MemoryEnv final : public Env {
   int next_owner_ = 1;  // 0 is this process
   std::string working_dir_ = "/";
   std::chrono::microseconds elapsed_{0};
+  struct Event {
+    std::chrono::microseconds when;
+    std::function<void()> run;
+  };
+  std::vector<Event> events_;  // by time
 };
 
 }  // namespace nuvarion::platform

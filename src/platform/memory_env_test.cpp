@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/dos_path.h"
+#include "platform/fake_clock_env.h"
 #include "platform/file.h"
 #include "platform/file_names.h"
 #include "platform/text_file.h"
@@ -307,6 +308,58 @@ TEST_F(MemoryEnvTest, APollWithNothingReadyMovesTheClockOn) {
   EXPECT_EQ(tm.tm_hour, 12);
   ::close(fds[0]);
   ::close(fds[1]);
+}
+
+// What the test puts on the clock happens at its fake instant: a wait that
+// it ends ends then, and a sleep passes through it in order.
+TEST_F(MemoryEnvTest, EventsOnTheClockHappenAtTheirTimeInsideWaits) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::vector<milliseconds> seen;
+  auto note = [&] { seen.push_back(Elapsed()); };
+  env_.At(700ms, [&] {
+    note();
+    ASSERT_EQ(::write(fds[1], "x", 1), 1);
+  });
+  env_.At(300ms, note);
+  env_.At(300ms, note);  // same instant: both, in the order given
+  pollfd p{fds[0], POLLIN, 0};
+  EXPECT_EQ(env_.Poll(&p, 1, 5000), 1);
+  EXPECT_EQ(Elapsed(), 700ms);  // not the poll's 5 s
+  EXPECT_EQ(seen, (std::vector<milliseconds>{300ms, 300ms, 700ms}));
+  env_.At(650ms, note);  // already past: runs at the next move
+  env_.At(900ms, note);
+  env_.At(1200ms, note);
+  env_.SleepFor(400ms);
+  EXPECT_EQ(Elapsed(), 1100ms);
+  EXPECT_EQ(seen,
+            (std::vector<milliseconds>{300ms, 300ms, 700ms, 700ms, 900ms}));
+  ::close(fds[0]);
+  ::close(fds[1]);
+  EXPECT_EQ(env_.Poll(nullptr, 0, 100), 0);
+  EXPECT_EQ(seen.back(), 1200ms);
+  EXPECT_EQ(Elapsed(), 1200ms);
+}
+
+// Real files under the fake clock: what is written is on the disk, and a
+// lock wait is timed in fake milliseconds.
+TEST(FakeClockEnvTest, RealFilesAndAFakeClock) {
+  char dir[] = "/tmp/nuvarion-fake-clock-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/a.txt";
+  FakeClockEnv env;
+  {
+    ScopedEnv scoped(env);
+    FileError error;
+    ASSERT_TRUE(ReplaceFile(path, "on disk", error)) << error.text;
+    env.SleepFor(2s);
+  }
+  EXPECT_EQ(env.clock().Elapsed(), 2s);
+  FileInfo info;
+  ASSERT_EQ(PosixEnv().Stat(path, info), 0);
+  EXPECT_EQ(info.size, 7);
+  EXPECT_EQ(PosixEnv().Remove(path), 0);
+  EXPECT_EQ(::rmdir(dir), 0);
 }
 
 }  // namespace

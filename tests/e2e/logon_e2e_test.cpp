@@ -3,8 +3,6 @@
 // and the password kept out of everything the board writes.
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "tests/support/board_fixture.h"
 #include "tests/support/demo_answers.h"
 
@@ -148,14 +146,11 @@ TEST(LogonRun, ThePasswordIsWrittenNowhere) {
       board, NewCaller("Pat Private", "Zebra-Crossing-7") + "Pat\nLane 1\n");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out.find("Zebra"), std::string::npos);
-  // A wrong one, then the right one, after the pause between tries.
-  const auto start = std::chrono::steady_clock::now();
-  r = LogOn(board,
-            "Pat Private\nZebra-Crossing-8\nZebra-Crossing-7\n" + DemoAnswers(),
-            {});
-  const auto took = std::chrono::steady_clock::now() - start;
+  // A wrong one, then the right one (the pause between tries is timed on
+  // the fake clock in LogonTest.EachWrongPasswordIsFollowedByThePause).
+  r = LogOn(board, "Pat Private\nZebra-Crossing-8\nZebra-Crossing-7\n" +
+                       DemoAnswers());
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_GE(took, std::chrono::milliseconds(1900));
   EXPECT_NE(board.Log().find(
                 "board: Pat Private logged on from an unknown address after 1 "
                 "wrong password\n"),

@@ -8,6 +8,7 @@
 #include "board/session/logon_outcome.h"
 #include "board/users/password.h"
 #include "board/users/reset_code.h"
+#include "platform/fake_clock_env.h"
 #include "tests/support/fake_caller.h"
 #include "tests/support/scripted_host.h"
 
@@ -215,6 +216,49 @@ TEST_F(LogonTest, AReturningCallerNeedsThePassword) {
   // The hash chosen for a record without one comes back to be stored.
   TypedIo io({"Old Unfinished", "newpass1", "newpass1"});
   EXPECT_TRUE(PasswordMatches("newpass1", Run(io).password_hash));
+}
+
+// Every wrong password costs the caller the pause (2 s unless the board
+// says otherwise) before the next try, the last one too; a right one none.
+// Timed on the fake clock: the user base's files are real.
+TEST_F(LogonTest, EachWrongPasswordIsFollowedByThePause) {
+  EXPECT_EQ(LogonRules{}.wrong_password_pause, std::chrono::milliseconds(2000));
+  struct TimedIo : TypedIo {
+    TimedIo(platform::MemoryEnv& clock, std::deque<std::string> typed)
+        : TypedIo(std::move(typed)), clock_(clock) {}
+    std::string ReadSecret(int max_length) override {
+      asked_at.push_back(Ms(clock_.Elapsed()));
+      return TypedIo::ReadSecret(max_length);
+    }
+    static std::chrono::milliseconds::rep Ms(std::chrono::microseconds t) {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(t).count();
+    }
+    platform::MemoryEnv& clock_;
+    std::vector<std::chrono::milliseconds::rep> asked_at;  // fake ms
+  };
+  const struct {
+    const char* what;
+    std::deque<std::string> typed;
+    std::vector<std::chrono::milliseconds::rep> asked_at;
+    std::chrono::milliseconds::rep ended_at;
+  } cases[] = {
+      {"right at once", {"Ann Lee", "annspass"}, {0}, 0},
+      {"wrong twice, then right",
+       {"Ann Lee", "annspas", "ANNSPASS", "annspass"},
+       {0, 2000, 4000},
+       4000},
+      {"three wrong", {"Ann Lee", "a", "b", "c"}, {0, 2000, 4000}, 6000},
+  };
+  rules_.wrong_password_pause = LogonRules{}.wrong_password_pause;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::FakeClockEnv env;
+    platform::ScopedEnv scoped(env);
+    TimedIo io(env.clock(), c.typed);
+    Run(io);
+    EXPECT_EQ(io.asked_at, c.asked_at);
+    EXPECT_EQ(TimedIo::Ms(env.clock().Elapsed()), c.ended_at);
+  }
 }
 
 TEST_F(LogonTest, DeniedNamesAndTheLimitPerAddressTurnNewCallersAway) {

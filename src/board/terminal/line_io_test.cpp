@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/fake_clock_env.h"
 #include "tests/support/pty.h"
 
 namespace nuvarion::board {
@@ -97,6 +98,49 @@ TEST(LineIo, APasswordOnATerminalIsNotEchoed) {
   const std::string screen = pty.ReadUntil("shown");
   EXPECT_NE(screen.find("shown"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("Hidden"), std::string::npos) << screen;
+}
+
+// The inactivity limit of a line counts from the last input, on the fake
+// clock (real pipes: the fake's Poll looks at them for real): a line in
+// time is read, a silence of the whole limit ends the session, and so does
+// one noticed while the board waits for something else.
+TEST(LineIo, TheInactivityLimitCountsFromTheLastInput) {
+  using namespace std::chrono_literals;
+  int in[2], out[2];
+  ASSERT_EQ(::pipe(in), 0);
+  ASSERT_EQ(::pipe(out), 0);
+  platform::FakeClockEnv env;
+  platform::ScopedEnv scoped(env);
+  platform::MemoryEnv& clock = env.clock();
+  auto type_at = [&](std::chrono::seconds t, std::string line) {
+    clock.At(t, [&in, line] {
+      ASSERT_EQ(::write(in[1], line.data(), line.size()),
+                static_cast<ssize_t>(line.size()));
+    });
+  };
+  {
+    LineIo io(in[0], out[1], LineIo::Options{true, false, 300});
+    type_at(299s, "first\n");
+    EXPECT_EQ(io.ReadField(25, kModeAny), "first");
+    EXPECT_EQ(clock.Elapsed(), 299s);
+    type_at(598s, "second");  // the line's end comes later
+    type_at(897s, "!\n");
+    EXPECT_EQ(io.ReadField(25, kModeAny), "second!");
+    EXPECT_EQ(clock.Elapsed(), 897s);
+    clock.Advance(299s);
+    EXPECT_EQ(io.GoneWhileWaiting(), "");
+    clock.Advance(1s);
+    EXPECT_EQ(io.GoneWhileWaiting(), "inactivity limit reached");
+    try {
+      io.ReadField(25, kModeAny);
+      ADD_FAILURE() << "the field returned";
+    } catch (const CallerGone& gone) {
+      EXPECT_EQ(gone.reason, "inactivity limit reached");
+    }
+    EXPECT_GE(clock.Elapsed(), 1497s);
+    EXPECT_LE(clock.Elapsed(), 1497s + 10ms);
+  }
+  for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
 }
 
 }  // namespace

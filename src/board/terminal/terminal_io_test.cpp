@@ -1,5 +1,6 @@
 #include "board/terminal/terminal_io.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -7,9 +8,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <map>
+#include <optional>
 #include <thread>
 
 #include "board/terminal/caller_io.h"
+#include "board/terminal/code_page_probe.h"
+#include "platform/memory_env.h"
 #include "tests/support/pty.h"
 #include "tests/support/scripted_host.h"
 
@@ -19,6 +24,8 @@ namespace {
 using namespace std::string_literals;
 using testing::Pty;
 using testing::Visible;
+using namespace std::chrono_literals;
+using std::chrono::milliseconds;
 
 // An inactivity limit on every test's line, so that a fault shows as a
 // failure instead of a test that waits for ever.
@@ -26,6 +33,67 @@ TerminalIo::Options Utf8() {
   TerminalIo::Options o;
   o.idle = std::chrono::seconds(20);
   return o;
+}
+
+// A caller's line on MemoryEnv's fake clock: a socket pair, so that what
+// one end writes is there for the other's next look at once (a pty passes
+// bytes on in the kernel's own time), keys typed at fake instants and the
+// screen as it stood at others.
+class FakeClockLine {
+ public:
+  FakeClockLine() : scoped_(env_) {
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, s_), 0);
+    ::fcntl(s_[1], F_SETFL, O_NONBLOCK);
+  }
+  ~FakeClockLine() {
+    ::close(s_[0]);
+    ::close(s_[1]);
+  }
+  int board_end() const { return s_[0]; }
+  void Type(const std::string& keys) {
+    ASSERT_EQ(::write(s_[1], keys.data(), keys.size()),
+              static_cast<ssize_t>(keys.size()));
+  }
+  void TypeAt(milliseconds t, std::string keys) {
+    env_.At(t, [this, keys] { Type(keys); });
+  }
+  // Everything shown by `t`, filled in when the clock gets there.
+  const std::string& ScreenAt(milliseconds t) {
+    std::string& slot = looks_[t];
+    env_.At(t, [this, &slot] { slot = Screen(); });
+    return slot;
+  }
+  const std::string& Screen() {
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(s_[1], buf, sizeof buf)) > 0)
+      screen_.append(buf, static_cast<size_t>(n));
+    return screen_;
+  }
+  milliseconds Elapsed() const {
+    return std::chrono::duration_cast<milliseconds>(env_.Elapsed());
+  }
+  platform::MemoryEnv& env() { return env_; }
+
+ private:
+  platform::MemoryEnv env_;
+  platform::ScopedEnv scoped_;
+  int s_[2] = {-1, -1};
+  std::string screen_;
+  std::map<milliseconds, std::string> looks_;
+};
+
+// The line's waits end at their deadlines exactly on the fake clock; a
+// bound this wide only leaves room for a wait taken in pieces.
+constexpr milliseconds kStep = 10ms;
+
+size_t Warnings(const std::string& screen) {
+  size_t n = 0;
+  for (size_t at = screen.find("You have typed nothing");
+       at != std::string::npos;
+       at = screen.find("You have typed nothing", at + 1))
+    ++n;
+  return n;
 }
 
 TEST(TerminalIoTest, TranslatesTheModulesBytes) {
@@ -109,23 +177,165 @@ TEST(TerminalIoTest, LongScreenIsPagedByTheTerminalsHeight) {
   EXPECT_EQ(Visible(pty.ReadUntil(want)), Visible(want));
 }
 
-// Nothing typed: one warning line at four fifths of a short limit, with
-// the field's text shown again under it, before the line is dropped.
+// Nothing typed: one warning a minute before the limit (at four fifths of
+// a limit under five minutes), with the field's text shown again under it,
+// then the line is dropped at the limit.
 TEST(TerminalIoTest, IdleCallerIsWarnedBeforeTheLineIsDropped) {
-  Pty pty;
+  const struct {
+    milliseconds idle, warned_at;
+    const char* left;  // the warning's count
+    const char* reason;
+  } cases[] = {
+      {300s, 240s, "60 seconds", "300 seconds"},
+      {120s, 96s, "24 seconds", "120 seconds"},
+      {1500ms, 1200ms, "1 second", "1500 ms"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    FakeClockLine line;
+    TerminalIo::Options o;
+    o.idle = c.idle;
+    TerminalIo io(line.board_end(), line.board_end(), o);
+    line.Type("ab");
+    const std::string& before = line.ScreenAt(c.warned_at - kStep);
+    const std::string& after = line.ScreenAt(c.warned_at + kStep);
+    const std::string& at_limit = line.ScreenAt(c.idle - kStep);
+    std::string reason;
+    try {
+      io.ReadField(10, kModeAny);
+      ADD_FAILURE() << "the field returned";
+    } catch (const CallerGone& gone) {
+      reason = gone.reason;
+    }
+    EXPECT_EQ(reason, "inactivity limit reached (" + std::string(c.reason) +
+                          " without input)");
+    EXPECT_GE(line.Elapsed(), c.idle);
+    EXPECT_LE(line.Elapsed(), c.idle + kStep);
+    EXPECT_EQ(Visible(before), "ab");
+    const std::string warned =
+        "ab\r\n\a\x1b[0;1;31mYou have typed nothing for a while: this call "
+        "ends in " +
+        std::string(c.left) + " unless you press a key.\x1b[0;37m\r\nab";
+    EXPECT_EQ(Visible(after), Visible(warned));
+    EXPECT_EQ(Visible(at_limit), Visible(warned));  // once a stretch
+  }
+}
+
+// A key counts the limit from then on; the next stretch of idleness gets
+// its own warning.
+TEST(TerminalIoTest, EachKeyStartsTheInactivityLimitAgain) {
+  FakeClockLine line;
   TerminalIo::Options o;
-  o.idle = std::chrono::milliseconds(1500);
-  TerminalIo io(pty.slave(), pty.slave(), o);
-  pty.Type("ab");
-  const auto start = std::chrono::steady_clock::now();
+  o.idle = 300s;
+  TerminalIo io(line.board_end(), line.board_end(), o);
+  line.TypeAt(100s, "a");  // before the warning (due at 240 s)
+  line.TypeAt(350s, "b");  // after the second stretch's warning at 340 s
+  const std::string& at_339 = line.ScreenAt(339s);
+  const std::string& at_341 = line.ScreenAt(341s);
+  const std::string& at_589 = line.ScreenAt(589s);
+  const std::string& at_591 = line.ScreenAt(591s);
   EXPECT_THROW(io.ReadField(10, kModeAny), CallerGone);
-  EXPECT_GE(std::chrono::steady_clock::now() - start,
-            std::chrono::milliseconds(1500));
-  const std::string want =
-      "ab\r\n\a\x1b[0;1;31mYou have typed nothing for a while: this call ends "
-      "in 1 "
-      "second unless you press a key.\x1b[0;37m\r\nab";
-  EXPECT_EQ(Visible(pty.ReadUntil(want)), Visible(want));
+  EXPECT_GE(line.Elapsed(), 650s);
+  EXPECT_LE(line.Elapsed(), 650s + kStep);
+  EXPECT_EQ(Warnings(at_339), 0u) << Visible(at_339);
+  EXPECT_EQ(Warnings(at_341), 1u) << Visible(at_341);
+  EXPECT_EQ(Warnings(at_589), 1u) << Visible(at_589);
+  EXPECT_EQ(Warnings(at_591), 2u) << Visible(at_591);
+  EXPECT_NE(at_591.find("ends in 60 seconds"), std::string::npos);
+}
+
+// While the board is busy (a lock wait asks GoneWhileWaiting), keys the
+// caller types count as the caller being there; the telnet client's own
+// commands do not.
+TEST(TerminalIoTest, OnlyTheCallersKeysHoldOffTheLimitWhileTheBoardIsBusy) {
+  const struct {
+    bool telnet;
+    std::string typed;
+    const char* at_350s;  // GoneWhileWaiting then
+  } cases[] = {
+      {false, "x", ""},
+      {true, "\xFF\xF1",
+       "inactivity limit reached (300 seconds without input)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.telnet ? "telnet NOP" : "a key");
+    FakeClockLine line;
+    TerminalIo::Options o;
+    o.idle = 300s;
+    o.telnet = c.telnet;
+    TerminalIo io(line.board_end(), line.board_end(), o);
+    line.Type("a\r");
+    EXPECT_EQ(io.ReadField(5, kModeAny), "a");  // the caller was there
+    line.env().Advance(200s);
+    line.Type(c.typed);
+    EXPECT_EQ(io.GoneWhileWaiting(), "");
+    line.env().Advance(150s);
+    EXPECT_EQ(io.GoneWhileWaiting(), c.at_350s);
+    line.env().Advance(150s);
+    EXPECT_EQ(io.GoneWhileWaiting(),
+              "inactivity limit reached (300 seconds without input)");
+  }
+}
+
+// The call's time limit ends it however busily the caller types.
+TEST(TerminalIoTest, TheTimeLimitEndsACallThatKeepsTyping) {
+  FakeClockLine line;
+  TerminalIo::Options o;
+  o.idle = 120s;
+  o.time_limit = 5min;
+  TerminalIo io(line.board_end(), line.board_end(), o);
+  for (auto t = 50s; t < 400s; t += 50s) line.TypeAt(t, "x");
+  std::string reason;
+  try {
+    io.ReadField(20, kModeAny);
+    ADD_FAILURE() << "the field returned";
+  } catch (const CallerGone& gone) {
+    reason = gone.reason;
+  }
+  EXPECT_EQ(reason, "time limit reached (5 minutes)");
+  EXPECT_GE(line.Elapsed(), 5min);
+  EXPECT_LE(line.Elapsed(), 5min + kStep);
+  EXPECT_EQ(Warnings(line.Screen()), 0u);
+}
+
+// The terminal has the report wait (1.5 s) to send both cursor reports;
+// without them by then the caller is asked, and reports that come later
+// are no keys.
+TEST(TerminalIoTest, TheCodePageReportsAreAwaitedOnlyForTheReportWait) {
+  const struct {
+    const char* what;
+    milliseconds reports_at;
+    bool asked;
+  } cases[] = {
+      {"in time", 1400ms, false},
+      {"late", 1600ms, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeClockLine line;
+    TerminalIo::Options o;
+    o.idle = 300s;
+    o.detect_code_page = true;
+    EXPECT_EQ(o.report_wait, 1500ms);
+    TerminalIo io(line.board_end(), line.board_end(), o);
+    // Columns 1 and 3: the test character took two, code page 437.
+    line.TypeAt(c.reports_at, "\x1b[5;1R\x1b[5;3R");
+    line.TypeAt(5s, "2\r");
+    const std::string& before = line.ScreenAt(1500ms - kStep);
+    const std::string& after = line.ScreenAt(1500ms + kStep);
+    io.Write("x");
+    io.Flush();
+    const std::string question(CodePageQuestion());
+    EXPECT_EQ(before.find(question), std::string::npos);
+    EXPECT_EQ(after.find(question) != std::string::npos, c.asked)
+        << Visible(after);
+    EXPECT_EQ(line.Elapsed(), c.asked ? 5000ms : c.reports_at);
+    if (c.asked) {
+      // The late reports were not typed into the field.
+      line.Type("ok\r");
+      EXPECT_EQ(io.ReadField(20, kModeAny), "ok");
+    }
+  }
 }
 
 TEST(TerminalIoTest, FieldsAreEditedAndModesApplied) {
@@ -227,13 +437,20 @@ TEST(TerminalIoTest, CallerGoneWithAReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // The limits run on the fake clock; the signal comes in real time.
+    platform::MemoryEnv env;
+    std::optional<platform::ScopedEnv> fake_clock;
+    if (c.name == std::string("idle") || c.name == std::string("time"))
+      fake_clock.emplace(env);
     Pty pty;
     termios before{};
     ASSERT_EQ(::tcgetattr(pty.slave(), &before), 0);
     TerminalIo::Options o = Utf8();
     if (c.name == std::string("idle")) o.idle = std::chrono::milliseconds(50);
-    if (c.name == std::string("time"))
-      o.time_limit = std::chrono::milliseconds(50);
+    if (c.name == std::string("time")) {
+      o.idle = 2min;
+      o.time_limit = 1min;
+    }
     std::string reason;
     {
       TerminalIo io(pty.slave(), pty.slave(), o);
@@ -253,6 +470,11 @@ TEST(TerminalIoTest, CallerGoneWithAReason) {
       if (sender.joinable()) sender.join();
     }
     EXPECT_EQ(reason, c.reason);
+    if (fake_clock) {
+      const milliseconds limit = c.name == std::string("idle") ? 50ms : 60s;
+      EXPECT_GE(env.Elapsed(), limit);
+      EXPECT_LE(env.Elapsed(), limit + kStep);
+    }
     termios after{};
     if (::tcgetattr(pty.slave(), &after) == 0) {
       EXPECT_EQ(after.c_lflag, before.c_lflag);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/fake_clock_env.h"
 #include "tests/support/immutable_file.h"
 #include "tests/support/peers.h"
 #include "tests/support/scripted_host.h"
@@ -192,11 +193,19 @@ class WriteHolder {
   bool held_ = false;
 };
 
+// The wait is timed on the fake clock: SQLite's busy handler sleeps
+// through the Env, while the other writer is a real process on real files.
 TEST(UserBase, ASaveWaitsForAnotherWriterOnlyUntilTheTimeout) {
+  using std::chrono::milliseconds;
   TempDir dir;
+  platform::FakeClockEnv env;
+  platform::ScopedEnv scoped(env);
+  auto now = [&] {
+    return std::chrono::duration_cast<milliseconds>(env.clock().Elapsed());
+  };
   UserBase users(dir.path());
   std::string error;
-  ASSERT_TRUE(users.Open(error, std::chrono::milliseconds(300))) << error;
+  ASSERT_TRUE(users.Open(error, milliseconds(300))) << error;
   host::UserRecord ann = Named("Ann Caller");
   ASSERT_TRUE(users.Save(ann, error)) << error;
   host::UserRecord changed = ann;
@@ -204,22 +213,28 @@ TEST(UserBase, ASaveWaitsForAnotherWriterOnlyUntilTheTimeout) {
   {
     WriteHolder other(dir.path() + "users.db");
     ASSERT_TRUE(other.held());
-    const auto start = std::chrono::steady_clock::now();
+    auto start = now();
     EXPECT_FALSE(users.Save(changed, error));
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, std::chrono::milliseconds(250));
+    // The handler's steps are a millisecond at most.
+    EXPECT_GE(now() - start, milliseconds(300));
+    EXPECT_LE(now() - start, milliseconds(302));
     EXPECT_EQ(
         error,
         "cannot write " + dir.path() +
             "users.db: database is locked (another node held it past the 0.3 s "
             "wait)");
     bool exists = false;
+    start = now();
     EXPECT_FALSE(users.Create(Named("Bob Caller"), exists, error));
     EXPECT_FALSE(exists);
+    EXPECT_GE(now() - start, milliseconds(300));
+    EXPECT_LE(now() - start, milliseconds(302));
     // Readers do not wait for the writer.
     host::UserRecord found;
     error.clear();
+    start = now();
     ASSERT_TRUE(users.Find("Ann Caller", found, error)) << error;
+    EXPECT_EQ(now(), start);
     EXPECT_EQ(found, ann);
   }
   host::UserRecord found;

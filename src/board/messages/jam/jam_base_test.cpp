@@ -10,6 +10,8 @@
 #include <algorithm>
 
 #include "board/messages/jam/jam_crc.h"
+#include "platform/fake_clock_env.h"
+#include "platform/file.h"
 #include "tests/support/scripted_host.h"
 
 namespace nuvarion::board::jam {
@@ -213,8 +215,16 @@ TEST(JamBaseTest, AppendGivesUpOnALockHeldPastItsWait) {
   AppendOptions options;
   options.lock_wait = std::chrono::milliseconds(200);
   std::string error;
-  EXPECT_FALSE(
-      AppendMessage(base, Sample("All", "Second\r"), n, error, options));
+  {
+    // The wait on the fake clock; the tool and its lock are real.
+    platform::FakeClockEnv env;
+    platform::ScopedEnv scoped(env);
+    EXPECT_FALSE(
+        AppendMessage(base, Sample("All", "Second\r"), n, error, options));
+    EXPECT_GE(env.clock().Elapsed(), std::chrono::milliseconds(200));
+    EXPECT_LE(env.clock().Elapsed(),
+              std::chrono::milliseconds(200) + platform::kLockRetryStep);
+  }
   EXPECT_EQ(error,
             "cannot lock " + base + ".jhr: another process held it for 200 ms");
   EXPECT_EQ(dir.Read("sysop.jhr"), jhr_before);
