@@ -31,7 +31,15 @@ bool IsDirectory(const std::string& path) {
 
 // The section a header is meant to be, by the board's rules or near them.
 struct SectionGuess {
-  enum Kind { kBoard, kArea, kBoardMisspelt, kAreaMisspelt, kUnknown } kind;
+  enum Kind {
+    kBoard,
+    kArea,
+    kFidoNet,
+    kLink,
+    kBoardMisspelt,
+    kAreaMisspelt,
+    kUnknown
+  } kind;
   std::string
       meant;  // the header the sysop meant, with kBoardMisspelt/kAreaMisspelt
 };
@@ -39,6 +47,9 @@ struct SectionGuess {
 SectionGuess GuessSection(const std::string& section) {
   if (section == board::kBoardSectionName) return {SectionGuess::kBoard, ""};
   if (board::IsAreaSection(section)) return {SectionGuess::kArea, ""};
+  if (section == board::kFidoNetSectionName)
+    return {SectionGuess::kFidoNet, ""};
+  if (board::IsLinkSection(section)) return {SectionGuess::kLink, ""};
   if (NameDistance(section, board::kBoardSectionName) <= 2)
     return {SectionGuess::kBoardMisspelt, board::kBoardSectionName};
   // "Area1", "Aera 2", "Areas 3": a word near "Area", then a number.
@@ -57,6 +68,8 @@ SectionGuess GuessSection(const std::string& section) {
 }
 
 BoardSection SectionOf(SectionGuess::Kind kind) {
+  if (kind == SectionGuess::kFidoNet) return BoardSection::kFidoNet;
+  if (kind == SectionGuess::kLink) return BoardSection::kLink;
   return kind == SectionGuess::kBoard || kind == SectionGuess::kBoardMisspelt
              ? BoardSection::kBoard
              : BoardSection::kArea;
@@ -85,7 +98,17 @@ bool IsSet(const board::IniFile& ini, const std::string& section,
 }
 
 std::string SectionWord(BoardSection s) {
-  return s == BoardSection::kBoard ? "[Board]" : "an [Area N] section";
+  switch (s) {
+    case BoardSection::kBoard:
+      return "[Board]";
+    case BoardSection::kArea:
+      return "an [Area N] section";
+    case BoardSection::kFidoNet:
+      return "[FidoNet]";
+    case BoardSection::kLink:
+      return "a [Link ZONE:NET/NODE] section";
+  }
+  return "";
 }
 
 Severity SeverityOf(const BoardKey& key) {
@@ -174,7 +197,9 @@ void CheckBoardIni(CheckContext& ctx, const board::IniFile& ini) {
       continue;  // keys of a repeated header were looked at with the first
     const SectionGuess guess = GuessSection(section);
     if (guess.kind == SectionGuess::kBoard ||
-        guess.kind == SectionGuess::kArea) {
+        guess.kind == SectionGuess::kArea ||
+        guess.kind == SectionGuess::kFidoNet ||
+        guess.kind == SectionGuess::kLink) {
       CheckKeysOfSection(ctx, ini, section, SectionOf(guess.kind));
       continue;
     }
@@ -184,11 +209,12 @@ void CheckBoardIni(CheckContext& ctx, const board::IniFile& ini) {
     header += Utf8(section);
     header += ']';
     if (guess.kind == SectionGuess::kUnknown) {
-      ctx.Add(Severity::kWarning, kBoardIni, lines[i], "",
-              header +
-                  " is not a section the board reads ([Board] and [Area N] "
-                  "are), so "
-                  "its keys are ignored.");
+      ctx.Add(
+          Severity::kWarning, kBoardIni, lines[i], "",
+          header +
+              " is not a section the board reads ([Board], [Area N], [FidoNet] "
+              "and [Link ZONE:NET/NODE] are), so "
+              "its keys are ignored.");
       continue;
     }
     // A misspelt header loses every key under it: the worst of them counts.

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "board/config/fidonet_config.h"
+
 namespace nuvarion::board {
 
 enum class AreaKind { kLocal, kEcho, kNet };
@@ -27,6 +29,10 @@ struct AreaConfig {
   std::string name;
   AreaKind kind = AreaKind::kLocal;
   std::string base;  // absolute path of the JAM base, without extension
+  // FidoNet (fidonet_config.h): the echo area's tag, its origin line's
+  // text and the links it is exchanged with.
+  std::string tag, origin;
+  std::vector<host::NetAddress> links;
 };
 
 struct BoardConfig {
@@ -46,6 +52,7 @@ struct BoardConfig {
   // The file of name patterns --logon turns away (absolute); "" for none.
   std::string deny_names;
   std::vector<AreaConfig> areas;
+  FidoNetConfig fidonet;
 
   const AreaConfig* FindArea(int number) const;
 };
