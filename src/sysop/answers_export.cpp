@@ -169,6 +169,8 @@ bool ExportArea(const board::AreaConfig& area,
       continue;
     }
     ToUtf8(report.caller, row.caller);
+    const std::string* origin = m.Find(board::jam::subfield::kOAddress);
+    row.origin = origin ? board::SysopText(*origin) : std::string();
     stamps.Format(m.header.date_written, row.date);
     if (on_report) {
       row.question.clear();
@@ -202,8 +204,8 @@ std::optional<AnswerFormat> AnswerFormatNamed(std::string_view name) {
 std::string AnswerHeader(AnswerFormat format, bool with_status) {
   switch (format) {
     case AnswerFormat::kCsv:
-      return with_status ? "caller,date,question,answer,status\r\n"
-                         : "caller,date,question,answer\r\n";
+      return with_status ? "caller,date,question,answer,status,origin\r\n"
+                         : "caller,date,question,answer,origin\r\n";
     case AnswerFormat::kJson:
       return "[";
     case AnswerFormat::kJsonLines:
@@ -252,6 +254,8 @@ void AnswerWriter::Append(std::string& out, const AnswerRow& row) {
       out += ',';
       AppendCsvField(out, row.status);
     }
+    out += ',';
+    AppendCsvField(out, row.origin);
     out += "\r\n";
     return;
   }
@@ -271,6 +275,8 @@ void AnswerWriter::Append(std::string& out, const AnswerRow& row) {
     out += ",\"status\":";
     out += JsonString(row.status);
   }
+  out += ",\"origin\":";
+  out += JsonString(row.origin);
   out += format_ == AnswerFormat::kJson ? "}" : "}\n";
 }
 

@@ -23,6 +23,9 @@ struct AnswerRow {  // UTF-8
   // Where the report is (applications.h has the texts); written only by a
   // writer made with a status column.
   std::string status = {};
+  // The board the report was written on: its OADDRESS ("2:280/1"), "" when
+  // it has none (a board without an address, or kept in bad mail).
+  std::string origin = {};
 };
 
 enum class AnswerFormat {
@@ -36,7 +39,8 @@ enum class AnswerFormat {
 std::optional<AnswerFormat> AnswerFormatNamed(std::string_view name);
 
 // What comes before the rows: the CSV header line, "[" for a JSON array, ""
-// for JSON Lines. `with_status` adds the status column after the answer.
+// for JSON Lines. `with_status` adds the status column after the answer;
+// the origin column comes last.
 std::string AnswerHeader(AnswerFormat format, bool with_status = false);
 // One row with its line end (CR LF for CSV, LF for JSON Lines). In a JSON
 // array the line end comes before the row, with the comma that divides it

@@ -51,6 +51,7 @@ bool ListApplications(const board::BoardConfig& board,
              current.emplace();
              current->caller = head.caller;
              current->date = head.date;
+             current->origin = head.origin;
              current->status = kReachedSysop;
            }) &&
        ok;
@@ -70,6 +71,11 @@ void AppendApplicationText(std::string& out, const Application& a) {
     out += board::EscapeControls(a.detail);
   }
   out += '\n';
+  if (!a.origin.empty()) {
+    out += "  from ";
+    out += board::EscapeControls(a.origin);
+    out += '\n';
+  }
   if (!a.file.empty()) {
     out += "  kept in ";
     out += board::EscapeControls(a.file);
@@ -103,6 +109,7 @@ void AppendApplicationRows(AnswerWriter& writer, std::string& out,
   row.caller = a.caller;
   row.date = a.date;
   row.status = a.status;
+  row.origin = a.origin;
   if (a.lines.empty() && keep_empty) writer.Append(out, row);
   for (const ReportLine& l : a.lines) {
     row.question = l.question;
