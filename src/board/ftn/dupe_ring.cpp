@@ -10,6 +10,8 @@ namespace nuvarion::board::ftn {
 namespace {
 
 constexpr size_t kHead = 8;
+constexpr size_t kTableSize = 2 * kDupeCapacity;  // a power of two
+static_assert((kTableSize & (kTableSize - 1)) == 0);
 
 uint64_t Get64(const char* p) {
   uint64_t v = 0;
@@ -37,10 +39,54 @@ uint64_t DupeKey(std::string_view tag, std::string_view msgid) {
   return h == 0 ? 1 : h;
 }
 
+size_t DupeRing::Home(uint64_t key) const {
+  // Fibonacci hashing spreads the keys' high bits over the table.
+  return static_cast<size_t>((key * 0x9E3779B97F4A7C15ULL) >> 45) &
+         (kTableSize - 1);
+}
+
+bool DupeRing::Contains(uint64_t key) const {
+  for (size_t i = Home(key); table_[i] != 0; i = (i + 1) & (kTableSize - 1)) {
+    if (table_[i] == key) return true;
+  }
+  return false;
+}
+
+void DupeRing::Insert(uint64_t key) {
+  size_t i = Home(key);
+  while (table_[i] != 0) {
+    if (table_[i] == key) return;
+    i = (i + 1) & (kTableSize - 1);
+  }
+  table_[i] = key;
+}
+
+// Linear probing's deletion: later keys of the run move back into the gap,
+// so every key stays reachable from its home without tombstones.
+void DupeRing::Erase(uint64_t key) {
+  const size_t mask = kTableSize - 1;
+  size_t i = Home(key);
+  while (table_[i] != key) {
+    if (table_[i] == 0) return;
+    i = (i + 1) & mask;
+  }
+  table_[i] = 0;
+  for (size_t j = (i + 1) & mask; table_[j] != 0; j = (j + 1) & mask) {
+    const size_t home = Home(table_[j]);
+    // Moves back when its home is not in the cyclic range (i, j].
+    const bool in_range =
+        i <= j ? (home > i && home <= j) : (home > i || home <= j);
+    if (in_range) continue;
+    table_[i] = table_[j];
+    table_[j] = 0;
+    i = j;
+  }
+}
+
 bool DupeRing::Load(const std::string& path, std::string& error) {
   path_ = path;
   slots_.assign(kDupeCapacity, 0);
-  keys_.clear();
+  table_.assign(kTableSize, 0);
   next_ = saved_next_ = 0;
   std::string bytes;
   platform::FileError e;
@@ -52,19 +98,18 @@ bool DupeRing::Load(const std::string& path, std::string& error) {
   if (bytes.size() < kHead) return true;
   next_ = saved_next_ = Get64(bytes.data());
   const size_t n = std::min(kDupeCapacity, (bytes.size() - kHead) / 8);
-  keys_.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     slots_[i] = Get64(bytes.data() + kHead + 8 * i);
-    if (slots_[i] != 0) keys_.insert(slots_[i]);
+    if (slots_[i] != 0) Insert(slots_[i]);
   }
   return true;
 }
 
 void DupeRing::Add(uint64_t key) {
   uint64_t& slot = slots_[next_ % kDupeCapacity];
-  if (slot != 0) keys_.erase(slot);
+  if (slot != 0) Erase(slot);
   slot = key;
-  keys_.insert(key);
+  Insert(key);
   ++next_;
 }
 

@@ -99,16 +99,24 @@ std::vector<std::string> NetNodeLines(const std::vector<NetNode>& nodes) {
   return lines;
 }
 
-SplitText Split(std::string_view text) {
-  SplitText out;
+void Split(std::string_view text, SplitText& out) {
+  out.area.clear();
+  out.body_store.clear();
+  const char* run = nullptr;  // the body lines met so far, in the text
+  size_t run_size = 0;
+  bool stored = false;
+  out.seen_by.clear();
+  out.path.clear();
+  size_t kludges = 0;
   bool first = true;
   while (!text.empty()) {
     size_t end = text.find('\r');
-    std::string_view line =
-        end == std::string_view::npos ? text : text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    const bool has_cr = end != std::string_view::npos;
+    std::string_view line = has_cr ? text.substr(0, end) : text;
+    text.remove_prefix(has_cr ? end + 1 : text.size());
     // A LF after the CR, as some writers add, is no part of the next line.
-    if (!text.empty() && text.front() == '\n') text.remove_prefix(1);
+    const bool has_lf = !text.empty() && text.front() == '\n';
+    if (has_lf) text.remove_prefix(1);
     if (first && line.starts_with("AREA:")) {
       out.area = std::string(Trimmed(line.substr(5)));
       first = false;
@@ -120,7 +128,8 @@ SplitText Split(std::string_view text) {
       if (line.starts_with(kPath)) {
         ParseNetNodes(line.substr(kPath.size()), out.path);
       } else {
-        out.kludges.emplace_back(line);
+        if (kludges == out.kludges.size()) out.kludges.emplace_back();
+        out.kludges[kludges++].assign(line.data(), line.size());
       }
       continue;
     }
@@ -128,10 +137,22 @@ SplitText Split(std::string_view text) {
       ParseNetNodes(line.substr(kSeenBy.size()), out.seen_by);
       continue;
     }
-    out.body.append(line);
-    out.body += '\r';
+    if (!stored && has_cr && !has_lf &&
+        (run == nullptr || run + run_size == line.data())) {
+      if (run == nullptr) run = line.data();
+      run_size += line.size() + 1;
+      continue;
+    }
+    if (!stored) {
+      if (run != nullptr) out.body_store.assign(run, run_size);
+      stored = true;
+    }
+    out.body_store.append(line);
+    out.body_store += '\r';
   }
-  return out;
+  out.kludges.resize(kludges);
+  out.body = stored ? std::string_view(out.body_store)
+                    : std::string_view(run == nullptr ? "" : run, run_size);
 }
 
 std::optional<host::NetAddress> OriginAddress(std::string_view body) {

@@ -32,11 +32,15 @@ std::vector<std::string> NetNodeLines(const std::vector<NetNode>& nodes);
 struct SplitText {
   std::string area;                  // "" for netmail
   std::vector<std::string> kludges;  // without the 0x01; PATH not among them
-  std::string body;                  // every other line, each ending in CR
+  // Every other line, each ending in CR: a view into the text split when
+  // those lines lie there in one run (as they do), else into body_store.
+  std::string_view body;
+  std::string body_store;
   std::vector<NetNode> seen_by, path;
 };
 
-SplitText Split(std::string_view text);
+// Into `out`, whose strings and lists are reused.
+void Split(std::string_view text, SplitText& out);
 
 // The address of the origin line at the end of an echomail body
 // (" * Origin: text (2:280/1)"); nullopt when there is none.

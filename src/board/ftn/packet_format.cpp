@@ -128,15 +128,19 @@ std::string FtsDateTime(uint32_t stamp) {
   const sys_days day = floor<days>(t);
   const year_month_day ymd{day};
   const hh_mm_ss<seconds> time{t - day};
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%02u %s %02d  %02d:%02d:%02d",
-                static_cast<unsigned>(ymd.day()),
-                kMonths[static_cast<unsigned>(ymd.month()) - 1],
-                static_cast<int>(ymd.year()) % 100,
-                static_cast<int>(time.hours().count()),
-                static_cast<int>(time.minutes().count()),
-                static_cast<int>(time.seconds().count()));
-  return buf;
+  // By hand, not snprintf: a scan writes one for every message.
+  std::string out = "00 Mon 00  00:00:00";
+  auto two = [&](size_t at, unsigned v) {
+    out[at] = static_cast<char>('0' + v / 10 % 10);
+    out[at + 1] = static_cast<char>('0' + v % 10);
+  };
+  two(0, static_cast<unsigned>(ymd.day()));
+  out.replace(3, 3, kMonths[static_cast<unsigned>(ymd.month()) - 1]);
+  two(7, static_cast<unsigned>(static_cast<int>(ymd.year()) % 100));
+  two(11, static_cast<unsigned>(time.hours().count()));
+  two(14, static_cast<unsigned>(time.minutes().count()));
+  two(17, static_cast<unsigned>(time.seconds().count()));
+  return out;
 }
 
 bool ParseFtsDateTime(std::string_view text, uint32_t& stamp) {

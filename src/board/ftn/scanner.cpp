@@ -35,8 +35,8 @@ std::string Data(const jam::SubfieldView* s) {
 
 // The subfields as kludge lines: MSGID and REPLY first (FTS-0009), then
 // PID, the other kludges and TZUTC (FTS-4008 writes no "+").
-std::string Kludges(const std::vector<jam::SubfieldView>& subfields) {
-  std::string out;
+void AppendKludges(std::string& out,
+                   const std::vector<jam::SubfieldView>& subfields) {
   auto line = [&](std::string_view name, std::string_view data) {
     out += '\x01';
     out += name;
@@ -60,7 +60,36 @@ std::string Kludges(const std::vector<jam::SubfieldView>& subfields) {
     if (tz.starts_with('+')) tz.remove_prefix(1);
     line("TZUTC: ", tz);
   }
+}
+
+std::string Kludges(const std::vector<jam::SubfieldView>& subfields) {
+  std::string out;
+  AppendKludges(out, subfields);
   return out;
+}
+
+// Fills `m` (its strings reused) but for the text.
+void Pack(const jam::MessageHeader& header,
+          const std::vector<jam::SubfieldView>& subfields,
+          const host::NetAddress& orig, const host::NetAddress& dest,
+          PackedMessage& m) {
+  auto data = [&](uint16_t id, std::string& out) {
+    const jam::SubfieldView* s = jam::FindSubfield(subfields, id);
+    if (s == nullptr) {
+      out.clear();
+    } else {
+      out.assign(s->data.data(), s->data.size());
+    }
+  };
+  m.attribute = 0;
+  m.orig_node = orig.node;
+  m.orig_net = orig.net;
+  m.dest_node = dest.node;
+  m.dest_net = dest.net;
+  m.date_time = FtsDateTime(header.date_written);
+  data(sf::kSenderName, m.from);
+  data(sf::kReceiverName, m.to);
+  data(sf::kSubject, m.subject);
 }
 
 PackedMessage Packed(const jam::MessageHeader& header,
@@ -68,14 +97,7 @@ PackedMessage Packed(const jam::MessageHeader& header,
                      const host::NetAddress& orig,
                      const host::NetAddress& dest) {
   PackedMessage m;
-  m.orig_node = orig.node;
-  m.orig_net = orig.net;
-  m.dest_node = dest.node;
-  m.dest_net = dest.net;
-  m.date_time = FtsDateTime(header.date_written);
-  m.from = Data(jam::FindSubfield(subfields, sf::kSenderName));
-  m.to = Data(jam::FindSubfield(subfields, sf::kReceiverName));
-  m.subject = Data(jam::FindSubfield(subfields, sf::kSubject));
+  Pack(header, subfields, orig, dest, m);
   return m;
 }
 
@@ -167,35 +189,43 @@ class AreaScan {
       sent_to_.push_back(a);
   }
 
-  bool Echomail(const jam::MessageHeader& header,
-                const std::vector<jam::SubfieldView>& subfields,
-                std::string_view body, std::string& error) {
-    sent_this_ = true;
+  // What every echomail message of the area ends with, and its links.
+  void PrepareEcho() {
     const host::NetAddress& own = akas_.front();
-    std::string text = "AREA:" + area_.tag + "\r" + Kludges(subfields);
-    AppendBody(text, body);
-    if (!HasOriginLine(body)) text += TearAndOrigin(area_, own);
     // The board and every link it sends to have seen it (FTS-0004).
     std::vector<NetNode> seen{{own.net, own.node}};
-    std::vector<host::NetAddress> links;
     for (const host::NetAddress& l : area_.links) {
       // A link board.ini does not define gets nothing (check says so).
       if (config_.fidonet.FindLink(l) == nullptr) continue;
-      links.push_back(l);
+      links_.push_back(l);
       seen.push_back({l.net, l.node});
     }
     std::sort(seen.begin(), seen.end());
     seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
     for (const std::string& line : NetNodeLines(seen))
-      text += "SEEN-BY: " + line + "\r";
-    text += "\x01PATH: " + NetNodeLines({{own.net, own.node}}).front() + "\r";
-    for (const host::NetAddress& link : links) {
+      echo_tail_ += "SEEN-BY: " + line + "\r";
+    echo_tail_ +=
+        "\x01PATH: " + NetNodeLines({{own.net, own.node}}).front() + "\r";
+    echo_head_ = "AREA:" + area_.tag + "\r";
+    prepared_ = true;
+  }
+
+  bool Echomail(const jam::MessageHeader& header,
+                const std::vector<jam::SubfieldView>& subfields,
+                std::string_view body, std::string& error) {
+    if (!prepared_) PrepareEcho();
+    sent_this_ = true;
+    std::string& text = packed_.text;
+    text = echo_head_;
+    AppendKludges(text, subfields);
+    AppendBody(text, body);
+    if (!HasOriginLine(body)) text += TearAndOrigin(area_, akas_.front());
+    text += echo_tail_;
+    for (const host::NetAddress& link : links_) {
       PacketWriter* w = outbox_.For(link, error);
       if (w == nullptr) return false;
-      PackedMessage m =
-          Packed(header, subfields, outbox_.OwnAddressFor(link), link);
-      m.text = text;
-      if (!w->Add(m, error)) return false;
+      Pack(header, subfields, outbox_.OwnAddressFor(link), link, packed_);
+      if (!w->Add(packed_, error)) return false;
       Note(link);
     }
     return true;
@@ -254,6 +284,10 @@ class AreaScan {
   const ScanOptions& options_;
   bool sent_this_ = false;
   std::vector<host::NetAddress> sent_to_;
+  bool prepared_ = false;
+  std::vector<host::NetAddress> links_;
+  std::string echo_head_, echo_tail_;
+  PackedMessage packed_;  // reused, buffers and all
 };
 
 }  // namespace

@@ -65,12 +65,6 @@ std::string_view FirstWord(std::string_view s) {
   return s.substr(0, std::min(s.find(' '), s.size()));
 }
 
-jam::Subfield Field(uint16_t id, std::string_view data) {
-  const size_t limit = jam::SubfieldLimit(id);
-  if (limit != 0 && data.size() > limit) data = data.substr(0, limit);
-  return jam::Subfield{id, std::string(data)};
-}
-
 // A name in the bad-packet folder not taken yet: NAME, then NAME.1, ...
 std::string FreeName(const std::string& dir, const std::string& name) {
   std::string path = dir + name;
@@ -96,14 +90,27 @@ class PacketToss {
     path_ = config_.fidonet.inbound + name;
     name_ = name;
     shown_ = "ftn toss: " + Shown(path_);
+    PacketReader reader;
     std::string why;
-    if (!Check(why)) {
+    if (!reader.Open(path_, why) || !CheckHeader(reader.header(), why)) {
       KeepBad(why);
       return;
     }
-    if (!Store()) {
-      result_.failed = true;
-      return;
+    // One pass: nothing reaches a file before the whole packet is read, so
+    // a packet found bad midway is dropped whole (every writer undone).
+    switch (Store(reader, why)) {
+      case Stored::kAll:
+        break;
+      case Stored::kBadPacket:
+        Abandon();
+        KeepBad(why);
+        return;
+      case Stored::kFailed:
+        Abandon();
+        log_(shown_ + ": " + why +
+             "; nothing of it is stored, it stays in the inbound");
+        result_.failed = true;
+        return;
     }
     platform::FileError e;
     if (!platform::RemoveFile(path_, e)) {
@@ -126,11 +133,9 @@ class PacketToss {
     return false;
   }
 
-  // The whole packet read once: is it one to toss?
-  bool Check(std::string& why) {
-    PacketReader reader;
-    if (!reader.Open(path_, why)) return false;
-    const PacketHeader& h = reader.header();
+  // Is the packet one to toss: for the board, from a link, with its
+  // password?
+  bool CheckHeader(const PacketHeader& h, std::string& why) {
     host::NetAddress dest = h.dest;
     if (!h.type2plus) dest.point = 0;
     bool for_us = IsOwn(dest);
@@ -155,17 +160,17 @@ class PacketToss {
       return false;
     }
     header_ = h;
-    PackedMessage m;
-    for (;;) {
-      switch (reader.Read(m, why)) {
-        case PacketReader::Next::kEnd:
-          return true;
-        case PacketReader::Next::kBad:
-          return false;
-        case PacketReader::Next::kMessage:
-          break;
-      }
-    }
+    return true;
+  }
+
+  // Every writer of the packet undone: bases cut back, packets put back,
+  // the dupes it added forgotten.
+  void Abandon() {
+    bases_.clear();
+    outbox_.reset();
+    bad_.reset();
+    std::string ignored;
+    dupes_.Reload(ignored);
   }
 
   void KeepBad(const std::string& why) {
@@ -205,8 +210,11 @@ class PacketToss {
 
   // Where the message goes; "" with `area` set, or why it cannot be placed.
   std::string Place(const PackedMessage& m, Parsed& p) {
-    p.split = Split(m.text);
+    Split(m.text, p.split);
     p.netmail = p.split.area.empty();
+    p.msgid.clear();
+    p.area = nullptr;
+    p.orig = p.dest = host::NetAddress{};
     for (const std::string& k : p.split.kludges) {
       if (auto v = KludgeValue(k, "MSGID")) p.msgid = std::string(*v);
     }
@@ -263,48 +271,60 @@ class PacketToss {
     return "";
   }
 
-  jam::Message ToJam(const PackedMessage& m, const Parsed& p,
-                     const std::vector<NetNode>& seen_by,
-                     const std::vector<NetNode>& path) {
-    jam::Message j;
+  // The JAM form of a message into `j`, whose strings are reused.
+  void ToJam(const PackedMessage& m, const Parsed& p,
+             const std::vector<NetNode>& seen_by,
+             const std::vector<NetNode>& path, jam::Message& j) {
+    j.header = jam::MessageHeader{};
     if (!ParseFtsDateTime(m.date_time, j.header.date_written))
       j.header.date_written = now_;
     j.header.date_received = now_;
     j.header.attribute = p.netmail ? attr::kTypeNet : attr::kTypeEcho;
     if (p.netmail && (m.attribute & packed_attribute::kPrivate))
       j.header.attribute |= attr::kPrivate;
-    j.subfields.push_back(Field(sf::kOAddress, FormatNetAddress(p.orig)));
-    if (p.netmail)
-      j.subfields.push_back(Field(sf::kDAddress, FormatNetAddress(p.dest)));
-    j.subfields.push_back(Field(sf::kSenderName, m.from));
-    j.subfields.push_back(Field(sf::kReceiverName, m.to));
-    j.subfields.push_back(Field(sf::kSubject, m.subject));
-    std::string tz;
+    size_t n = 0;
+    auto add = [&](uint16_t id, std::string_view data) {
+      const size_t limit = jam::SubfieldLimit(id);
+      if (limit != 0 && data.size() > limit) data = data.substr(0, limit);
+      if (n == j.subfields.size()) j.subfields.emplace_back();
+      j.subfields[n].id = id;
+      j.subfields[n].data.assign(data.data(), data.size());
+      ++n;
+    };
+    add(sf::kOAddress, FormatNetAddress(p.orig));
+    if (p.netmail) add(sf::kDAddress, FormatNetAddress(p.dest));
+    add(sf::kSenderName, m.from);
+    add(sf::kReceiverName, m.to);
+    add(sf::kSubject, m.subject);
+    std::string_view tz;
     for (const std::string& k : p.split.kludges) {
       if (auto v = KludgeValue(k, "MSGID")) {
-        j.subfields.push_back(Field(sf::kMsgId, *v));
+        add(sf::kMsgId, *v);
       } else if (auto r = KludgeValue(k, "REPLY")) {
-        j.subfields.push_back(Field(sf::kReplyId, *r));
+        add(sf::kReplyId, *r);
       } else if (auto pid = KludgeValue(k, "PID")) {
-        j.subfields.push_back(Field(sf::kPid, *pid));
+        add(sf::kPid, *pid);
       } else if (auto t = KludgeValue(k, "TZUTC")) {
-        tz = std::string(*t);
-        if (!tz.empty() && tz.front() != '-' && tz.front() != '+')
-          tz.insert(0, "+");
+        tz = *t;
       } else if (KludgeValue(k, "INTL") || KludgeValue(k, "FMPT") ||
                  KludgeValue(k, "TOPT")) {
         // Their content is in the address subfields.
       } else {
-        j.subfields.push_back(Field(sf::kFtsKludge, k));
+        add(sf::kFtsKludge, k);
       }
     }
-    if (!tz.empty()) j.subfields.push_back(Field(sf::kTzUtcInfo, tz));
+    // JAM's TZUTCINFO carries the sign FTS-4008 leaves out.
+    if (!tz.empty()) {
+      if (tz.front() == '-' || tz.front() == '+') {
+        add(sf::kTzUtcInfo, tz);
+      } else {
+        add(sf::kTzUtcInfo, "+" + std::string(tz));
+      }
+    }
     for (const std::string& line : NetNodeLines(seen_by))
-      j.subfields.push_back({sf::kSeenBy2D, line});
-    for (const std::string& line : NetNodeLines(path))
-      j.subfields.push_back({sf::kPath2D, line});
-    j.text = p.split.body;
-    return j;
+      add(sf::kSeenBy2D, line);
+    for (const std::string& line : NetNodeLines(path)) add(sf::kPath2D, line);
+    j.subfields.resize(n);
   }
 
   jam::LockedBase* BaseOf(const AreaConfig& area, std::string& error) {
@@ -361,77 +381,82 @@ class PacketToss {
     return true;
   }
 
-  bool Store() {
+  enum class Stored { kAll, kBadPacket, kFailed };
+
+  Stored Store(PacketReader& reader, std::string& error) {
     now_ = LocalNow();
-    PacketReader reader;
-    std::string error;
-    if (!reader.Open(path_, error)) {
-      log_(shown_ + ": " + error + "; it stays in the inbound");
-      return false;
-    }
-    Outbox outbox(config_, akas_);
-    std::unique_ptr<PacketWriter> bad;
+    outbox_ = std::make_unique<Outbox>(config_, akas_);
     std::string bad_path;
     std::map<std::string, size_t> unplaced;  // why, how many
-    std::vector<uint64_t> added;
     size_t stored = 0, dupes = 0;
+    // Reused from message to message: their buffers keep their size.
     PackedMessage m;
-    auto fail = [&](const std::string& text) {
-      log_(shown_ + ": " + text +
-           "; nothing of it is stored, it stays in "
-           "the inbound");
-      return false;
-    };
-    while (reader.Read(m, error) == PacketReader::Next::kMessage) {
-      Parsed p;
+    Parsed p;
+    jam::Message j;
+    std::string dupe_text;
+    for (;;) {
+      const PacketReader::Next next = reader.Read(m, error);
+      if (next == PacketReader::Next::kEnd) break;
+      if (next == PacketReader::Next::kBad) return Stored::kBadPacket;
       const std::string why = Place(m, p);
       if (!why.empty()) {
-        if (!bad) {
-          bad = std::make_unique<PacketWriter>();
-          platform::FileError e;
+        if (!bad_) {
           const std::string& dir = config_.fidonet.bad_packets;
           bad_path = FreeName(dir, name_);
-          if (!platform::MakeDirectory(dir.substr(0, dir.size() - 1), 0755, e))
-            return fail(e.text);
-          if (!bad->Open(bad_path, header_, error)) return fail(error);
+          platform::FileError e;
+          if (!platform::MakeDirectory(dir.substr(0, dir.size() - 1), 0755,
+                                       e)) {
+            error = e.text;
+            return Stored::kFailed;
+          }
+          bad_ = std::make_unique<PacketWriter>();
+          if (!bad_->Open(bad_path, header_, error)) return Stored::kFailed;
         }
-        if (!bad->Add(m, error)) return fail(error);
+        if (!bad_->Add(m, error)) return Stored::kFailed;
         ++unplaced[why];
         continue;
       }
+      std::string_view id = p.msgid;
+      if (id.empty()) {
+        dupe_text =
+            m.from + "\x01" + m.to + "\x01" + m.subject + "\x01" + m.date_time;
+        id = dupe_text;
+      }
       const uint64_t key =
-          DupeKey(p.netmail ? std::string_view("NETMAIL") : p.split.area,
-                  p.msgid.empty() ? m.from + "\x01" + m.to + "\x01" +
-                                        m.subject + "\x01" + m.date_time
-                                  : p.msgid);
+          DupeKey(p.netmail ? std::string_view("NETMAIL") : p.split.area, id);
       if (dupes_.Contains(key)) {
         ++dupes;
         continue;
       }
       dupes_.Add(key);
-      added.push_back(key);
-      std::vector<NetNode> seen_by = p.split.seen_by, path = p.split.path;
-      if (!p.netmail && !Forward(m, p, seen_by, path, outbox, error))
-        return fail(error);
+      std::vector<NetNode>& seen_by = p.split.seen_by;
+      std::vector<NetNode>& path = p.split.path;
+      if (!p.netmail && !Forward(m, p, seen_by, path, *outbox_, error))
+        return Stored::kFailed;
       jam::LockedBase* base = BaseOf(*p.area, error);
+      ToJam(m, p, seen_by, path, j);
       uint32_t number = 0;
-      if (base == nullptr ||
-          !base->Append(ToJam(m, p, seen_by, path), number, error))
-        return fail(error);
+      if (base == nullptr || !base->Append(j, p.split.body, number, error))
+        return Stored::kFailed;
       ++stored;
     }
     // Forwarded copies first, then the bases, then the dupes: a failure
     // between them sends again or stores again what the dupe check of the
     // next board (or of the next toss here) then drops.
-    if (!outbox.FinishAll(error)) return fail(error);
+    if (!outbox_->FinishAll(error)) return Stored::kFailed;
     for (auto& [number, base] : bases_) {
-      if (!base->Commit(options_.sync, error)) return fail(error);
+      if (!base->Commit(options_.sync, error)) return Stored::kFailed;
     }
+    bases_.clear();
     if (!dupes_.Save(options_.sync, error)) {
       log_(shown_ + ": stored, but the dupe ring could not be saved: " + error);
       result_.failed = true;
     }
-    if (bad && !bad->Finish(error)) return fail(error);
+    if (bad_ && !bad_->Finish(error)) {
+      log_(shown_ + ": stored, but " + error);
+      result_.failed = true;
+    }
+    bad_.reset();
     for (const auto& [why, count] : unplaced) {
       result_.failed = true;
       log_(shown_ + ": " +
@@ -448,7 +473,7 @@ class PacketToss {
                 : "") +
          (forwarded_ ? ", " + std::to_string(forwarded_) + " copies sent on"
                      : ""));
-    return true;
+    return Stored::kAll;
   }
 
   const BoardConfig& config_;
@@ -463,6 +488,8 @@ class PacketToss {
   uint32_t now_ = 0;
   size_t forwarded_ = 0;
   std::map<int, std::unique_ptr<jam::LockedBase>> bases_;
+  std::unique_ptr<Outbox> outbox_;
+  std::unique_ptr<PacketWriter> bad_;
 };
 
 }  // namespace

@@ -52,14 +52,16 @@ LockedBase::~LockedBase() {
 }
 
 void LockedBase::Undo() {
-  if (!touched_) return;
+  if (!touched_ && !new_base_) return;
   platform::Env& env = platform::CurrentEnv();
   platform::FileError ignored;
   env.Truncate(jdt_.fd(), jdt_size_);
   env.Truncate(jdx_.fd(), jdx_size_);
-  env.Truncate(jhr_.fd(), jhr_size_);
-  if (!new_base_)
-    platform::WriteAt(jhr_, 0, Bytes(EncodeFixedHeader(old_fixed_)), ignored);
+  // A base made here stays, empty but whole: another process may already
+  // wait for its lock, so its files are never removed.
+  env.Truncate(jhr_.fd(),
+               new_base_ ? static_cast<off_t>(kFixedHeaderSize) : jhr_size_);
+  platform::WriteAt(jhr_, 0, Bytes(EncodeFixedHeader(old_fixed_)), ignored);
 }
 
 bool LockedBase::Open(const std::string& base, bool create,
@@ -179,9 +181,14 @@ void LockedBase::MarkSent(size_t, uint32_t date_processed) {
 
 bool LockedBase::Append(const Message& message, uint32_t& number,
                         std::string& error) {
+  return Append(message, message.text, number, error);
+}
+
+bool LockedBase::Append(const Message& message, std::string_view text,
+                        uint32_t& number, std::string& error) {
   MessageHeader header = message.header;
   header.text_offset = static_cast<uint32_t>(jdt_end_);
-  header.text_length = static_cast<uint32_t>(message.text.size());
+  header.text_length = static_cast<uint32_t>(text.size());
   number =
       fixed_.base_msg_num +
       static_cast<uint32_t>(static_cast<size_t>(jdx_end_) / kIndexRecordSize);
@@ -190,17 +197,17 @@ bool LockedBase::Append(const Message& message, uint32_t& number,
   header.reply_crc = CrcOf(message, subfield::kReplyId);
   const std::string head = EncodeMessageHeader(header, message.subfields);
   if (static_cast<uint64_t>(jhr_end_) + head.size() > kNone ||
-      static_cast<uint64_t>(jdt_end_) + message.text.size() > kNone) {
+      static_cast<uint64_t>(jdt_end_) + text.size() > kNone) {
     error = base_ + " is full (JAM offsets and numbers are 32-bit)";
     return false;
   }
   IndexRecord index;
   index.to_crc = CrcOf(message, subfield::kReceiverName);
   index.header_offset = static_cast<uint32_t>(jhr_end_);
-  jdt_buf_ += message.text;
+  jdt_buf_ += text;
   jhr_buf_ += head;
   jdx_buf_ += Bytes(EncodeIndexRecord(index));
-  jdt_end_ += static_cast<off_t>(message.text.size());
+  jdt_end_ += static_cast<off_t>(text.size());
   jhr_end_ += static_cast<off_t>(head.size());
   jdx_end_ += static_cast<off_t>(kIndexRecordSize);
   ++appended_;

@@ -25,7 +25,8 @@ class LockedBase {
   enum class Slot { kMessage, kEmpty, kDamaged };
 
   LockedBase();
-  // Without Commit(): the files are cut back to their old ends.
+  // Without Commit(): the files are cut back to their old ends (a base it
+  // made is left empty, with its fixed header).
   ~LockedBase();
   LockedBase(const LockedBase&) = delete;
   LockedBase& operator=(const LockedBase&) = delete;
@@ -54,6 +55,9 @@ class LockedBase {
   // the subfield length and the MSGID, REPLY and index CRCs). The number it
   // will have, or false when the base would pass JAM's 32-bit offsets.
   bool Append(const Message& message, uint32_t& number, std::string& error);
+  // The same with the text from `text` (message.text is not used).
+  bool Append(const Message& message, std::string_view text, uint32_t& number,
+              std::string& error);
 
   // Writes everything out (with `sync`, flushed to disk) and releases the
   // lock. False with a reason; the base is then as it was.
