@@ -18,13 +18,16 @@ TEST(DupeRingTest, RemembersAcrossLoadsAndForgetsOnlyTheOldest) {
   const size_t total = kDupeCapacity + 1000;
   for (uint64_t k = 1; k <= total; ++k)
     ring.Add(DupeKey("TAG", std::to_string(k)));
+  // In memory, where the oldest were taken out of the table one by one.
+  for (uint64_t k = 1; k <= total; ++k)
+    ASSERT_EQ(ring.Contains(DupeKey("TAG", std::to_string(k))), k > 1000) << k;
   ASSERT_TRUE(ring.Save(false, error)) << error;
 
   DupeRing again;
   ASSERT_TRUE(again.Load(path, error)) << error;
   for (uint64_t k : {uint64_t{1}, uint64_t{1000}})
     EXPECT_FALSE(again.Contains(DupeKey("TAG", std::to_string(k)))) << k;
-  for (uint64_t k = 1001; k <= total; k += 997)
+  for (uint64_t k = 1001; k <= total; ++k)
     EXPECT_TRUE(again.Contains(DupeKey("TAG", std::to_string(k)))) << k;
   EXPECT_TRUE(again.Contains(DupeKey("tag", std::to_string(total))));
   EXPECT_FALSE(again.Contains(DupeKey("OTHER", std::to_string(total))));

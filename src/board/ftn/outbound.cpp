@@ -26,7 +26,10 @@ std::string OutboundStem(const std::string& outbound, uint16_t default_zone,
   std::string dir = outbound;
   if (node.zone != default_zone) {
     dir.pop_back();  // "outbound/" becomes "outbound.ZZZ/"
-    dir += "." + Hex(node.zone, 3) + "/";
+    // Appended: g++ 12 at -O3 warns falsely (-Wrestrict) on "." + s.
+    dir += '.';
+    dir += Hex(node.zone, 3);
+    dir += '/';
   }
   const std::string name = Hex(node.net, 4) + Hex(node.node, 4);
   if (node.point == 0) return dir + name;

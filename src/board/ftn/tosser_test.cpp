@@ -151,10 +151,13 @@ TEST_F(TosserTest, NetmailForTheBoardGoesToItsNetArea) {
 }
 
 TEST_F(TosserTest, BadPacketsAreKeptWholeAndNamed) {
+  std::string fresh = kEcho;  // not a dupe of the good packet's
+  fresh.replace(fresh.find("0000abcd"), 8, "0000beef");
   const std::string good_message =
-      HandMessage(kLinkB, kUs, "All", "Ann", "Hi", kEcho);
+      HandMessage(kLinkB, kUs, "All", "Ann", "Hi", fresh);
   const std::string whole =
-      HandHeader(kLinkB, kUs, "s3cret") + good_message + HandEnd();
+      HandHeader(kLinkB, kUs, "s3cret") +
+      HandMessage(kLinkB, kUs, "All", "Ann", "Hi", kEcho) + HandEnd();
   const struct {
     const char* name;
     std::string bytes;
@@ -178,6 +181,13 @@ TEST_F(TosserTest, BadPacketsAreKeptWholeAndNamed) {
        "it holds no packed message at byte " +
            std::to_string(58 + good_message.size()) + " (type 7)"},
   };
+  // One good packet first: the bad ones must leave its base as it is.
+  Inbound("good.pkt", whole);
+  ASSERT_FALSE(RunToss().failed) << log_;
+  const std::string jhr = dir_.Read("msgbase/test.jhr"),
+                    jdt = dir_.Read("msgbase/test.jdt"),
+                    jdx = dir_.Read("msgbase/test.jdx"),
+                    out = dir_.Read("outbound/01180003.out");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Inbound("bad.pkt", c.bytes);
@@ -188,8 +198,10 @@ TEST_F(TosserTest, BadPacketsAreKeptWholeAndNamed) {
                         "inbound/bad/bad.pkt\n");
     EXPECT_EQ(dir_.Read("inbound/bad/bad.pkt"), c.bytes);
     EXPECT_FALSE(dir_.Exists("inbound/bad.pkt"));
-    EXPECT_TRUE(Stored("msgbase/test").empty());
-    EXPECT_FALSE(dir_.Exists("outbound/01180003.out"));
+    EXPECT_TRUE(dir_.Read("msgbase/test.jhr") == jhr);
+    EXPECT_TRUE(dir_.Read("msgbase/test.jdt") == jdt);
+    EXPECT_TRUE(dir_.Read("msgbase/test.jdx") == jdx);
+    EXPECT_TRUE(dir_.Read("outbound/01180003.out") == out);
     std::remove((dir_.path() + "/inbound/bad/bad.pkt").c_str());
   }
 }

@@ -110,8 +110,9 @@ class MsgTmpText : public jam::TextSource {
 // line of their own.
 class WithTail : public jam::TextSource {
  public:
-  WithTail(jam::TextSource& text, std::string tail)
-      : text_(text), tail_(std::move(tail)) {}
+  WithTail(jam::TextSource& text, std::string tail) : text_(text), tail_("\r") {
+    tail_ += tail;  // the CR is left out after a text that ends a line
+  }
 
   long Read(char* buffer, size_t size, std::string& error) override {
     if (!text_done_) {
@@ -121,7 +122,7 @@ class WithTail : public jam::TextSource {
         return n;
       }
       text_done_ = true;
-      if (last_ != '\r' && last_ != '\0') tail_.insert(0, "\r");
+      if (last_ == '\r' || last_ == '\0') given_ = 1;
     }
     const size_t n = std::min(size, tail_.size() - given_);
     std::memcpy(buffer, tail_.data() + given_, n);
