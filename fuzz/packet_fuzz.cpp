@@ -4,6 +4,7 @@
 // hold for any input: the reader ends (end, or bad with a reason), a split
 // body is made of the text's own lines, and SEEN-BY lines written from the
 // list read back to the same list.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>

@@ -150,6 +150,12 @@ class PacketToss {
       return false;
     }
     link_ = config_.fidonet.FindLink(h.orig);
+    // A plain Type-2 header may leave the zone out: the link by net/node.
+    for (const LinkConfig& l : config_.fidonet.links) {
+      if (link_ == nullptr && h.orig.zone == 0 && l.address.net == h.orig.net &&
+          l.address.node == h.orig.node && l.address.point == h.orig.point)
+        link_ = &l;
+    }
     if (link_ == nullptr) {
       why = "it is from " + FormatNetAddress(h.orig) + ", which is no link";
       return false;
@@ -160,6 +166,7 @@ class PacketToss {
       return false;
     }
     header_ = h;
+    header_.orig = link_->address;
     return true;
   }
 
