@@ -228,6 +228,11 @@ TEST(FtnInteropTest, AReportTravelsBetweenTwoBoardsOverBinkd) {
             All(sent, jam::subfield::kFtsKludge));
   EXPECT_EQ(got.header.date_written, sent.header.date_written);
   EXPECT_EQ(All(got, 2001), std::vector<std::string>{"280/1 2"});
+  ProcessResult read =
+      b.Nuvarion({"msg", "read", "--board", b.dir(), "4", "1"});
+  EXPECT_NE(read.out.find("\nSEEN-BY: 280/1 2\n@PATH: 280/1 2\n"),
+            std::string::npos)
+      << read.out;
 
   ProcessResult answers_a = a.Nuvarion({"answers", "--board", a.dir()});
   ProcessResult answers_b = b.Nuvarion({"answers", "--board", b.dir()});
