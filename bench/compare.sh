@@ -17,14 +17,15 @@ NUV=$BUILD/nuvarion
 COMPOSE=$BUILD/welcome_bench
 POSTBENCH=$BUILD/jam_post_bench
 BASEBENCH=$BUILD/jam_base_bench
+FTNBENCH=$BUILD/ftn_bench
 REPS=${REPS:-11}
-ONLY=${ONLY:-1 2 3 4 5 6 7 8 9}
+ONLY=${ONLY:-1 2 3 4 5 6 7 8 9 10}
 REPORTS=${REPORTS:-1000000}
 want() { case " $ONLY " in *" $1 "*) return 0 ;; esac; return 1; }
 SBS="python3 $HERE/side_by_side.py --reps $REPS"
 DATA="python3 $HERE/bench_data.py"
 
-for f in "$NUV" "$COMPOSE" "$POSTBENCH" "$BASEBENCH"; do
+for f in "$NUV" "$COMPOSE" "$POSTBENCH" "$BASEBENCH" "$FTNBENCH"; do
   [ -x "$f" ] || { echo "missing $f (is Google Benchmark installed?)" >&2; exit 2; }
 done
 for t in python3 cat unix2dos /usr/bin/time; do
@@ -280,6 +281,46 @@ echo "  peak RSS: post of 1 KB $small_kib KiB, of 100 MB $large_kib KiB"
 d=$((large_kib - small_kib)); [ $d -lt 0 ] && d=$((-d))
 verdict "9 peak RSS, 100 MB against 1 KB post (KiB apart)" "$d" 1024
 rm -rf "$P"
+fi
+
+if want 10; then
+echo "== 10. ftn toss of a packet of 100,000 echo messages, and ftn scan of as many, beside cat of the packet"
+# In /dev/shm where there is one. Each toss starts from an empty area and
+# each scan from its messages unsent (a copy of the .jhr put back), each cat
+# from no copy: every side pays its own setup.
+F=${SHM:-$WORK}/ftn
+mkdir -p "$F"
+fido_board() {  # DIR: a demo board whose echo area 4 is linked with 2:280/2
+  "$NUV" init "$1" >/dev/null
+  printf 'Tag = NUVARION.TEST\nLinks = 2:280/2\n[FidoNet]\n[Link 2:280/2]\nPacketPassword = s3cret\n' >>"$1/board.ini"
+  mkdir -p "$1/inbound"
+}
+for n in 100000 1000; do
+  fido_board "$F/toss$n"; fido_board "$F/scan$n"
+  "$FTNBENCH" packet "$F/echo$n.pkt" $n
+  "$FTNBENCH" local "$F/scan$n" $n
+done
+echo "  the packet: $(wc -c <"$F/echo100000.pkt") bytes"
+$SBS --record "$RESULTS" \
+  "cat_packet=sh -c 'rm -f $F/copy; cat $F/echo100000.pkt > $F/copy'" \
+  "toss=$FTNBENCH toss $F/toss100000 $F/echo100000.pkt" \
+  "scan=$FTNBENCH scan $F/scan100000"
+verdict "10 ftn toss of 100,000 echo messages / cat of the packet" "$(div "$(ms toss)" "$(ms cat_packet)")" 5
+verdict "10 ftn scan of 100,000 echo messages / cat of the packet" "$(div "$(ms scan)" "$(ms cat_packet)")" 5
+peak_ftn() {  # largest peak RSS in KiB of three runs of ftn_bench "$@"
+  for _ in 1 2 3; do /usr/bin/time -f %M "$FTNBENCH" "$@" 2>&1 | tail -1; done | sort -n | tail -1
+}
+for what in toss scan; do
+  if [ $what = toss ]; then
+    small_kib=$(peak_ftn toss "$F/toss1000" "$F/echo1000.pkt"); large_kib=$(peak_ftn toss "$F/toss100000" "$F/echo100000.pkt")
+  else
+    small_kib=$(peak_ftn scan "$F/scan1000"); large_kib=$(peak_ftn scan "$F/scan100000")
+  fi
+  echo "  peak RSS of ftn $what: 1,000 messages $small_kib KiB, 100,000 messages $large_kib KiB"
+  d=$((large_kib - small_kib)); [ $d -lt 0 ] && d=$((-d))
+  verdict "10 peak RSS of ftn $what, 100,000 against 1,000 messages (KiB apart)" "$d" 1024
+done
+rm -rf "$F"
 fi
 
 echo "== Summary (medians of $REPS interleaved repetitions)"

@@ -82,6 +82,7 @@ int AnswersCommand(int argc, char** argv) {
           delivered.date = row.date;
           delivered.question = row.question;
           delivered.answer = row.answer;
+          delivered.origin = row.origin;
           writer.Append(lines, delivered);
         } else {
           writer.Append(lines, row);

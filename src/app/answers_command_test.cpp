@@ -49,28 +49,29 @@ TEST_F(AnswersCommandTest, CsvHoldsEveryAnswerOfEveryRun) {
   ProcessResult r = board_.Nuvarion({"answers", "--board", board_.dir()});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(WithoutDates(r.out),
-            "caller,date,question,answer\r\n"
-            "Ann Caller,,Your real name,Ann Caller\r\n"
-            "Ann Caller,,Street and number,Main Street 1\r\n"
-            "Ann Caller,,Postal code and city,12345 Springfield\r\n"
-            "Ann Caller,,State or province,Oregon\r\n"
-            "Ann Caller,,Country,USA\r\n"
-            "Ann Caller,,Voice telephone number,+1 555 1234\r\n"
-            "Ann Caller,,Year of birth,1970\r\n"
-            "Ann Caller,,Where did you hear of this board?,\"A friend, "
-            "\"\"Bob\"\"\"\r\n"
-            "Ann Caller,,What do you like to talk about?,\"Retro, BBSes\"\r\n"
-            "Ann Caller,,Company name,Acme\r\n"
-            "Ann Caller,,Data telephone number,555 1\r\n"
-            "Ann Caller,,Fax number,555 2\r\n"
-            "Ann Caller,,Anything else the sysop should know?,'=1+2\r\n"
-            "Juergen,,Ihr wirklicher Name,J\xC3\xBCrgen\r\n"
-            "Juergen,,Strasse und Hausnummer,Hauptstra\xC3\x9F"
-            "e 5\r\n"
-            "Juergen,,Postleitzahl und Ort,10115 Berlin\r\n"
-            "Juergen,,Land,DEUTSCHLAND\r\n"
-            "Juergen,,Telefonnummer,030 1234\r\n")
+  EXPECT_EQ(
+      WithoutDates(r.out),
+      "caller,date,question,answer,origin\r\n"
+      "Ann Caller,,Your real name,Ann Caller,2:280/1\r\n"
+      "Ann Caller,,Street and number,Main Street 1,2:280/1\r\n"
+      "Ann Caller,,Postal code and city,12345 Springfield,2:280/1\r\n"
+      "Ann Caller,,State or province,Oregon,2:280/1\r\n"
+      "Ann Caller,,Country,USA,2:280/1\r\n"
+      "Ann Caller,,Voice telephone number,+1 555 1234,2:280/1\r\n"
+      "Ann Caller,,Year of birth,1970,2:280/1\r\n"
+      "Ann Caller,,Where did you hear of this board?,\"A friend, "
+      "\"\"Bob\"\"\",2:280/1\r\n"
+      "Ann Caller,,What do you like to talk about?,\"Retro, BBSes\",2:280/1\r\n"
+      "Ann Caller,,Company name,Acme,2:280/1\r\n"
+      "Ann Caller,,Data telephone number,555 1,2:280/1\r\n"
+      "Ann Caller,,Fax number,555 2,2:280/1\r\n"
+      "Ann Caller,,Anything else the sysop should know?,'=1+2,2:280/1\r\n"
+      "Juergen,,Ihr wirklicher Name,J\xC3\xBCrgen,2:280/1\r\n"
+      "Juergen,,Strasse und Hausnummer,Hauptstra\xC3\x9F"
+      "e 5,2:280/1\r\n"
+      "Juergen,,Postleitzahl und Ort,10115 Berlin,2:280/1\r\n"
+      "Juergen,,Land,DEUTSCHLAND,2:280/1\r\n"
+      "Juergen,,Telefonnummer,030 1234,2:280/1\r\n")
       << Visible(r.out);
 }
 
@@ -83,18 +84,20 @@ TEST_F(AnswersCommandTest, JsonLinesFilteredByAreaAndDay) {
   EXPECT_EQ(WithoutDates(first),
             "{\"caller\":\"Ann Caller\",\"date\":\"\",\"question\":\"Your real "
             "name\","
-            "\"answer\":\"Ann Caller\"}\n");
-  EXPECT_NE(r.out.find("\"answer\":\"=1+2\"}\n"), std::string::npos) << r.out;
+            "\"answer\":\"Ann Caller\",\"origin\":\"2:280/1\"}\n");
+  EXPECT_NE(r.out.find("\"answer\":\"=1+2\",\"origin\":\"2:280/1\"}\n"),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("\"answer\":\"Hauptstra\xC3\x9F"
-                       "e 5\"}\n"),
+                       "e 5\",\"origin\":\"2:280/1\"}\n"),
             std::string::npos);
 
   // Area 2 holds the welcome messages; tomorrow has no reports yet.
   r = board_.Nuvarion({"answers", "--board", board_.dir(), "--area", "2"});
-  EXPECT_EQ(r.out, "caller,date,question,answer\r\n");
+  EXPECT_EQ(r.out, "caller,date,question,answer,origin\r\n");
   r = board_.Nuvarion(
       {"answers", "--board", board_.dir(), "--since", "2100-01-01"});
-  EXPECT_EQ(r.out, "caller,date,question,answer\r\n");
+  EXPECT_EQ(r.out, "caller,date,question,answer,origin\r\n");
 }
 
 // Python's own json module reads what a tool would: one array, or one
@@ -124,9 +127,10 @@ TEST_F(AnswersCommandTest, JsonIsOneArrayAndJsonlOneObjectALine) {
                   board_.dir() + "rows.json", board_.dir() + "rows.jsonl"},
                  "");
   EXPECT_EQ(read.exit_code, 0) << read.err;
-  EXPECT_EQ(read.out,
-            "18 ['answer', 'caller', 'date', 'question'] A friend, \"Bob\" "
-            "Juergen 030 1234\n")
+  EXPECT_EQ(
+      read.out,
+      "18 ['answer', 'caller', 'date', 'origin', 'question'] A friend, \"Bob\" "
+      "Juergen 030 1234\n")
       << read.err;
 
   // No report at all is still an array: an empty one.

@@ -290,7 +290,7 @@ TEST(CommandLineTest, EveryCommandAnswersTheSameWay) {
       {{"answers", "--board=@", "--format=csv", "--area=1",
         "--since=2000-01-01"},
        0,
-       "caller,date,question,answer\r",
+       "caller,date,question,answer,origin\r",
        ""},
       {{"msg", "list", "2", "--board=@"}, 0, "Area 2: Welcome (local)", ""},
       {{"msg", "--board", "@", "list", "2"}, 0, "Area 2: Welcome (local)", ""},

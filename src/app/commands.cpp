@@ -34,6 +34,7 @@ constexpr Command kCommands[] = {
     {"who", WhoCommand, {&kWhoCommand}},
     {"msg", MsgCommand, {&kMsgListCommand, &kMsgReadCommand}},
     {"door", DoorCommand, {&kDoorCommand}},
+    {"ftn", FtnCommand, {&kFtnScanCommand, &kFtnTossCommand}},
 };
 
 void Usage(std::FILE* out) {

@@ -50,6 +50,10 @@ const char* KludgeName(uint16_t id) {
       return "TZUTC: ";
     case jam::subfield::kFtsKludge:
       return "";
+    case jam::subfield::kSeenBy2D:
+      return "SEEN-BY: ";
+    case jam::subfield::kPath2D:
+      return "PATH: ";
     default:
       return nullptr;
   }
@@ -350,8 +354,9 @@ int ReadMessage(const board::AreaConfig& area, long number, std::FILE* out,
   if (!flags.empty()) std::fprintf(out, "Flags:   %s\n", flags.c_str());
   for (const jam::Subfield& s : m.subfields) {
     if (const char* name = KludgeName(s.id)) {
-      std::fprintf(out, "@%s%s\n", name,
-                   board::FieldToUtf8(s.data, cs).c_str());
+      // SEEN-BY is a line of the text in a packet, no kludge.
+      std::fprintf(out, "%s%s%s\n", s.id == jam::subfield::kSeenBy2D ? "" : "@",
+                   name, board::FieldToUtf8(s.data, cs).c_str());
     }
   }
   std::string text = board::TextToUtf8(m.text, cs);

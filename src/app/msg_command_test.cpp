@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 
 #include "board/messages/jam/jam_base.h"
 #include "board/messages/message_areas.h"
@@ -179,8 +180,10 @@ TEST_F(MsgCommandTest, BaseCutShortIsReportedAndWhatIsWholeShown) {
     Post("Second", "Two", 4);
     Post("Third", "Three", 4);
     // The index keeps one record; the text file loses the end of the last
-    // text (each is 24 bytes).
-    const off_t size = std::string(ext) == ".jdx" ? 8 : 2 * 24 + 10;
+    // text (the three are of one length, tear and origin lines included).
+    const off_t text_size =
+        static_cast<off_t>(std::filesystem::file_size(base + ".jdt"));
+    const off_t size = std::string(ext) == ".jdx" ? 8 : text_size / 3 * 2 + 10;
     ASSERT_EQ(::truncate((base + ext).c_str(), size), 0);
     const std::string damage =
         "nuvarion msg: " + base + ext + " is cut short: ";

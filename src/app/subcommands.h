@@ -26,6 +26,7 @@ int UserListCommand(int argc, char** argv);
 int UserSetCommand(int argc, char** argv);
 int UserDeleteCommand(int argc, char** argv);
 int DoorCommand(int argc, char** argv);
+int FtnCommand(int argc, char** argv);
 
 // Their options and usage, one table each, beside the command.
 extern const CommandSyntax kInitCommand;
@@ -47,6 +48,8 @@ extern const CommandSyntax kWhoCommand;
 extern const CommandSyntax kMsgListCommand;
 extern const CommandSyntax kMsgReadCommand;
 extern const CommandSyntax kDoorCommand;
+extern const CommandSyntax kFtnScanCommand;
+extern const CommandSyntax kFtnTossCommand;
 
 // --board DIR, the same on every command that reads a board.
 inline constexpr OptionSyntax kBoardOption{

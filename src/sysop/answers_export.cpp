@@ -164,6 +164,8 @@ bool ExportArea(const board::AreaConfig& area,
       continue;
     }
     ToUtf8(report.caller, row.caller);
+    const std::string* origin = m.Find(board::jam::subfield::kOAddress);
+    row.origin = origin ? board::SysopText(*origin) : std::string();
     stamps.Format(m.header.date_written, row.date);
     if (on_report) {
       row.question.clear();
@@ -198,9 +200,9 @@ std::string AnswerHeader(AnswerFormat format, bool with_status,
                          bool with_state) {
   switch (format) {
     case AnswerFormat::kCsv:
-      return with_state    ? "caller,date,question,answer,status,state\r\n"
-             : with_status ? "caller,date,question,answer,status\r\n"
-                           : "caller,date,question,answer\r\n";
+      return with_state ? "caller,date,question,answer,status,state,origin\r\n"
+             : with_status ? "caller,date,question,answer,status,origin\r\n"
+                           : "caller,date,question,answer,origin\r\n";
     case AnswerFormat::kJson:
       return "[";
     case AnswerFormat::kJsonLines:
@@ -253,6 +255,8 @@ void AnswerWriter::Append(std::string& out, const AnswerRow& row) {
       out += ',';
       AppendCsvField(out, row.state);
     }
+    out += ',';
+    AppendCsvField(out, row.origin);
     out += "\r\n";
     return;
   }
@@ -276,6 +280,8 @@ void AnswerWriter::Append(std::string& out, const AnswerRow& row) {
     out += ",\"state\":";
     out += JsonString(row.state);
   }
+  out += ",\"origin\":";
+  out += JsonString(row.origin);
   out += format_ == AnswerFormat::kJson ? "}" : "}\n";
 }
 

@@ -23,6 +23,9 @@ struct AnswerRow {  // UTF-8
   // Where the report is (applications.h has the texts); written only by a
   // writer made with a status column.
   std::string status = {};
+  // The board the report was written on: its OADDRESS ("2:280/1"), "" when
+  // it has none (a board without an address, or kept in bad mail).
+  std::string origin = {};
   // The application's state in the user base ("pending", ...); written
   // only by a writer made with a state column.
   std::string state = {};
@@ -39,7 +42,9 @@ enum class AnswerFormat {
 std::optional<AnswerFormat> AnswerFormatNamed(std::string_view name);
 
 // What comes before the rows: the CSV header line, "[" for a JSON array, ""
-// for JSON Lines. `with_status` adds the status column after the answer.
+// for JSON Lines. `with_status` adds the status column after the answer,
+// `with_state` the application's state after that; the origin column comes
+// last.
 std::string AnswerHeader(AnswerFormat format, bool with_status = false,
                          bool with_state = false);
 // One row with its line end (CR LF for CSV, LF for JSON Lines). In a JSON

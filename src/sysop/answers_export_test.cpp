@@ -37,13 +37,15 @@ TEST(FormatAnswerTest, CsvQuotesAsRfc4180AndDisarmsFormulas) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.answer);
-    const AnswerRow row{"Ann Caller", "2026-12-22 13:20:49", "Q", r.answer};
-    EXPECT_EQ(
-        FormatAnswer(row, AnswerFormat::kCsv),
-        std::string("Ann Caller,2026-12-22 13:20:49,Q,") + r.field + "\r\n");
+    // The origin is a field like the others: quoted where it needs it.
+    const AnswerRow row{"Ann Caller", "2026-12-22 13:20:49", "Q", r.answer, "",
+                        r.answer};
+    EXPECT_EQ(FormatAnswer(row, AnswerFormat::kCsv),
+              std::string("Ann Caller,2026-12-22 13:20:49,Q,") + r.field + "," +
+                  r.field + "\r\n");
   }
   EXPECT_EQ(AnswerHeader(AnswerFormat::kCsv),
-            "caller,date,question,answer\r\n");
+            "caller,date,question,answer,origin\r\n");
 }
 
 TEST(FormatAnswerTest, JsonLinesKeepTheTextAsTyped) {
@@ -52,24 +54,24 @@ TEST(FormatAnswerTest, JsonLinesKeepTheTextAsTyped) {
   EXPECT_EQ(
       FormatAnswer(row, AnswerFormat::kJsonLines),
       "{\"caller\":\"Ann \\\"A\\\" Caller\",\"date\":\"2026-12-22 13:20:49\","
-      "\"question\":\"City?\",\"answer\":\"=1+1\\\\\"}\n");
+      "\"question\":\"City?\",\"answer\":\"=1+1\\\\\",\"origin\":\"\"}\n");
   EXPECT_EQ(AnswerHeader(AnswerFormat::kJsonLines), "");
   EXPECT_EQ(AnswerFooter(AnswerFormat::kJsonLines, true), "");
 }
 
 TEST(FormatAnswerTest, JsonIsOneArray) {
-  const AnswerRow a{"A", "2026-12-22 13:20:49", "Q1", "x"};
+  const AnswerRow a{"A", "2026-12-22 13:20:49", "Q1", "x", "", "2:280/1"};
   const AnswerRow b{"B", "2026-12-22 13:20:50", "Q2", "y"};
   const std::string two = AnswerHeader(AnswerFormat::kJson) +
                           FormatAnswer(a, AnswerFormat::kJson, true) +
                           FormatAnswer(b, AnswerFormat::kJson, false) +
                           AnswerFooter(AnswerFormat::kJson, true);
-  EXPECT_EQ(
-      two,
-      "[\n{\"caller\":\"A\",\"date\":\"2026-12-22 "
-      "13:20:49\",\"question\":\"Q1\","
-      "\"answer\":\"x\"},\n{\"caller\":\"B\",\"date\":\"2026-12-22 13:20:50\","
-      "\"question\":\"Q2\",\"answer\":\"y\"}\n]\n");
+  EXPECT_EQ(two,
+            "[\n{\"caller\":\"A\",\"date\":\"2026-12-22 "
+            "13:20:49\",\"question\":\"Q1\","
+            "\"answer\":\"x\",\"origin\":\"2:280/1\"},\n{\"caller\":\"B\","
+            "\"date\":\"2026-12-22 13:20:50\","
+            "\"question\":\"Q2\",\"answer\":\"y\",\"origin\":\"\"}\n]\n");
   EXPECT_EQ(AnswerHeader(AnswerFormat::kJson) +
                 AnswerFooter(AnswerFormat::kJson, false),
             "[]\n");

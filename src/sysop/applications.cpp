@@ -51,6 +51,7 @@ bool ListApplications(const board::BoardConfig& board,
              current.emplace();
              current->caller = head.caller;
              current->date = head.date;
+             current->origin = head.origin;
              current->status = kReachedSysop;
            }) &&
        ok;
@@ -73,6 +74,11 @@ void AppendApplicationText(std::string& out, const Application& a) {
   if (!a.state.empty()) {
     out += "  application ";
     out += a.state_detail.empty() ? a.state : a.state_detail;
+    out += '\n';
+  }
+  if (!a.origin.empty()) {
+    out += "  from ";
+    out += board::EscapeControls(a.origin);
     out += '\n';
   }
   if (!a.file.empty()) {
@@ -109,6 +115,7 @@ void AppendApplicationRows(AnswerWriter& writer, std::string& out,
   row.date = a.date;
   row.status = a.status;
   row.state = a.state;
+  row.origin = a.origin;
   if (a.lines.empty() && keep_empty) writer.Append(out, row);
   for (const ReportLine& l : a.lines) {
     row.question = l.question;

@@ -43,6 +43,7 @@ struct Application {  // texts in UTF-8
   std::string detail;  // why a post was not stored; "" for the others
   std::string file;    // "badmail/NAME"; "" in a message base
   int area = 0;        // the area posted to; 0 when there was no post
+  std::string origin;  // the board's address it came from (AnswerRow)
   std::vector<ReportLine> lines;
   // The application's state in the user base, with when it came to be
   // ("pending since 2024-05-01 14:03"); "" when the base has none.

@@ -32,6 +32,8 @@ struct SectionGuess {
     kBoard,
     kArea,
     kValidation,
+    kFidoNet,
+    kLink,
     kBoardMisspelt,
     kAreaMisspelt,
     kUnknown
@@ -45,6 +47,9 @@ SectionGuess GuessSection(const std::string& section) {
   if (board::IsAreaSection(section)) return {SectionGuess::kArea, ""};
   if (board::IsValidationSection(section))
     return {SectionGuess::kValidation, ""};
+  if (section == board::kFidoNetSectionName)
+    return {SectionGuess::kFidoNet, ""};
+  if (board::IsLinkSection(section)) return {SectionGuess::kLink, ""};
   if (NameDistance(section, board::kBoardSectionName) <= 2)
     return {SectionGuess::kBoardMisspelt, board::kBoardSectionName};
   // "Area1", "Aera 2", "Areas 3": a word near "Area", then a number.
@@ -64,6 +69,8 @@ SectionGuess GuessSection(const std::string& section) {
 
 BoardSection SectionOf(SectionGuess::Kind kind) {
   if (kind == SectionGuess::kValidation) return BoardSection::kValidation;
+  if (kind == SectionGuess::kFidoNet) return BoardSection::kFidoNet;
+  if (kind == SectionGuess::kLink) return BoardSection::kLink;
   return kind == SectionGuess::kBoard || kind == SectionGuess::kBoardMisspelt
              ? BoardSection::kBoard
              : BoardSection::kArea;
@@ -92,8 +99,19 @@ bool IsSet(const board::IniFile& ini, const std::string& section,
 }
 
 std::string SectionWord(BoardSection s) {
-  if (s == BoardSection::kValidation) return "a [Validation NAME] section";
-  return s == BoardSection::kBoard ? "[Board]" : "an [Area N] section";
+  switch (s) {
+    case BoardSection::kBoard:
+      return "[Board]";
+    case BoardSection::kArea:
+      return "an [Area N] section";
+    case BoardSection::kFidoNet:
+      return "[FidoNet]";
+    case BoardSection::kLink:
+      return "a [Link ZONE:NET/NODE] section";
+    case BoardSection::kValidation:
+      return "a [Validation NAME] section";
+  }
+  return "";
 }
 
 Severity SeverityOf(const BoardKey& key) {
@@ -183,7 +201,9 @@ void CheckBoardIni(CheckContext& ctx, const board::IniFile& ini) {
     const SectionGuess guess = GuessSection(section);
     if (guess.kind == SectionGuess::kBoard ||
         guess.kind == SectionGuess::kArea ||
-        guess.kind == SectionGuess::kValidation) {
+        guess.kind == SectionGuess::kValidation ||
+        guess.kind == SectionGuess::kFidoNet ||
+        guess.kind == SectionGuess::kLink) {
       CheckKeysOfSection(ctx, ini, section, SectionOf(guess.kind));
       continue;
     }
@@ -195,8 +215,9 @@ void CheckBoardIni(CheckContext& ctx, const board::IniFile& ini) {
     if (guess.kind == SectionGuess::kUnknown) {
       ctx.Add(Severity::kWarning, kBoardIni, lines[i], "",
               header +
-                  " is not a section the board reads ([Board], [Area N] and "
-                  "[Validation NAME] are), so "
+                  " is not a section the board reads ([Board], [Area N], "
+                  "[FidoNet], "
+                  "[Link ZONE:NET/NODE] and [Validation NAME] are), so "
                   "its keys are ignored.");
       continue;
     }

@@ -101,5 +101,9 @@ void CheckKalmirModule(CheckContext& ctx, const ConfigFile& file);
 // folder, the message bases, the PEX directory's DIALCHEK.PEX).
 void CheckBoardIni(CheckContext& ctx, const board::IniFile& board_ini);
 void CheckBoardPlaces(CheckContext& ctx, const board::IniFile& board_ini);
+// FidoNet (fidonet_checks.cpp): board.ini's links and tags, and answers
+// posted to an echo area with links.
+void CheckFidoNet(CheckContext& ctx, const board::IniFile& board_ini);
+void CheckFidoNetReports(CheckContext& ctx, const ConfigFile& file);
 
 }  // namespace nuvarion::sysop

@@ -264,6 +264,7 @@ void CheckConfig(CheckContext& ctx, const ConfigFile& file,
   CheckOwnFileOffers(ctx, file);
   CheckKalmirModule(ctx, file);
   CheckWelcome(ctx, file, templates_seen);
+  CheckFidoNetReports(ctx, file);
 }
 
 }  // namespace
@@ -286,6 +287,7 @@ bool CheckBoardConfig(const std::string& board_dir, CheckReport& report,
   CheckBoardFit(ctx, board_ini);
   CheckBoardIni(ctx, board_ini);
   CheckBoardPlaces(ctx, board_ini);
+  CheckFidoNet(ctx, board_ini);
 
   ConfigFile main;
   const std::string main_path =

@@ -191,7 +191,7 @@ TEST(ScriptedReview, ApproveAndDenyAreToldAtTheNextLogon) {
   EXPECT_EQ(r.out, "No applications.\n") << r.out;
   r = board.Nuvarion({"applications", "--board", board.dir(), "--state",
                       "denied", "--format", "csv"});
-  EXPECT_EQ(Count(r.out, ",denied\r\n"), 9u) << r.out;
+  EXPECT_EQ(Count(r.out, ",denied,2:280/1\r\n"), 9u) << r.out;
   EXPECT_EQ(Count(r.out, "\r\n"), 10u) << r.out;
   r = board.Nuvarion(
       {"applications", "--board", board.dir(), "--caller", "ANN CALLER"});

@@ -78,6 +78,7 @@ TEST_F(ApplicationsTest, TextListsEveryCallerWithWhereTheAnswersAre) {
              "Ann Caller  DATE\n"
              "  reached the sysop\n"
              "  application pending since TIME\n"
+             "  from 2:280/1\n"
              "  Your real name:                    Ann Caller\n"
              "  Street and number:                 Main Street 1\n"
              "  Postal code and city:              12345 Springfield\n"
@@ -115,8 +116,8 @@ TEST_F(ApplicationsTest, JsonIsOneArrayThatJsonLoadReads) {
       "rows = json.load(open(sys.argv[1]))\n"
       "seen = {}\n"
       "for row in rows:\n"
-      "    assert sorted(row) == ['answer', 'caller', 'date', 'question', "
-      "'state', 'status'], row\n"
+      "    assert sorted(row) == ['answer', 'caller', 'date', 'origin', "
+      "'question', 'state', 'status'], row\n"
       "    seen.setdefault(row['caller'], [row['status'], row['state'], "
       "0])[2] += 1\n"
       "for caller, (status, state, n) in sorted(seen.items()):\n"
@@ -135,12 +136,13 @@ TEST_F(ApplicationsTest, AnswersTakesTheBadMailOnlyWhenAskedTo) {
   ProcessResult plain = board_.Nuvarion({"answers", "--board", board_.dir()});
   ASSERT_EQ(plain.exit_code, 0) << plain.err;
   EXPECT_EQ(plain.out.substr(0, plain.out.find('\n') + 1),
-            "caller,date,question,answer\r\n");
+            "caller,date,question,answer,origin\r\n");
   EXPECT_EQ(plain.out.find("Bob Post"), std::string::npos);
   EXPECT_EQ(plain.out.find("Eve Early,"), std::string::npos);
-  EXPECT_NE(std::regex_replace(plain.out, std::regex(kDate), "DATE")
-                .find("\r\nAnn Caller,DATE,Your real name,Ann Caller\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      std::regex_replace(plain.out, std::regex(kDate), "DATE")
+          .find("\r\nAnn Caller,DATE,Your real name,Ann Caller,2:280/1\r\n"),
+      std::string::npos)
       << plain.out;
 
   ProcessResult all =
@@ -149,22 +151,22 @@ TEST_F(ApplicationsTest, AnswersTakesTheBadMailOnlyWhenAskedTo) {
   const std::string out =
       std::regex_replace(all.out, std::regex(kDate), "DATE");
   EXPECT_EQ(out.substr(0, out.find('\n') + 1),
-            "caller,date,question,answer,status\r\n");
+            "caller,date,question,answer,status,origin\r\n");
   // The base's rows first, as without --incomplete, then the bad mail's.
   EXPECT_NE(
-      out.find(
-          "Ann Caller,DATE,Your real name,Ann Caller,reached the sysop\r\n"),
+      out.find("Ann Caller,DATE,Your real name,Ann Caller,reached the sysop,"
+               "2:280/1\r\n"),
       std::string::npos)
       << out;
   EXPECT_LT(out.find("Ann Caller,"), out.find("Bob Post,"));
   EXPECT_NE(
       out.find("Bob Post,DATE,Country,USA,in bad mail: the report could not be "
-               "stored\r\n"),
+               "stored,\r\n"),
       std::string::npos)
       << out;
   EXPECT_TRUE(out.ends_with(
       "Eve Early,DATE,Street and number,Main Street 2,in bad mail: "
-      "caller left before the end\r\n"))
+      "caller left before the end,\r\n"))
       << out;
 
   ProcessResult jsonl = board_.Nuvarion({"answers", "--board", board_.dir(),
@@ -172,7 +174,7 @@ TEST_F(ApplicationsTest, AnswersTakesTheBadMailOnlyWhenAskedTo) {
   EXPECT_NE(
       jsonl.out.find(
           "\"answer\":\"Main Street 2\",\"status\":\"in bad mail: caller left "
-          "before the end\"}\n"),
+          "before the end\",\"origin\":\"\"}\n"),
       std::string::npos)
       << jsonl.out;
 }

@@ -1,8 +1,8 @@
-// Real readers of the board's JAM bases: the npm package fidonet-jam reads
-// every field back, and Debian's crashmail exports echomail and netmail
-// from them into a packet. Outside CI a missing peer skips the test; under
-// CI=true it fails it.
-#include <dirent.h>
+// A real reader of the board's JAM bases: the npm package fidonet-jam reads
+// every field back. (crashmail's SCAN is no reader: it damages the headers
+// it exports, see docs/jam.md; tests/interop/ftn_interop_test.cpp has
+// crashmail TOSS read the board's packets instead.) Outside CI a missing
+// peer skips the test; under CI=true it fails it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -95,9 +95,12 @@ TEST_F(JamInteropTest, FidonetJamReadsEveryField) {
          "Nuvarion 2.20ß1 report\\n── line\\n"}}},
       {"msgbase/support",
        2,
+       // Echo posts end with the tear and origin lines.
        {{"1000005", "Nuvarion 2.20ß1", "All", "Hello", "",
-         "Nuvarion 2.20ß1 report\\n── line\\n"},
-        {"1000005", "Caller", "All", "Second", "", "Hi\\n"}}},
+         "Nuvarion 2.20ß1 report\\n── line\\n--- Nuvarion 2.20ß1\\n"
+         " * Origin: Support (2:280/1)\\n"},
+        {"1000005", "Caller", "All", "Second", "",
+         "Hi\\n--- Nuvarion 2.20ß1\\n * Origin: Support (2:280/1)\\n"}}},
       {"msgbase/netmail",
        1,
        {{"2000001", "Nuvarion 2.20ß1", "Sysop", "New User", "2:280/7",
@@ -126,91 +129,6 @@ TEST_F(JamInteropTest, FidonetJamReadsEveryField) {
         {"/usr/bin/env", "node", script, board_.path() + c.base}, "");
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, expected);
-  }
-}
-
-// crashmail on 64-bit Debian misreads any 32-bit size or offset that has a
-// byte of 0x80 or more (it sign-extends the bytes), so it can read only
-// messages whose subfields take fewer than 128 bytes and whose text and
-// header lie early in the files. The messages below stay inside that, so
-// what is checked is the format, not crashmail's limits.
-TEST_F(JamInteropTest, CrashmailExportsEchoAndNetmail) {
-  REQUIRE_PEER(OnPath("crashmail"),
-               "crashmail is not installed (apt-get install crashmail)");
-  ASSERT_EQ(Post(false, "Nuvarion", "All", "Echo test", 2, "Hello echo\r\n"),
-            1);
-  ASSERT_EQ(Post(true, "Nuvarion", "Me", "Net", 3, "Hello net\r\n"), 1);
-  for (const char* base : {"msgbase/support", "msgbase/netmail"}) {
-    ASSERT_LT(Stored(base, 0).header.subfield_len, 128u) << base;
-  }
-
-  TempDir cm;
-  for (const char* d : {"in/", "out/", "tmp/", "pkt/"})
-    cm.Write(std::string(d) + ".keep", "");
-  const std::string t = cm.path();
-  const std::string b = board_.path();
-  cm.Write("crashmail.prefs",
-           "SYSOP \"Sysop\"\n"
-           "LOGFILE \"" +
-               t +
-               "crashmail.log\"\nLOGLEVEL 5\n"
-               "DUPEFILE \"" +
-               t +
-               "dupes\" 200\n"
-               "INBOUND \"" +
-               t + "in\"\nOUTBOUND \"" + t +
-               "out\"\n"
-               "TEMPDIR \"" +
-               t + "tmp\"\nCREATEPKTDIR \"" + t +
-               "tmp\"\n"
-               "PACKETDIR \"" +
-               t + "pkt\"\nSTATSFILE \"" + t +
-               "stats\"\n"
-               "AKA 2:280/1\n"
-               "NODE 2:280/5 \"\" \"\" AUTOADD\n"
-               "ROUTE \"*:*/*.*\" \"2:280/5\" 2:280/1\n"
-               "NETMAIL \"NETMAIL\" 2:280/1 JAM \"" +
-               b +
-               "msgbase/netmail\"\n"
-               "AREA \"BADAREA\" 2:280/1 JAM \"" +
-               t +
-               "bad\"\n"
-               "AREA \"NUVSUPPORT\" 2:280/1 JAM \"" +
-               b +
-               "msgbase/support\"\n"
-               "EXPORT 2:280/5\n");
-  ProcessResult r = RunProcess(
-      {"/usr/bin/env", "crashmail", "SETTINGS", t + "crashmail.prefs", "SCAN"},
-      "");
-  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_EQ(r.out.find("Failed"), std::string::npos) << r.out;
-
-  // Echomail goes to PACKETDIR, netmail to the outbound as NODE.out.
-  std::string packets;
-  for (const char* folder : {"pkt", "out"}) {
-    DIR* dir = ::opendir((t + folder).c_str());
-    ASSERT_NE(dir, nullptr);
-    while (dirent* e = ::readdir(dir)) {
-      const std::string name = e->d_name;
-      const std::string ext =
-          name.size() > 4 ? name.substr(name.size() - 4) : "";
-      if (ext == ".pkt" || ext == ".out") {
-        packets += cm.Read(std::string(folder) + "/" + name);
-      }
-    }
-    ::closedir(dir);
-  }
-  ASSERT_FALSE(packets.empty()) << r.out;
-  const std::string parts[] = {
-      "AREA:NUVSUPPORT", std::string("Echo test\0", 10), "Hello echo\r",
-      // The netmail's packed header: from node 1 to node 7, both of net 280
-      // (routed through 2:280/5).
-      std::string("\x02\0\x01\0\x07\0\x18\x01\x18\x01", 10),
-      std::string("Net\0", 4), "Hello net\r", std::string("Nuvarion\0", 9),
-      "MSGID: 2:280/1 "};
-  for (const std::string& part : parts) {
-    EXPECT_NE(packets.find(part), std::string::npos)
-        << Visible(part) << " in " << Visible(packets);
   }
 }
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "host/records.h"
 
@@ -15,5 +17,14 @@ std::string FormatNetAddress(const host::NetAddress& address);
 // the file is missing or shorter than one record.
 bool ReadFirstAka(const std::string& path, host::NetAddress& out,
                   std::string& error);
+
+// Every address of AKA.PRO, in file order (records of all zeros left out).
+bool ReadAkas(const std::string& path, std::vector<host::NetAddress>& out,
+              std::string& error);
+
+// "zone:net/node" or "zone:net/node.point", an "@domain" after it ignored;
+// every part a decimal number up to 65535, zone and net not 0. False for
+// anything else.
+bool ParseNetAddress(std::string_view text, host::NetAddress& out);
 
 }  // namespace nuvarion::board

@@ -204,6 +204,7 @@ bool LoadBoardConfig(const std::string& dir_in, BoardConfig& out,
     area.base = Absolute(cfg.dir, *base);
     cfg.areas.push_back(area);
   }
+  if (!LoadFidoNetConfig(ini, path, cfg, error)) return false;
   out = cfg;
   return true;
 }

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "board/config/fidonet_config.h"
 #include "platform/file.h"
 
 namespace nuvarion::board {
@@ -38,6 +39,10 @@ struct AreaConfig {
   std::string name;
   AreaKind kind = AreaKind::kLocal;
   std::string base;  // absolute path of the JAM base, without extension
+  // FidoNet (fidonet_config.h): the echo area's tag, its origin line's
+  // text and the links it is exchanged with.
+  std::string tag, origin;
+  std::vector<host::NetAddress> links;
 };
 
 // A preset the sysop approves an application with.
@@ -74,6 +79,7 @@ struct BoardConfig {
   std::string application_command;
   std::vector<ValidationPreset> presets;  // in board.ini's order
   std::vector<AreaConfig> areas;
+  FidoNetConfig fidonet;
 
   const AreaConfig* FindArea(int number) const;
   // The preset of that name, letter case ignored; nullptr when none.

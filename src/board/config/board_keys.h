@@ -8,7 +8,7 @@
 
 namespace nuvarion::board {
 
-enum class BoardSection { kBoard, kArea, kValidation };
+enum class BoardSection { kBoard, kArea, kValidation, kFidoNet, kLink };
 
 struct BoardKey {
   BoardSection section;
@@ -80,6 +80,31 @@ inline constexpr BoardKey kAreaKind{
     "there are refused"};
 inline constexpr BoardKey kAreaBase{BoardSection::kArea, "Base", nullptr, true,
                                     "the board refuses the area"};
+// FidoNet (fidonet_config.h).
+inline constexpr BoardKey kAreaTag{
+    BoardSection::kArea, "Tag", "", true,
+    "the area has no tag: ftn scan and ftn toss leave it out"};
+inline constexpr BoardKey kAreaOrigin{
+    BoardSection::kArea, "Origin", "", false,
+    "echo posts carry the area's name in their origin line"};
+inline constexpr BoardKey kAreaLinks{
+    BoardSection::kArea, "Links", "", true,
+    "the area is exchanged with no other board"};
+inline constexpr BoardKey kInbound{BoardSection::kFidoNet, "Inbound", "inbound",
+                                   true,
+                                   "ftn toss reads packets from inbound/"};
+inline constexpr BoardKey kOutbound{BoardSection::kFidoNet, "Outbound",
+                                    "outbound", true,
+                                    "ftn scan writes packets to outbound/"};
+inline constexpr BoardKey kBadPackets{
+    BoardSection::kFidoNet, "BadPackets", "inbound/bad", false,
+    "packets ftn toss refuses are kept in inbound/bad/"};
+inline constexpr BoardKey kPacketPassword{
+    BoardSection::kLink, "PacketPassword", "", true,
+    "the link's packets are taken and written without a password"};
+inline constexpr BoardKey kBinkpPassword{
+    BoardSection::kLink, "BinkpPassword", "", false,
+    "the link has no binkp session password of the board's own"};
 
 }  // namespace board_keys
 
@@ -103,6 +128,14 @@ inline constexpr const BoardKey* kBoardKeys[] = {
     &board_keys::kAreaName,
     &board_keys::kAreaKind,
     &board_keys::kAreaBase,
+    &board_keys::kAreaTag,
+    &board_keys::kAreaOrigin,
+    &board_keys::kAreaLinks,
+    &board_keys::kInbound,
+    &board_keys::kOutbound,
+    &board_keys::kBadPackets,
+    &board_keys::kPacketPassword,
+    &board_keys::kBinkpPassword,
 };
 
 // True for "[Area N]" headers as the board takes them (any letter case,

@@ -9,6 +9,7 @@
 
 #include "board/common/ftn_address.h"
 #include "board/messages/bad_mail.h"
+#include "board/messages/echo_lines.h"
 #include "board/messages/jam/jam_format.h"
 #include "board/messages/msgid_serial.h"
 #include "platform/env.h"
@@ -96,6 +97,38 @@ class MsgTmpText : public jam::TextSource {
   std::string head_;
   size_t given_ = 0;
   bool line_start_ = true;
+};
+
+// A text and then the lines an echo post ends with (echo_lines.h), on a
+// line of their own.
+class WithTail : public jam::TextSource {
+ public:
+  WithTail(jam::TextSource& text, std::string tail) : text_(text), tail_("\r") {
+    tail_ += tail;  // the CR is left out after a text that ends a line
+  }
+
+  long Read(char* buffer, size_t size, std::string& error) override {
+    if (!text_done_) {
+      const long n = text_.Read(buffer, size, error);
+      if (n != 0) {
+        if (n > 0) last_ = buffer[n - 1];
+        return n;
+      }
+      text_done_ = true;
+      if (last_ == '\r' || last_ == '\0') given_ = 1;
+    }
+    const size_t n = std::min(size, tail_.size() - given_);
+    std::memcpy(buffer, tail_.data() + given_, n);
+    given_ += n;
+    return static_cast<long>(n);
+  }
+
+ private:
+  jam::TextSource& text_;
+  std::string tail_;
+  bool text_done_ = false;
+  char last_ = '\0';
+  size_t given_ = 0;
 };
 
 // The whole of MSGTMP as text-mode lines, for the bad-mail folder.
@@ -316,6 +349,14 @@ long MessageAreas::Store(const Draft& d, jam::TextSource& text,
   }
 
   uint32_t number = 0;
+  if (area->kind == AreaKind::kEcho) {
+    // A tosser at the far end takes the board's address from here.
+    WithTail with_tail(text, TearAndOrigin(*area, own));
+    if (!jam::AppendMessage(area->base, m, with_tail, number, reason,
+                            append_options_))
+      return -1;
+    return static_cast<long>(number);
+  }
   if (!jam::AppendMessage(area->base, m, text, number, reason, append_options_))
     return -1;
   return static_cast<long>(number);

@@ -95,9 +95,11 @@ TEST_F(ConcurrentPostTest, ThirtyTwoNodesLoseNothingAndShareNoNumber) {
         << error;
     EXPECT_EQ(m.header.message_number, reader.NumberAt(i));
     const std::string from = *m.Find(jam::subfield::kSenderName);
-    // Each text belongs with its own header.
-    EXPECT_EQ(m.text,
-              "Body of node " + from.substr(5, from.find(' ', 5) - 5) + "\r");
+    // Each text belongs with its own header; an echo post ends with the
+    // tear and origin lines.
+    EXPECT_EQ(m.text, "Body of node " + from.substr(5, from.find(' ', 5) - 5) +
+                          "\r--- Nuvarion 2.20\xE1"
+                          "1\r * Origin: Echo (2:280/1)\r");
     senders.insert(from);
     ids.insert(*m.Find(jam::subfield::kMsgId));
   }

@@ -30,6 +30,8 @@ constexpr uint16_t kReplyId = 5;
 constexpr uint16_t kSubject = 6;
 constexpr uint16_t kPid = 7;
 constexpr uint16_t kFtsKludge = 2000;
+constexpr uint16_t kSeenBy2D = 2001;
+constexpr uint16_t kPath2D = 2002;
 constexpr uint16_t kTzUtcInfo = 2004;
 }  // namespace subfield
 
