@@ -6,7 +6,10 @@ namespace nuvarion::board {
 
 JournalIo::JournalIo(CallerIo& io, UserBase& users, std::string name,
                      std::vector<JournalAnswer> earlier, LogLine log)
-    : io_(io), users_(users), name_(std::move(name)), log_(std::move(log)) {
+    : ForwardingCallerIo(io),
+      users_(users),
+      name_(std::move(name)),
+      log_(std::move(log)) {
   for (JournalAnswer& a : earlier)
     earlier_[{std::move(a.question), a.occurrence}] = std::move(a.answer);
 }

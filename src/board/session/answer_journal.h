@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "board/terminal/caller_io.h"
+#include "board/terminal/forwarding_caller_io.h"
 #include "board/users/user_base.h"
 
 namespace nuvarion::board {
 
-class JournalIo : public CallerIo {
+class JournalIo : public ForwardingCallerIo {
  public:
   using LogLine = std::function<void(const std::string&)>;
   // `earlier`: the journal as the caller left it (LoadJournal). A save that
@@ -30,30 +30,10 @@ class JournalIo : public CallerIo {
             std::vector<JournalAnswer> earlier, LogLine log);
 
   void Write(std::string_view bytes) override;
-  void WriteScreen(std::string_view cp437) override { io_.WriteScreen(cp437); }
   std::string ReadField(int max_length, int mode) override;
   std::string ReadFieldStartingWith(int max_length, int mode,
                                     const std::string& start) override;
-  std::string ReadSecret(int max_length) override {
-    return io_.ReadSecret(max_length);
-  }
   bool AskYesNo(bool default_yes) override;
-  void PressAnyKey() override { io_.PressAnyKey(); }
-  std::string GoneWhileWaiting() override { return io_.GoneWhileWaiting(); }
-  bool IsInteractive() const override { return io_.IsInteractive(); }
-  int ScreenRows() const override { return io_.ScreenRows(); }
-  void Flush() override { io_.Flush(); }
-  void Suspend() override { io_.Suspend(); }
-  void Resume() override { io_.Resume(); }
-  bool RelaysPrograms() const override { return io_.RelaysPrograms(); }
-  bool CanRelayPrograms() const override { return io_.CanRelayPrograms(); }
-  RelayEnd RelayProgram(int to_program, int from_program,
-                        const RelayOptions& options) override {
-    return io_.RelayProgram(to_program, from_program, options);
-  }
-  void WatchProgram(int program_done) override {
-    io_.WatchProgram(program_done);
-  }
 
   // How many fields started with an earlier answer.
   int prefilled() const { return prefilled_; }
@@ -63,7 +43,6 @@ class JournalIo : public CallerIo {
   JournalAnswer Next();
   void Save(JournalAnswer answer);
 
-  CallerIo& io_;
   UserBase& users_;
   std::string name_;
   std::map<std::pair<std::string, int>, std::string> earlier_;
