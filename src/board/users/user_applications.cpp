@@ -14,15 +14,6 @@ using host::UserRecord;
 constexpr const char* kStateNames[] = {"", "incomplete", "pending", "approved",
                                        "denied"};
 
-bool RecordOf(Statement& s, int column, UserRecord& out) {
-  const void* blob = sqlite3_column_blob(s.get(), column);
-  if (blob == nullptr || sqlite3_column_bytes(s.get(), column) !=
-                             static_cast<int>(UserRecord::kSize))
-    return false;
-  std::memcpy(out.data(), blob, UserRecord::kSize);
-  return true;
-}
-
 }  // namespace
 
 const char* ApplicationStateName(ApplicationState state) {
@@ -118,7 +109,7 @@ ChangeOutcome UserBase::Settle(std::string_view name,
     const int rc = find.Step();
     if (rc == SQLITE_DONE) return give_up(ChangeOutcome::kNoSuchUser);
     if (rc != SQLITE_ROW) return failed("read");
-    if (!RecordOf(find, 1, before)) {
+    if (!RecordOfColumn(find, 1, before)) {
       reason = "cannot read " + path_ + ": the record of " + std::string(name) +
                " is not 1024 bytes";
       return give_up(ChangeOutcome::kFailed);
@@ -188,7 +179,7 @@ bool UserBase::ListApplications(
   for (;;) {
     const int rc = rows.Step();
     if (rc == SQLITE_DONE) return true;
-    if (rc != SQLITE_ROW || !RecordOf(rows, 0, listed.record)) {
+    if (rc != SQLITE_ROW || !RecordOfColumn(rows, 0, listed.record)) {
       error = "cannot read " + path_ + ": " +
               (rc == SQLITE_ROW ? std::string("a record that is not 1024 bytes")
                                 : db_.LastError());
@@ -305,7 +296,7 @@ bool UserBase::RemoveAbandoned(
     for (int rc; (rc = rows.Step()) != SQLITE_DONE;) {
       if (rc != SQLITE_ROW) return give_up();
       ListedApplication listed;
-      if (!RecordOf(rows, 1, listed.record)) continue;
+      if (!RecordOfColumn(rows, 1, listed.record)) continue;
       ReadApplicationColumns(rows, 2, listed.application);
       if (keep && keep(listed.record.Name())) continue;
       gone.emplace_back(sqlite3_column_int64(rows.get(), 0), listed);

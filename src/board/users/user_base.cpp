@@ -117,15 +117,6 @@ void BindRow(Statement& s, const UserRecord& record) {
     s.BindNull(4);
 }
 
-bool RecordOfRow(Statement& s, UserRecord& out) {
-  const void* blob = sqlite3_column_blob(s.get(), 0);
-  if (blob == nullptr ||
-      sqlite3_column_bytes(s.get(), 0) != static_cast<int>(UserRecord::kSize))
-    return false;
-  std::memcpy(out.data(), blob, UserRecord::kSize);
-  return true;
-}
-
 // The database and its side files must be files SQLite can use without
 // waiting: the database a regular file (made here when missing); a
 // journal, WAL or shared-memory file never a FIFO or socket, whose writes
@@ -317,7 +308,7 @@ bool UserBase::FindAccount(std::string_view name, UserRecord& out,
     case SQLITE_DONE:
       return false;
     case SQLITE_ROW:
-      if (!RecordOfRow(find, out)) {
+      if (!RecordOfColumn(find, 0, out)) {
         error = "cannot read " + path_ + ": the record of " +
                 std::string(name) + " is not 1024 bytes";
         return false;
@@ -346,7 +337,7 @@ bool UserBase::Find(std::string_view name, UserRecord& out,
     case SQLITE_DONE:
       return false;
     case SQLITE_ROW:
-      if (RecordOfRow(*find, out)) return true;
+      if (RecordOfColumn(*find, 0, out)) return true;
       error = "cannot read " + path_ + ": the record of " + std::string(name) +
               " is not 1024 bytes";
       return false;
@@ -365,7 +356,7 @@ bool UserBase::LoadAll(std::vector<UserRecord>& out, std::string& error) const {
     const int rc = all.Step();
     if (rc == SQLITE_DONE) return true;
     UserRecord r;
-    if (rc != SQLITE_ROW || !RecordOfRow(all, r)) {
+    if (rc != SQLITE_ROW || !RecordOfColumn(all, 0, r)) {
       error = "cannot read " + path_ + ": " + db_.LastError();
       return false;
     }

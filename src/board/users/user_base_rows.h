@@ -1,7 +1,8 @@
-// The application's columns of a users row, read the same way by every
-// query of the user base that selects them (in this order, from `first`).
+// Columns of a users row read the same way by every query of the user base:
+// the record, and the application's columns (in this order, from `first`).
 #pragma once
 
+#include <cstring>
 #include <string>
 
 #include "board/users/sqlite_db.h"
@@ -13,6 +14,17 @@ inline constexpr char kApplicationColumns[] =
     "application_state, application_started, application_finished, "
     "application_settled, application_settled_by, application_reason, "
     "application_address, application_told";
+
+// The 1024-byte record in `column`; false when the column holds no whole
+// record.
+inline bool RecordOfColumn(Statement& s, int column, host::UserRecord& out) {
+  const void* blob = sqlite3_column_blob(s.get(), column);
+  if (blob == nullptr || sqlite3_column_bytes(s.get(), column) !=
+                             static_cast<int>(host::UserRecord::kSize))
+    return false;
+  std::memcpy(out.data(), blob, host::UserRecord::kSize);
+  return true;
+}
 
 inline std::string ColumnText(Statement& s, int column) {
   const auto* text = sqlite3_column_text(s.get(), column);

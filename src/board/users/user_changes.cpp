@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "board/users/user_base.h"
+#include "board/users/user_base_rows.h"
 
 namespace nuvarion::board {
 namespace {
@@ -18,15 +19,6 @@ constexpr char kListAll[] =
 constexpr char kListSince[] =
     "SELECT record, first_call, questionnaire_finished FROM users "
     "WHERE first_call >= ?1 ORDER BY first_call, id";
-
-bool RecordOfColumn(Statement& s, int column, UserRecord& out) {
-  const void* blob = sqlite3_column_blob(s.get(), column);
-  if (blob == nullptr || sqlite3_column_bytes(s.get(), column) !=
-                             static_cast<int>(UserRecord::kSize))
-    return false;
-  std::memcpy(out.data(), blob, UserRecord::kSize);
-  return true;
-}
 
 }  // namespace
 
