@@ -10,6 +10,7 @@
 
 #include "platform/env.h"
 #include "platform/file.h"
+#include "platform/file_access.h"
 
 namespace nuvarion::platform {
 
@@ -28,9 +29,10 @@ bool SameFile(const std::string& a, const std::string& b);
 // nothing.
 std::int64_t ModifiedTime(const std::string& path);
 
-// Makes a folder; one that is there already is no error. Text: "cannot make
-// folder PATH: reason".
-bool MakeDirectory(const std::string& path, mode_t mode, FileError& error);
+// Makes a folder, with CurrentCreationAccess() (platform/file_access.h)
+// whatever the umask; one that is there already is no error (and keeps its
+// access). Text: "cannot make folder PATH: reason".
+bool MakeDirectory(const std::string& path, FileError& error);
 
 // unlink(2). Text: "cannot remove PATH: reason".
 bool RemoveFile(const std::string& path, FileError& error);

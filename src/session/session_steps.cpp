@@ -22,6 +22,7 @@
 #include "board/terminal/open_caller_io.h"
 #include "board/users/name_patterns.h"
 #include "host/host.h"
+#include "platform/file_names.h"
 #include "run/run_module.h"
 #include "session/logon_languages.h"
 #include "session/logon_welcome.h"
@@ -88,8 +89,9 @@ bool OpenBoard(const SessionOptions& opt, OpenedBoard& board,
   board.node = board.node_lock.node();
 
   board.work_dir = board.dir + "node" + std::to_string(board.node) + "/";
-  if (::mkdir(board.work_dir.c_str(), 0755) != 0 && errno != EEXIST) {
-    error = "cannot create " + board.work_dir + ": " + std::strerror(errno);
+  platform::FileError made;
+  if (!platform::MakeDirectory(board.work_dir, made)) {
+    error = "cannot create " + board.work_dir + ": " + std::strerror(made.code);
     return false;
   }
   return true;

@@ -1,7 +1,10 @@
-// Every file a run writes, on a full disk (a link to /dev/full) or blocked
-// (a folder where the file should be): no crash, no half-written record or
-// base, a log line that says so, and the caller's answers where the sysop
-// finds them. Tests run as root, so only real means make a file unwritable.
+// Every file a run writes, on a full disk (a device node of /dev/full in its
+// place) or blocked (a folder where the file should be): no crash, no
+// half-written record or base, a log line that says so, and the caller's
+// answers where the sysop finds them. Tests run as root, so only real means
+// make a file unwritable.
+#include "tests/support/full_disk.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,7 +22,7 @@ void Break(const TestBoard& board, const std::string& file, Fault fault) {
   const std::string path = board.dir() + file;
   ::unlink(path.c_str());
   if (fault == Fault::kFull) {
-    ASSERT_EQ(::symlink("/dev/full", path.c_str()), 0) << path;
+    ASSERT_EQ(::nuvarion::testing::MakeFullDisk(path), 0) << path;
   } else {
     ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path;
   }
@@ -206,9 +209,7 @@ TEST(FullDisk, UnreadableUserBaseStopsTheBoardWithOneLine) {
       {"users.db", Fault::kBlocked, false,
        "cannot open @users.db: Is a directory"},
       {"users.db-wal", Fault::kFull, true,
-       "cannot open @users.db: unable to open database file (Too many levels "
-       "of symbolic "
-       "links)"},
+       "cannot write @users.db: database or disk is full"},
       {"users.db-wal", Fault::kBlocked, true, "cannot open @users.db: "},
       {"users.db-journal", Fault::kBlocked, false, "cannot open @users.db: "},
   };

@@ -5,6 +5,7 @@
 #include "board/config/board_keys.h"
 #include "board/config/ini_file.h"
 #include "platform/decimal.h"
+#include "platform/file_access.h"
 
 namespace nuvarion::board {
 namespace {
@@ -93,6 +94,11 @@ bool LoadBoardConfig(const std::string& dir_in, BoardConfig& out,
   if (cfg.new_callers_per_hour < 0) cfg.new_callers_per_hour = 0;
   if (const std::string deny = get(k::kDenyNames); !deny.empty())
     cfg.deny_names = Absolute(cfg.dir, deny);
+  cfg.group = get(k::kGroup);
+  if (std::string why; !platform::AccessForGroup(cfg.group, cfg.access, why)) {
+    error = path + ": Group: " + why;
+    return false;
+  }
 
   for (const std::string& section : ini.Sections()) {
     if (!IsAreaSection(section)) continue;
@@ -130,6 +136,7 @@ bool LoadBoardConfig(const std::string& dir_in, BoardConfig& out,
     area.base = Absolute(cfg.dir, *base);
     cfg.areas.push_back(area);
   }
+  platform::SetCreationAccess(cfg.access);
   out = cfg;
   return true;
 }

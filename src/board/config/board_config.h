@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_access.h"
+
 namespace nuvarion::board {
 
 enum class AreaKind { kLocal, kEcho, kNet };
@@ -45,6 +47,10 @@ struct BoardConfig {
   int new_callers_per_hour = 3;
   // The file of name patterns --logon turns away (absolute); "" for none.
   std::string deny_names;
+  // Who the files the board makes are for: the owner alone, or with Group
+  // the owner and that group (platform/file_access.h).
+  std::string group;
+  platform::CreationAccess access;
   std::vector<AreaConfig> areas;
 
   const AreaConfig* FindArea(int number) const;
@@ -57,6 +63,9 @@ struct BoardConfig {
 bool AcceptBoardDir(const std::string& dir, std::string& error);
 
 // Reads DIR/board.ini. On failure returns false with a one-line reason.
+// The board's access is put in place for every file made from then on
+// (platform::SetCreationAccess): whatever reads board.ini is about to
+// write in the board's folders.
 bool LoadBoardConfig(const std::string& dir, BoardConfig& out,
                      std::string& error);
 

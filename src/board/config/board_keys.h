@@ -54,6 +54,10 @@ inline constexpr BoardKey kNewCallersPerHour{
 inline constexpr BoardKey kDenyNames{
     BoardSection::kBoard, "DenyNames", "", false,
     "no names are turned away by pattern at --logon"};
+inline constexpr BoardKey kGroup{
+    BoardSection::kBoard, "Group", "", true,
+    "the board's files are made for their owner alone (0600), so nodes that "
+    "run as other users cannot open them"};
 inline constexpr BoardKey kAreaName{BoardSection::kArea, "Name", nullptr, false,
                                     "the area is called by its section header"};
 inline constexpr BoardKey kAreaKind{
@@ -76,6 +80,7 @@ inline constexpr const BoardKey* kBoardKeys[] = {
     &board_keys::kLockWaitSeconds,
     &board_keys::kNewCallersPerHour,
     &board_keys::kDenyNames,
+    &board_keys::kGroup,
     &board_keys::kAreaName,
     &board_keys::kAreaKind,
     &board_keys::kAreaBase,

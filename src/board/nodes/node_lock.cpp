@@ -10,6 +10,8 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/file_names.h"
+
 namespace nuvarion::board {
 namespace {
 
@@ -87,8 +89,9 @@ bool NodeLock::InUse(const std::string& board_dir, int node) {
 bool NodeLock::Acquire(const std::string& board_dir, int nodes, int requested,
                        std::string& error) {
   const std::string dir = board_dir + "nodes";
-  if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
-    error = "cannot create " + dir + ": " + std::strerror(errno);
+  platform::FileError made;
+  if (!platform::MakeDirectory(dir, made)) {
+    error = "cannot create " + dir + ": " + std::strerror(made.code);
     return false;
   }
   if (requested > nodes) {

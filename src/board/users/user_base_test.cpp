@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "tests/support/full_disk.h"
 #include "tests/support/immutable_file.h"
 #include "tests/support/peers.h"
 #include "tests/support/scripted_host.h"
@@ -355,7 +356,7 @@ TEST(UserBase, RefusesABaseThatIsNoRegularFile) {
     const std::string kind = c.kind;
     const int made = kind == "dir"    ? ::mkdir(path.c_str(), 0755)
                      : kind == "fifo" ? ::mkfifo(path.c_str(), 0644)
-                                      : ::symlink("/dev/full", path.c_str());
+                                      : ::nuvarion::testing::MakeFullDisk(path);
     ASSERT_EQ(made, 0);
     UserBase users(dir.path());
     std::string error;
