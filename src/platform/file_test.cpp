@@ -19,6 +19,9 @@
 
 #include "platform/env.h"
 #include "platform/fault_injecting_env.h"
+#include "platform/file_access.h"
+#include "platform/file_names.h"
+#include "platform/text_file.h"
 #include "tests/support/process_watch.h"
 #include "tests/support/scripted_host.h"
 
@@ -206,6 +209,171 @@ TEST(File, OwnsItsDescriptorAcrossMoves) {
   b = File();
   EXPECT_EQ(::fcntl(fd, F_GETFD), -1);  // closed, once
   EXPECT_EQ(errno, EBADF);
+}
+
+// --- Links and access --------------------------------------------------------
+
+// Every way the board opens a file for writing, by name.
+const struct {
+  const char* name;
+  bool (*open)(const std::string& path);
+} kWriters[] = {
+    {"OpenForWriting O_CREAT|O_TRUNC",
+     [](const std::string& p) {
+       FileError e;
+       return OpenForWriting(p, O_CREAT | O_TRUNC, e).is_open();
+     }},
+    {"OpenForWriting O_CREAT|O_APPEND",
+     [](const std::string& p) {
+       FileError e;
+       return OpenForWriting(p, O_CREAT | O_APPEND, e).is_open();
+     }},
+    {"OpenForWriting O_CREAT|O_EXCL",
+     [](const std::string& p) {
+       FileError e;
+       return OpenForWriting(p, O_CREAT | O_EXCL, e).is_open();
+     }},
+    {"OpenForWriting",
+     [](const std::string& p) {
+       FileError e;
+       return OpenForWriting(p, 0, e).is_open();
+     }},
+    {"OpenForUpdate O_CREAT",
+     [](const std::string& p) {
+       FileError e;
+       return OpenForUpdate(p, O_CREAT, e).is_open();
+     }},
+    {"OpenForUpdate",
+     [](const std::string& p) {
+       FileError e;
+       return OpenForUpdate(p, 0, e).is_open();
+     }},
+    {"TextFile kWrite",
+     [](const std::string& p) {
+       TextFile t;
+       return t.Open(p, TextFile::Mode::kWrite);
+     }},
+};
+
+TEST(Writes, RefuseALinkAndLeaveWhatItPointsAtAlone) {
+  for (const auto& w : kWriters) {
+    for (const bool dangling : {false, true}) {
+      SCOPED_TRACE(std::string(w.name) + (dangling ? ", dangling" : ""));
+      TempDir dir;
+      if (!dangling) dir.Write("VICTIM", "not the board's");
+      const std::string link = dir.path() + "MSGTMP";
+      ASSERT_EQ(::symlink((dir.path() + "VICTIM").c_str(), link.c_str()), 0);
+      EXPECT_FALSE(w.open(link));
+      if (dangling) {
+        EXPECT_FALSE(dir.Exists("VICTIM"));
+      } else {
+        EXPECT_EQ(dir.Read("VICTIM"), "not the board's");
+      }
+      struct stat st;
+      ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISLNK(st.st_mode));
+    }
+  }
+  {
+    // The module's DOS names find a name in another letter case when it
+    // reads; a file it writes keeps its name as given, so a link planted in
+    // another case is never written through either.
+    TempDir dir;
+    dir.Write("VICTIM", "not the board's");
+    ASSERT_EQ(::symlink((dir.path() + "VICTIM").c_str(),
+                        (dir.path() + "nuvarion.tmp").c_str()),
+              0);
+    TextFile t;
+    ASSERT_TRUE(t.Open(dir.path() + "NUVARION.TMP", TextFile::Mode::kWrite));
+    t.Write("answers\n");
+    EXPECT_TRUE(t.Close());
+    EXPECT_EQ(dir.Read("NUVARION.TMP"), "answers\r\n");
+    EXPECT_EQ(dir.Read("VICTIM"), "not the board's");
+  }
+  TempDir dir;
+  dir.Write("VICTIM", "x");
+  const std::string link = dir.path() + "LINK";
+  ASSERT_EQ(::symlink((dir.path() + "VICTIM").c_str(), link.c_str()), 0);
+  FileError error;
+  EXPECT_FALSE(OpenForUpdate(link, O_CREAT, error).is_open());
+  EXPECT_EQ(error.code, ELOOP);
+  EXPECT_EQ(error.text, link + " cannot be written: it is a symbolic link");
+  // Reading follows links: a sysop may keep a screen elsewhere.
+  EXPECT_TRUE(OpenForReading(link, error).is_open()) << error.text;
+}
+
+// The umask of the process for a test's length, and the board's access
+// back to the default after it.
+class UmaskFor {
+ public:
+  explicit UmaskFor(mode_t mask) : old_(::umask(mask)) {}
+  ~UmaskFor() {
+    ::umask(old_);
+    SetCreationAccess(CreationAccess{});
+  }
+
+ private:
+  mode_t old_;
+};
+
+mode_t ModeOf(const std::string& path, gid_t* group = nullptr) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return 0;
+  if (group != nullptr) *group = st.st_gid;
+  return st.st_mode & 07777;
+}
+
+TEST(CreationAccess, WhatTheBoardMakesIsForItsOwnerOrItsGroupWhateverTheUmask) {
+  CreationAccess group_access;
+  std::string error;
+  ASSERT_TRUE(AccessForGroup("daemon", group_access, error)) << error;
+  EXPECT_EQ(group_access.group, 1u);  // daemon's number in /etc/group
+  const struct {
+    const char* name;
+    CreationAccess access;
+    mode_t file_mode, dir_mode;
+    gid_t group;
+  } cases[] = {
+      {"owner", CreationAccess{}, 0600, 0700, 0},
+      {"Group = daemon", group_access, 0660, 02770, 1},
+  };
+  for (const auto& c : cases) {
+    for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
+      SCOPED_TRACE(std::string(c.name) + ", umask 0" + std::to_string(mask));
+      UmaskFor umask_for(mask);
+      SetCreationAccess(c.access);
+      TempDir dir;
+      int n = 0;
+      for (const auto& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        const std::string path = dir.path() + "F" + std::to_string(n++);
+        if (std::string(w.name).find("O_CREAT") == std::string::npos &&
+            std::string(w.name) != "TextFile kWrite")
+          continue;  // opens only what is there
+        ASSERT_TRUE(w.open(path));
+        gid_t group = 0;
+        EXPECT_EQ(ModeOf(path, &group), c.file_mode);
+        EXPECT_EQ(group, c.group);
+      }
+      FileError failed;
+      ASSERT_TRUE(ReplaceFile(dir.path() + "DOOR.SYS", "x", failed));
+      EXPECT_EQ(ModeOf(dir.path() + "DOOR.SYS"), c.file_mode);
+      ASSERT_TRUE(MakeDirectory(dir.path() + "node2", failed));
+      gid_t group = 0;
+      EXPECT_EQ(ModeOf(dir.path() + "node2", &group), c.dir_mode);
+      EXPECT_EQ(group, c.group);
+      // What was there already keeps the access its owner gave it.
+      dir.Write("board.ini", "");
+      ASSERT_EQ(::chmod((dir.path() + "board.ini").c_str(), 0644), 0);
+      ASSERT_TRUE(
+          OpenForWriting(dir.path() + "board.ini", O_CREAT | O_APPEND, failed)
+              .is_open());
+      EXPECT_EQ(ModeOf(dir.path() + "board.ini"), 0644u);
+    }
+  }
+  CreationAccess none;
+  EXPECT_FALSE(AccessForGroup("no-such-group-here", none, error));
+  EXPECT_EQ(error, "there is no group no-such-group-here");
 }
 
 // --- Writing -----------------------------------------------------------------
