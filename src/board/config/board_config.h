@@ -50,6 +50,9 @@ struct BoardConfig {
   // Who the files the board makes are for: the owner alone, or with Group
   // the owner and that group (platform/file_access.h).
   std::string group;
+  // Whether a caller whose record `nuvarion door` made may log on with
+  // --logon by choosing a password (DoorCallersLogOn = yes).
+  bool door_callers_log_on = false;
   platform::CreationAccess access;
   std::vector<AreaConfig> areas;
 

@@ -61,7 +61,15 @@ LogonResult Returning(CallerIo& io, const host::UserRecord& record,
   result.kind = LogonResult::Kind::kReturningCaller;
   result.name = record.Name();
   result.record = record;
-  if (account.password_hash.empty()) {
+  if (account.password_hash == kDoorCallerMark && !rules.door_callers_log_on) {
+    io.Write(
+        "\n\x01This name belongs to a caller of another board's door. Please "
+        "call through that board.\x07\n");
+    return LetGo(result.name + From(rules) +
+                 " is a door caller's name; not logged on (DoorCallersLogOn)");
+  }
+  if (account.password_hash.empty() ||
+      account.password_hash == kDoorCallerMark) {
     // A record from before passwords: whoever types the name could claim
     // it, so only one whose questionnaire never ended may, by choosing a
     // password now.
