@@ -76,7 +76,9 @@ int UserRecordCommand(const CommandSyntax& syntax, int argc, char** argv,
   std::string error;
   board::UserBase users(config.dir, ToStandardError);
   UserRecord user;
-  if (!users.Find(TypedName(typed), user, error)) {
+  // Reading only: a board on a read-only mount is shown all the same.
+  if (!users.OpenForReading(error) ||
+      !users.Find(TypedName(typed), user, error)) {
     std::fprintf(stderr, "nuvarion user: %s\n",
                  error.empty() ? ("no user named " + Escaped(typed)).c_str()
                                : error.c_str());
