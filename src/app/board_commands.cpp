@@ -15,6 +15,7 @@
 #include "board/common/text_from_sysop.h"
 #include "board/config/board_config.h"
 #include "board/demo/demo_board.h"
+#include "board/session/system_log.h"
 #include "board/users/user_base.h"
 #include "session/run_session.h"
 
@@ -120,15 +121,31 @@ int UserImport(int argc, char** argv) {
     return 2;
   }
   const bool replace = args.Has("replace");
+  // One line a file in the log: records that changed hands are the sysop's
+  // doing, and the log is where a sysop looks for who did what.
+  board::SystemLog log(config.log_path, 0);
   int status = 0;
   for (const std::string& file : args.operands()) {
     board::ImportReport report;
+    const std::string logged =
+        "sysop: user import of " + TypedName(file) + ": ";
     if (!users.Import(file, replace, report, error)) {
       std::fprintf(stderr, "nuvarion user import: %s; nothing of %s imported\n",
                    Escaped(error).c_str(), Escaped(file).c_str());
+      log.Write(logged + "nothing imported: " + TypedName(error));
       status = 1;
       continue;
     }
+    log.Write(logged + std::to_string(report.added) + " added, " +
+              std::to_string(report.replaced) + " replaced, " +
+              std::to_string(report.refused.size()) + " refused" +
+              (report.same > 0
+                   ? ", " + std::to_string(report.same) + " there already"
+                   : "") +
+              (report.fragment > 0
+                   ? ", a part-record of " + std::to_string(report.fragment) +
+                         " bytes left out"
+                   : ""));
     std::printf("%s: %zu imported", Escaped(file).c_str(),
                 report.added + report.replaced);
     if (report.replaced > 0)
