@@ -68,7 +68,7 @@ TEST(RawCalls, PatternTellsRawCallsFromTheEnvs) {
        {"struct stat st;", "env.SleepFor(pause);", "platform::StatOf(path)",
         "FormatLocalTime(now, \"%Y\")", "if (file.is_open())",
         "platform::RenameFile(a, b, e)", "CurrentEnv().NowSeconds()",
-        "platform::MakeDirectory(d, 0755, e)"}) {
+        "platform::MakeDirectory(d, e)"}) {
     EXPECT_FALSE(std::regex_search(std::string(clean), kRawCall)) << clean;
   }
 }

@@ -17,6 +17,7 @@
 #include "board/config/board_config.h"
 #include "board/demo/demo_board.h"
 #include "board/session/logon_outcome.h"
+#include "board/session/system_log.h"
 #include "board/users/user_base.h"
 #include "platform/file_names.h"
 #include "platform/temp_folder.h"
@@ -122,7 +123,9 @@ int UserRecordCommand(const CommandSyntax& syntax, int argc, char** argv,
   std::string error;
   board::UserBase users(config.dir, ToStandardError);
   UserRecord user;
-  if (!users.Find(TypedName(typed), user, error)) {
+  // Reading only: a board on a read-only mount is shown all the same.
+  if (!users.OpenForReading(error) ||
+      !users.Find(TypedName(typed), user, error)) {
     std::fprintf(stderr, "nuvarion user: %s\n",
                  error.empty() ? ("no user named " + Escaped(typed)).c_str()
                                : error.c_str());
@@ -167,15 +170,31 @@ int UserImport(int argc, char** argv) {
     return 2;
   }
   const bool replace = args.Has("replace");
+  // One line a file in the log: records that changed hands are the sysop's
+  // doing, and the log is where a sysop looks for who did what.
+  board::SystemLog log(config.log_path, 0);
   int status = 0;
   for (const std::string& file : args.operands()) {
     board::ImportReport report;
+    const std::string logged =
+        "sysop: user import of " + TypedName(file) + ": ";
     if (!users.Import(file, replace, report, error)) {
       std::fprintf(stderr, "nuvarion user import: %s; nothing of %s imported\n",
                    Escaped(error).c_str(), Escaped(file).c_str());
+      log.Write(logged + "nothing imported: " + TypedName(error));
       status = 1;
       continue;
     }
+    log.Write(logged + std::to_string(report.added) + " added, " +
+              std::to_string(report.replaced) + " replaced, " +
+              std::to_string(report.refused.size()) + " refused" +
+              (report.same > 0
+                   ? ", " + std::to_string(report.same) + " there already"
+                   : "") +
+              (report.fragment > 0
+                   ? ", a part-record of " + std::to_string(report.fragment) +
+                         " bytes left out"
+                   : ""));
     std::printf("%s: %zu imported", Escaped(file).c_str(),
                 report.added + report.replaced);
     if (report.replaced > 0)

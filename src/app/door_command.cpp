@@ -5,6 +5,7 @@
 // sysop could get wrong (the drop file, the node, the socket) is checked
 // before a node is taken or a record made.
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include "app/subcommands.h"
 #include "board/common/cp437.h"
 #include "board/programs/drop_file_reader.h"
+#include "board/session/logon.h"
 #include "board/session/session_end.h"
 #include "platform/file_names.h"
 #include "session/session_steps.h"
@@ -52,6 +54,25 @@ int NodeOfDorinfoName(const std::string& path) {
   return n ? static_cast<int>(*n) : 0;
 }
 
+// "" for the connected stream socket a caller's line is, else why not.
+std::string NotACallersConnection(int fd) {
+  int type = 0;
+  socklen_t size = sizeof type;
+  if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0)
+    return std::string("cannot be asked its kind: ") + std::strerror(errno);
+  if (type != SOCK_STREAM)
+    return "is not a stream socket (a telnet line is one; UDP is not)";
+  sockaddr_storage peer{};
+  socklen_t peer_size = sizeof peer;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0) {
+    return std::string(
+               "has no caller connected to it (a listening or "
+               "unconnected socket): ") +
+           std::strerror(errno);
+  }
+  return "";
+}
+
 class Door {
  public:
   explicit Door(const CommandSyntax& syntax) : syntax_(syntax) {}
@@ -71,7 +92,33 @@ class Door {
   const CommandSyntax& syntax_;
   board::BoardConfig config_;
   std::unique_ptr<board::SystemLog> log_;
+  board::NamePatterns denied_;
+  bool denied_loaded_ = false;
+
+  // The DenyNames pattern a new door caller's name matches, or nullptr (a
+  // name the user base holds already is a returning caller's, as at
+  // --logon).
+  const std::string* DeniedNewName(const session::OpenedBoard& board,
+                                   const board::UserBase& users,
+                                   const std::string& name);
 };
+
+const std::string* Door::DeniedNewName(const session::OpenedBoard& board,
+                                       const board::UserBase& users,
+                                       const std::string& name) {
+  if (board.config.deny_names.empty()) return nullptr;
+  if (!denied_loaded_) {
+    denied_loaded_ = true;
+    if (std::string why; !denied_.Load(board.config.deny_names, why)) {
+      log_->Write("board: DenyNames: " + why + "; no names are turned away");
+      return nullptr;
+    }
+  }
+  host::UserRecord known;
+  std::string error;
+  if (users.Find(name, known, error) || !error.empty()) return nullptr;
+  return denied_.Match(name);
+}
 
 int Door::Run(const Arguments& args) {
   const std::string* dir = RequiredValue(syntax_, args, "board");
@@ -121,6 +168,13 @@ int Door::Run(const Arguments& args) {
       return Fail("DOOR32.SYS line 2 (socket handle): descriptor " +
                   std::to_string(caller.socket_fd) + " is not a socket");
     }
+    // The caller's connection, not a listening socket (which would wait for
+    // a connection until the idle limit), nor one never connected or UDP.
+    if (const std::string why = NotACallersConnection(caller.socket_fd);
+        !why.empty()) {
+      return Fail("DOOR32.SYS line 2 (socket handle): descriptor " +
+                  std::to_string(caller.socket_fd) + " " + why);
+    }
   }
 
   session::SessionOptions opt;
@@ -140,6 +194,16 @@ int Door::Run(const Arguments& args) {
   // A zero grant still lets the caller in for the moment the host allows.
   if (opt.time_limit_seconds == 0) opt.time_limit_seconds = 1;
   opt.new_level = caller.level;
+  // The host vouched for the caller, but not for the name: the names no
+  // caller may take at --logon are no door caller's either.
+  if (const std::string refused =
+          board::RefusedName(caller.name, config_.sysop_name);
+      !refused.empty()) {
+    session::TellCallerTurnedAway(
+        opt, "Your name cannot be used on this board. Please ask the sysop.");
+    return Fail("the drop file's caller " + opt.user +
+                " is refused: " + refused);
+  }
   return RunSession(opt, caller);
 }
 
@@ -162,6 +226,12 @@ int Door::RunSession(const session::SessionOptions& opt,
                         [&log](const std::string& note) { log.Write(note); });
   if (!users.Open(error, std::chrono::seconds(board.config.lock_wait_seconds)))
     return Fail(error);
+  if (const std::string* pattern = DeniedNewName(board, users, caller.name)) {
+    session::TellCallerTurnedAway(
+        opt, "Your name cannot be used on this board. Please ask the sysop.");
+    return Fail("the drop file's caller " + opt.user +
+                " is turned away by the pattern " + *pattern + " (DenyNames)");
+  }
   log.Write(std::string("door: ") + board::DropFileKindName(caller.kind) +
             " caller " + caller.name +
             (caller.real_name != caller.name && !caller.real_name.empty()

@@ -423,6 +423,7 @@ TEST_F(UserAdmin, TheCallerOnLineIsNeitherChangedNorDeleted) {
   ASSERT_TRUE(node.Acquire(d(), 4, 3, error)) << error;
   node.SetCaller("ANN CALLER");
   const std::string before = User({"dump", "--board", d(), "Ann Caller"}).out;
+  const std::string log_before = board_.Log();
   ProcessResult r =
       User({"set", "--board", d(), "--level", "90", "Ann Caller"});
   EXPECT_EQ(r.exit_code, 1);
@@ -438,7 +439,7 @@ TEST_F(UserAdmin, TheCallerOnLineIsNeitherChangedNorDeleted) {
       "nuvarion user delete: Ann Caller is on line now on node 3; change the "
       "record once the call has ended\n");
   EXPECT_EQ(User({"dump", "--board", d(), "Ann Caller"}).out, before);
-  EXPECT_EQ(board_.Log().find("sysop:"), std::string::npos) << board_.Log();
+  EXPECT_EQ(board_.Log(), log_before);  // nothing changed, nothing logged
   r = User({"set", "--board", d(), "--level", "90", "Bob Caller"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }

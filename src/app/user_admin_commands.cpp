@@ -191,15 +191,18 @@ int UserList(int argc, char** argv) {
   bool first = true;
   bool written = true;
   std::string error;
-  const bool read = users.List(
-      since,
-      [&](const board::ListedCaller& caller) {
-        if (first) written = Write(ListHeader(format));
-        written = written && Write(ListRow(caller, format, first));
-        first = false;
-        return written;
-      },
-      error);
+  // Reading only: a board on a read-only mount is listed all the same.
+  const bool read = users.OpenForReading(error) &&
+                    users.List(
+                        since,
+                        [&](const board::ListedCaller& caller) {
+                          if (first) written = Write(ListHeader(format));
+                          written =
+                              written && Write(ListRow(caller, format, first));
+                          first = false;
+                          return written;
+                        },
+                        error);
   if (first && read) {
     if (format == ListFormat::kText) {
       written = Write(since != 0 ? "No caller's first call is on or after " +

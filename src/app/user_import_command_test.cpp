@@ -56,6 +56,31 @@ TEST(UserImportCommand, ImportsEveryWholeRecordAndReportsWhatItLeftOut) {
                        "is already in the user base; not imported (--replace "
                        "takes the file's "
                        "record)\n");
+  r = board.Nuvarion(
+      {"user", "import", "--board", d, "--replace", d + "b2.usr"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+
+  // Each file in the system log, in one line: what it added, replaced and
+  // refused (and what it left out).
+  const std::string log = board.Log();
+  for (const std::string& line :
+       {"sysop: user import of " + d +
+            "a.usr: 1 added, 0 replaced, 0 refused\n",
+        "sysop: user import of " + d +
+            "cut.dat: 1 added, 0 replaced, 0 refused, a part-record of 1000 "
+            "bytes left out\n",
+        "sysop: user import of " + d +
+            "a.usr: 0 added, 0 replaced, 0 refused, 1 there already\n",
+        "sysop: user import of " + d +
+            "missing.usr: nothing imported: cannot "
+            "open " +
+            d + "missing.usr: No such file or directory\n",
+        "sysop: user import of " + d +
+            "b2.usr: 0 added, 0 replaced, 1 refused\n",
+        "sysop: user import of " + d +
+            "b2.usr: 0 added, 1 replaced, 0 refused\n"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << log;
+  }
 }
 
 // The users.dat of an earlier version goes into the base on the first

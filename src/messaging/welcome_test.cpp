@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "tests/support/current_dir.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/scripted_host.h"
 
 namespace nuvarion {
@@ -144,7 +145,7 @@ TEST_F(WelcomeTest, BodyThatCannotBeWrittenIsNeverPosted) {
     if (how == 0) {
       ASSERT_EQ(::mkdir((work.path() + "MSGTMP").c_str(), 0755), 0);
     } else {
-      ASSERT_EQ(::symlink("/dev/full", (work.path() + "MSGTMP").c_str()), 0);
+      ASSERT_EQ(::nuvarion::testing::MakeFullDisk(work.path() + "MSGTMP"), 0);
     }
     host.calls.clear();
     Post();

@@ -94,6 +94,10 @@ class Env {
   virtual int StatHandle(int handle, FileInfo& info) = 0;
   // Clears O_NONBLOCK once an open that must not wait has succeeded.
   virtual int MakeBlocking(int handle) = 0;
+  // fchown(handle, -1, group) unless `group` is (gid_t)-1, then
+  // fchmod(handle, mode): a file or folder the board has just made gets its
+  // access whatever the umask.
+  virtual int ChangeAccess(int handle, mode_t mode, gid_t group) = 0;
 
   // Record locks (fcntl F_SETLK): 0, or -1 with errno EAGAIN (or EACCES)
   // when another process holds a conflicting lock.

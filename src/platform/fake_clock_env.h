@@ -44,6 +44,9 @@ class FakeClockEnv final : public Env {
     return files_.StatHandle(handle, info);
   }
   int MakeBlocking(int handle) override { return files_.MakeBlocking(handle); }
+  int ChangeAccess(int handle, mode_t mode, gid_t group) override {
+    return files_.ChangeAccess(handle, mode, group);
+  }
   int TryLock(int handle, const EnvLock& lock) override {
     return files_.TryLock(handle, lock);
   }

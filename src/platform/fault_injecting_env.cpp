@@ -63,6 +63,10 @@ int FaultInjectingEnv::MakeBlocking(int handle) {
   return base_.MakeBlocking(handle);
 }
 
+int FaultInjectingEnv::ChangeAccess(int handle, mode_t mode, gid_t group) {
+  return base_.ChangeAccess(handle, mode, group);
+}
+
 int FaultInjectingEnv::TryLock(int handle, const EnvLock& lock) {
   if (!faults_.Admit(EnvCall::kLock)) return -1;
   return base_.TryLock(handle, lock);

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <random>
+#include <vector>
 
 #include "platform/env.h"
+#include "platform/file_access.h"
 
 namespace nuvarion::platform {
 namespace {
@@ -42,13 +45,46 @@ const char* KindOf(FileKind kind) {
 
 enum class Accept { kRegular, kRegularOrCharDevice };
 
-File Open(const std::string& path, int flags, mode_t mode, Accept accept,
-          const char* refused, FileError& error) {
-  Env& env = CurrentEnv();
+int OpenOnce(Env& env, const std::string& path, int flags) {
   int fd;
   do {
-    fd = env.Open(path, flags | O_NONBLOCK | O_NOCTTY, mode);
+    fd = env.Open(path, flags | O_NONBLOCK | O_NOCTTY,
+                  CurrentCreationAccess().file_mode);
   } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Opens, telling whether this open made the file: only a file the board
+// makes gets the board's access, so a sysop's own chmod of a file is kept.
+// O_CREAT alone is tried as O_CREAT | O_EXCL and then as a plain open,
+// again while another process removes and makes the file in between.
+int OpenNoting(Env& env, const std::string& path, int flags, bool& created) {
+  created = false;
+  if ((flags & O_CREAT) == 0 || (flags & O_EXCL) != 0) {
+    const int fd = OpenOnce(env, path, flags);
+    created = fd >= 0 && (flags & O_CREAT) != 0;
+    return fd;
+  }
+  for (int tries = 0;; ++tries) {
+    int fd = OpenOnce(env, path, flags | O_EXCL);
+    if (fd >= 0) {
+      created = true;
+      return fd;
+    }
+    if (errno != EEXIST || tries == 8) return fd;
+    fd = OpenOnce(env, path, flags & ~O_CREAT);
+    if (fd >= 0 || errno != ENOENT) return fd;
+  }
+}
+
+File Open(const std::string& path, int flags, Accept accept,
+          const char* refused, FileError& error) {
+  Env& env = CurrentEnv();
+  // A write never follows a link: one planted in a board folder would
+  // otherwise make the board write wherever it points.
+  if ((flags & O_ACCMODE) != O_RDONLY) flags |= O_NOFOLLOW;
+  bool created = false;
+  const int fd = OpenNoting(env, path, flags, created);
   if (fd < 0) {
     const int code = errno;
     FileInfo info;
@@ -58,6 +94,8 @@ File Open(const std::string& path, int flags, mode_t mode, Accept accept,
         info.kind != FileKind::kRegular) {
       Fail(error, EINVAL,
            path + " " + refused + ": it is " + KindOf(info.kind));
+    } else if (code == ELOOP) {
+      Fail(error, ELOOP, path + " cannot be written: it is a symbolic link");
     } else {
       FailWith(error, "cannot open", path, code);
     }
@@ -76,6 +114,15 @@ File Open(const std::string& path, int flags, mode_t mode, Accept accept,
     Fail(error, info.kind == FileKind::kDirectory ? EISDIR : EINVAL,
          path + " " + refused + ": it is " + KindOf(info.kind));
     return File();
+  }
+  if (created) {
+    const CreationAccess& access = CurrentCreationAccess();
+    if (env.ChangeAccess(fd, access.file_mode, access.group) != 0) {
+      FailWith(error, "cannot open", path);
+      file = File();
+      env.Remove(path);
+      return File();
+    }
   }
   if (env.MakeBlocking(fd) != 0) {
     FailWith(error, "cannot open", path);
@@ -117,20 +164,18 @@ bool File::Close(FileError& error) {
 }
 
 File OpenForReading(const std::string& path, FileError& error) {
-  return Open(path, O_RDONLY, 0, Accept::kRegular, "cannot be read", error);
+  return Open(path, O_RDONLY, Accept::kRegular, "cannot be read", error);
 }
 
-File OpenForUpdate(const std::string& path, int flags, FileError& error,
-                   mode_t mode) {
-  return Open(path, O_RDWR | (flags & (O_CREAT | O_TRUNC | O_EXCL)), mode,
+File OpenForUpdate(const std::string& path, int flags, FileError& error) {
+  return Open(path, O_RDWR | (flags & (O_CREAT | O_TRUNC | O_EXCL)),
               Accept::kRegular, "cannot be read", error);
 }
 
-File OpenForWriting(const std::string& path, int flags, FileError& error,
-                    mode_t mode) {
+File OpenForWriting(const std::string& path, int flags, FileError& error) {
   return Open(path,
               O_WRONLY | (flags & (O_CREAT | O_TRUNC | O_EXCL | O_APPEND)),
-              mode, Accept::kRegularOrCharDevice, "cannot be written", error);
+              Accept::kRegularOrCharDevice, "cannot be written", error);
 }
 
 bool WriteAll(const File& file, std::string_view data, FileError& error) {
@@ -308,30 +353,78 @@ void Unlock(const File& file, ByteRange range) {
   }
 }
 
+namespace {
+
+// A temporary name beside `path` that nobody can plant ahead of the board:
+// it holds 64 random bits, and it is made with O_EXCL.
+std::string TemporaryNameFor(const std::string& path) {
+  static std::random_device random;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string name = path + ".";
+  for (int i = 0; i < 4; ++i) {
+    const unsigned bits = random();
+    for (int k = 0; k < 4; ++k) name += kHex[(bits >> (4 * k)) & 0xF];
+  }
+  return name + ".tmp";
+}
+
+bool IsTemporaryNameOf(const std::string& name, const std::string& base) {
+  constexpr size_t kDigits = 16;
+  if (name.size() != base.size() + 1 + kDigits + 4 ||
+      name.compare(0, base.size(), base) != 0 || name[base.size()] != '.' ||
+      name.compare(name.size() - 4, 4, ".tmp") != 0)
+    return false;
+  return std::all_of(
+      name.begin() + static_cast<std::ptrdiff_t>(base.size()) + 1,
+      name.end() - 4, [](char ch) {
+        return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f');
+      });
+}
+
+// A replace killed midway leaves its temporary file; the next replace of
+// the same file (which holds the writers of `path` out) takes it away.
+void RemoveLeftovers(Env& env, const std::string& dir,
+                     const std::string& base) {
+  std::vector<std::string> names;
+  if (env.List(dir, names) != 0) return;
+  for (const std::string& name : names) {
+    if (IsTemporaryNameOf(name, base)) env.Remove(dir + "/" + name);
+  }
+}
+
+}  // namespace
+
 bool ReplaceFile(const std::string& path, std::string_view contents,
                  FileError& error) {
-  const std::string tmp = path + ".tmp";
-  File out = OpenForWriting(tmp, O_CREAT | O_TRUNC, error);
-  if (!out.is_open()) {
-    if (error.code != EINVAL) FailWith(error, "cannot create", tmp, error.code);
-    return false;
-  }
-  FileError failed;
-  bool ok =
-      WriteAll(out, contents, failed) && Sync(out, failed) && out.Close(failed);
-  if (ok && CurrentEnv().Rename(tmp, path) != 0) {
-    FailWith(failed, "cannot write", path);
-    ok = false;
-  }
-  if (!ok) {
-    CurrentEnv().Remove(tmp);
-    return FailWith(error, "cannot write", path, failed.code);
-  }
+  Env& env = CurrentEnv();
   const size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "."
                           : slash == 0               ? "/"
                                                      : path.substr(0, slash);
-  Env& env = CurrentEnv();
+  RemoveLeftovers(env, dir,
+                  slash == std::string::npos ? path : path.substr(slash + 1));
+  std::string tmp;
+  File out;
+  for (int tries = 0; tries < 8; ++tries) {
+    tmp = TemporaryNameFor(path);
+    out = OpenForWriting(tmp, O_CREAT | O_EXCL, error);
+    if (out.is_open() || error.code != EEXIST) break;
+  }
+  if (!out.is_open()) {
+    return FailWith(error, "cannot create a temporary file beside", path,
+                    error.code);
+  }
+  FileError failed;
+  bool ok =
+      WriteAll(out, contents, failed) && Sync(out, failed) && out.Close(failed);
+  if (ok && env.Rename(tmp, path) != 0) {
+    FailWith(failed, "cannot write", path);
+    ok = false;
+  }
+  if (!ok) {
+    env.Remove(tmp);
+    return FailWith(error, "cannot write", path, failed.code);
+  }
   const int dfd = env.Open(dir, O_RDONLY | O_DIRECTORY, 0);
   if (dfd >= 0) {
     // The rename is done; a folder that cannot be flushed still holds it.

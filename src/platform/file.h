@@ -61,17 +61,20 @@ class File {
 // EINVAL otherwise.
 File OpenForReading(const std::string& path, FileError& error);
 
+// Opens that may write never follow a symbolic link as the last part of
+// the name: "PATH cannot be written: it is a symbolic link" (code ELOOP).
+// A file they make gets CurrentCreationAccess() (platform/file_access.h),
+// whatever the umask; a file that was there keeps its own.
+
 // For reading and writing (O_RDWR, plus `flags` from O_CREAT, O_TRUNC,
 // O_EXCL): regular files only, refused as OpenForReading refuses.
-File OpenForUpdate(const std::string& path, int flags, FileError& error,
-                   mode_t mode = 0644);
+File OpenForUpdate(const std::string& path, int flags, FileError& error);
 
 // For writing only (O_WRONLY, plus `flags` from O_CREAT, O_TRUNC, O_EXCL,
 // O_APPEND). A regular file or a character device (/dev/null, /dev/full);
 // a FIFO or socket, which would wait for its reader, is refused as "PATH
 // cannot be written: it is a FIFO" (code EINVAL).
-File OpenForWriting(const std::string& path, int flags, FileError& error,
-                    mode_t mode = 0644);
+File OpenForWriting(const std::string& path, int flags, FileError& error);
 
 // --- Reading and writing ---------------------------------------------------
 // Interrupted calls are repeated; short counts are continued.
@@ -172,12 +175,15 @@ void Unlock(const File& file, ByteRange range);
 
 // --- Atomic replacement ------------------------------------------------------
 
-// Replaces `path` with `contents`: writes PATH.tmp in the same folder,
-// fsyncs it, renames it over `path` and fsyncs the folder, so `path` holds
-// either the old or the new content whatever happens, and no PATH.tmp is
-// left behind on failure. The temporary name is fixed: the caller keeps
-// other writers of `path` out (a lock) while it replaces.
-// Texts: "cannot create PATH.tmp: reason", "cannot write PATH: reason".
+// Replaces `path` with `contents`: writes a new temporary file in the same
+// folder (PATH.<16 random hex digits>.tmp, made with O_EXCL, so no name can
+// be planted for it), fsyncs it, renames it over `path` and fsyncs the
+// folder, so `path` holds either the old or the new content whatever
+// happens, and no temporary file is left behind on failure. A link at
+// `path` is replaced, never followed. The caller keeps other writers of
+// `path` out (a lock) while it replaces.
+// Texts: "cannot create a temporary file beside PATH: reason", "cannot
+// write PATH: reason".
 bool ReplaceFile(const std::string& path, std::string_view contents,
                  FileError& error);
 

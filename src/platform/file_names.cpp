@@ -1,6 +1,7 @@
 #include "platform/file_names.h"
 
 #include <errno.h>
+#include <fcntl.h>
 
 #include <cstring>
 
@@ -54,8 +55,23 @@ std::string CurrentDirectory() {
   return CurrentEnv().CurrentDir(dir) == 0 ? dir : std::string();
 }
 
-bool MakeDirectory(const std::string& path, mode_t mode, FileError& error) {
-  if (CurrentEnv().MakeDir(path, mode) == 0) return true;
+bool MakeDirectory(const std::string& path, FileError& error) {
+  Env& env = CurrentEnv();
+  const CreationAccess& access = CurrentCreationAccess();
+  if (env.MakeDir(path, access.dir_mode) == 0) {
+    // mkdir's mode passes through the umask; the folder gets the board's
+    // access as it is (O_NOFOLLOW: what was made is a folder, not a link
+    // put in its place since).
+    const int fd = env.Open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0);
+    const bool ok =
+        fd >= 0 && env.ChangeAccess(fd, access.dir_mode, access.group) == 0;
+    const int code = errno;
+    if (fd >= 0) env.Close(fd);
+    if (ok) return true;
+    errno = code;
+    Fail(error, "cannot make folder " + path);
+    return false;
+  }
   const int code = errno;
   if (code == EEXIST && IsDirectory(path)) return true;
   errno = code;

@@ -10,6 +10,7 @@
 
 #include "platform/env.h"
 #include "platform/file.h"
+#include "platform/file_access.h"
 
 namespace nuvarion::platform {
 
@@ -35,9 +36,10 @@ std::string RealPathOf(const std::string& path);
 // The working directory, or "" when it cannot be had.
 std::string CurrentDirectory();
 
-// Makes a folder; one that is there already is no error. Text: "cannot make
-// folder PATH: reason".
-bool MakeDirectory(const std::string& path, mode_t mode, FileError& error);
+// Makes a folder, with CurrentCreationAccess() (platform/file_access.h)
+// whatever the umask; one that is there already is no error (and keeps its
+// access). Text: "cannot make folder PATH: reason".
+bool MakeDirectory(const std::string& path, FileError& error);
 
 // unlink(2). Text: "cannot remove PATH: reason".
 bool RemoveFile(const std::string& path, FileError& error);

@@ -10,11 +10,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "platform/env.h"
+#include "platform/fault_injecting_env.h"
+#include "platform/file_access.h"
+#include "platform/file_names.h"
+#include "platform/text_file.h"
 #include "tests/support/process_watch.h"
 #include "tests/support/scripted_host.h"
 
@@ -67,9 +74,10 @@ struct RefusedCase {
   Kind kind;
   const char* says;  // after "PATH cannot be read: "
   int code;
-  // Opening for update, when it says otherwise: a folder is refused by
-  // open() itself.
+  // Opening for update, when it says otherwise ('@' is the path): a folder
+  // is refused by open() itself, a link is never followed by a write.
   const char* update_says = nullptr;
+  int update_code = 0;
 };
 
 // Puts something that is not a regular file at `path`.
@@ -124,16 +132,18 @@ TEST_P(RefusedForReading, AtOnceWithoutReadingOrWaiting) {
       FileError read_error;
       const bool read = ReadWholeFile(path, whole, read_error);
       Tell(out, error.text + "|" + read_error.text);
-      return (f.is_open() || read)                     ? 1
-             : error.code == c.code && errno == c.code ? 0
-                                                       : 2;
+      const int code = update && c.update_code != 0 ? c.update_code : c.code;
+      return (f.is_open() || read)                             ? 1
+             : error.code == code && read_error.code == c.code ? 0
+                                                               : 2;
     });
     const std::string says = path + " cannot be read: " + c.says;
+    std::string update_says = c.update_says ? c.update_says : "";
+    if (size_t at = update_says.find('@'); at != std::string::npos)
+      update_says.replace(at, 1, path);
     EXPECT_EQ(r.exit_code, 0) << r.text;
     EXPECT_EQ(r.text,
-              (update && c.update_says ? "cannot open " + path + c.update_says
-                                       : says) +
-                  "|" + says);
+              (update && c.update_says ? update_says : says) + "|" + says);
   }
   if (socket_fd >= 0) ::close(socket_fd);
 }
@@ -144,9 +154,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"Fifo", Kind::kFifo, "it is a FIFO", EINVAL},
         RefusedCase{"DevZero", Kind::kDevZero, "it is a device", EINVAL},
         RefusedCase{"LinkToDevZero", Kind::kLinkToDevZero, "it is a device",
-                    EINVAL},
+                    EINVAL, "@ cannot be written: it is a symbolic link",
+                    ELOOP},
         RefusedCase{"Folder", Kind::kFolder, "it is a folder", EISDIR,
-                    ": Is a directory"},
+                    "cannot open @: Is a directory"},
         RefusedCase{"Socket", Kind::kSocket, "it is a socket", EINVAL}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -200,6 +211,171 @@ TEST(File, OwnsItsDescriptorAcrossMoves) {
   EXPECT_EQ(errno, EBADF);
 }
 
+// --- Links and access --------------------------------------------------------
+
+// Every way the board opens a file for writing, by name.
+const struct {
+  const char* name;
+  bool (*open)(const std::string& path);
+} kWriters[] = {
+    {"OpenForWriting O_CREAT|O_TRUNC",
+     [](const std::string& p) {
+       FileError e;
+       return OpenForWriting(p, O_CREAT | O_TRUNC, e).is_open();
+     }},
+    {"OpenForWriting O_CREAT|O_APPEND",
+     [](const std::string& p) {
+       FileError e;
+       return OpenForWriting(p, O_CREAT | O_APPEND, e).is_open();
+     }},
+    {"OpenForWriting O_CREAT|O_EXCL",
+     [](const std::string& p) {
+       FileError e;
+       return OpenForWriting(p, O_CREAT | O_EXCL, e).is_open();
+     }},
+    {"OpenForWriting",
+     [](const std::string& p) {
+       FileError e;
+       return OpenForWriting(p, 0, e).is_open();
+     }},
+    {"OpenForUpdate O_CREAT",
+     [](const std::string& p) {
+       FileError e;
+       return OpenForUpdate(p, O_CREAT, e).is_open();
+     }},
+    {"OpenForUpdate",
+     [](const std::string& p) {
+       FileError e;
+       return OpenForUpdate(p, 0, e).is_open();
+     }},
+    {"TextFile kWrite",
+     [](const std::string& p) {
+       TextFile t;
+       return t.Open(p, TextFile::Mode::kWrite);
+     }},
+};
+
+TEST(Writes, RefuseALinkAndLeaveWhatItPointsAtAlone) {
+  for (const auto& w : kWriters) {
+    for (const bool dangling : {false, true}) {
+      SCOPED_TRACE(std::string(w.name) + (dangling ? ", dangling" : ""));
+      TempDir dir;
+      if (!dangling) dir.Write("VICTIM", "not the board's");
+      const std::string link = dir.path() + "MSGTMP";
+      ASSERT_EQ(::symlink((dir.path() + "VICTIM").c_str(), link.c_str()), 0);
+      EXPECT_FALSE(w.open(link));
+      if (dangling) {
+        EXPECT_FALSE(dir.Exists("VICTIM"));
+      } else {
+        EXPECT_EQ(dir.Read("VICTIM"), "not the board's");
+      }
+      struct stat st;
+      ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISLNK(st.st_mode));
+    }
+  }
+  {
+    // The module's DOS names find a name in another letter case when it
+    // reads; a file it writes keeps its name as given, so a link planted in
+    // another case is never written through either.
+    TempDir dir;
+    dir.Write("VICTIM", "not the board's");
+    ASSERT_EQ(::symlink((dir.path() + "VICTIM").c_str(),
+                        (dir.path() + "nuvarion.tmp").c_str()),
+              0);
+    TextFile t;
+    ASSERT_TRUE(t.Open(dir.path() + "NUVARION.TMP", TextFile::Mode::kWrite));
+    t.Write("answers\n");
+    EXPECT_TRUE(t.Close());
+    EXPECT_EQ(dir.Read("NUVARION.TMP"), "answers\r\n");
+    EXPECT_EQ(dir.Read("VICTIM"), "not the board's");
+  }
+  TempDir dir;
+  dir.Write("VICTIM", "x");
+  const std::string link = dir.path() + "LINK";
+  ASSERT_EQ(::symlink((dir.path() + "VICTIM").c_str(), link.c_str()), 0);
+  FileError error;
+  EXPECT_FALSE(OpenForUpdate(link, O_CREAT, error).is_open());
+  EXPECT_EQ(error.code, ELOOP);
+  EXPECT_EQ(error.text, link + " cannot be written: it is a symbolic link");
+  // Reading follows links: a sysop may keep a screen elsewhere.
+  EXPECT_TRUE(OpenForReading(link, error).is_open()) << error.text;
+}
+
+// The umask of the process for a test's length, and the board's access
+// back to the default after it.
+class UmaskFor {
+ public:
+  explicit UmaskFor(mode_t mask) : old_(::umask(mask)) {}
+  ~UmaskFor() {
+    ::umask(old_);
+    SetCreationAccess(CreationAccess{});
+  }
+
+ private:
+  mode_t old_;
+};
+
+mode_t ModeOf(const std::string& path, gid_t* group = nullptr) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return 0;
+  if (group != nullptr) *group = st.st_gid;
+  return st.st_mode & 07777;
+}
+
+TEST(CreationAccess, WhatTheBoardMakesIsForItsOwnerOrItsGroupWhateverTheUmask) {
+  CreationAccess group_access;
+  std::string error;
+  ASSERT_TRUE(AccessForGroup("daemon", group_access, error)) << error;
+  EXPECT_EQ(group_access.group, 1u);  // daemon's number in /etc/group
+  const struct {
+    const char* name;
+    CreationAccess access;
+    mode_t file_mode, dir_mode;
+    gid_t group;
+  } cases[] = {
+      {"owner", CreationAccess{}, 0600, 0700, 0},
+      {"Group = daemon", group_access, 0660, 02770, 1},
+  };
+  for (const auto& c : cases) {
+    for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
+      SCOPED_TRACE(std::string(c.name) + ", umask 0" + std::to_string(mask));
+      UmaskFor umask_for(mask);
+      SetCreationAccess(c.access);
+      TempDir dir;
+      int n = 0;
+      for (const auto& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        const std::string path = dir.path() + "F" + std::to_string(n++);
+        if (std::string(w.name).find("O_CREAT") == std::string::npos &&
+            std::string(w.name) != "TextFile kWrite")
+          continue;  // opens only what is there
+        ASSERT_TRUE(w.open(path));
+        gid_t group = 0;
+        EXPECT_EQ(ModeOf(path, &group), c.file_mode);
+        EXPECT_EQ(group, c.group);
+      }
+      FileError failed;
+      ASSERT_TRUE(ReplaceFile(dir.path() + "DOOR.SYS", "x", failed));
+      EXPECT_EQ(ModeOf(dir.path() + "DOOR.SYS"), c.file_mode);
+      ASSERT_TRUE(MakeDirectory(dir.path() + "node2", failed));
+      gid_t group = 0;
+      EXPECT_EQ(ModeOf(dir.path() + "node2", &group), c.dir_mode);
+      EXPECT_EQ(group, c.group);
+      // What was there already keeps the access its owner gave it.
+      dir.Write("board.ini", "");
+      ASSERT_EQ(::chmod((dir.path() + "board.ini").c_str(), 0644), 0);
+      ASSERT_TRUE(
+          OpenForWriting(dir.path() + "board.ini", O_CREAT | O_APPEND, failed)
+              .is_open());
+      EXPECT_EQ(ModeOf(dir.path() + "board.ini"), 0644u);
+    }
+  }
+  CreationAccess none;
+  EXPECT_FALSE(AccessForGroup("no-such-group-here", none, error));
+  EXPECT_EQ(error, "there is no group no-such-group-here");
+}
+
 // --- Writing -----------------------------------------------------------------
 
 TEST(WriteAll, AFullDiskIsReportedAsNoSpace) {
@@ -230,49 +406,87 @@ TEST(WriteAll, LongWritesArriveWhole) {
 // --- Atomic replacement
 // --------------------------------------------------------
 
+// The names in `dir` but `keep`: what a replace left behind.
+std::vector<std::string> Others(const TempDir& dir,
+                                std::initializer_list<std::string> keep) {
+  std::vector<std::string> names;
+  EXPECT_EQ(PosixEnv().List(dir.path(), names), 0);
+  std::erase_if(names, [&](const std::string& n) {
+    return std::find(keep.begin(), keep.end(), n) != keep.end();
+  });
+  return names;
+}
+
 TEST(ReplaceFile, LeavesTheOldOrTheNewContentAndNoTemporaryFile) {
   const struct {
     const char* name;
-    void (*spoil)(const std::string& tmp);  // what stands at PATH.tmp
-    bool replaced;
-    const char* says;  // after PATH (replaced) or "cannot ... PATH"
+    // What stands beside users.dat (a link to VICTIM, a stale file); the
+    // full disk comes from the Env.
+    void (*spoil)(const std::string& path);
+    bool full_disk;
+    const char* says;  // "" when replaced
   } cases[] = {
-      {"nothing in the way", [](const std::string&) {}, true, ""},
-      {"a stale temporary file",
-       [](const std::string& tmp) {
+      {"nothing in the way", [](const std::string&) {}, false, ""},
+      // The name a replace once used is a name anyone could plant.
+      {"a link at PATH.tmp",
+       [](const std::string& path) {
+         const std::string victim =
+             path.substr(0, path.rfind('/') + 1) + "VICTIM";
+         ASSERT_EQ(::symlink(victim.c_str(), (path + ".tmp").c_str()), 0);
+       },
+       false, ""},
+      {"a leftover of a replace killed midway",
+       [](const std::string& path) {
          FileError ignored;
-         File f = OpenForWriting(tmp, O_CREAT, ignored);
+         File f =
+             OpenForWriting(path + ".0123456789abcdef.tmp", O_CREAT, ignored);
          WriteAll(f, "half a record from a crash", ignored);
        },
-       true, ""},
-      {"a full disk",
-       [](const std::string& tmp) {
-         ASSERT_EQ(::symlink("/dev/full", tmp.c_str()), 0);
-       },
-       false, "cannot write @: No space left on device"},
-      {"a folder",
-       [](const std::string& tmp) { ASSERT_EQ(::mkdir(tmp.c_str(), 0755), 0); },
-       false, "cannot create @.tmp: Is a directory"},
+       false, ""},
+      {"a full disk", [](const std::string&) {}, true,
+       "cannot write @: No space left on device"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const std::string path = dir.path() + "users.dat";
     dir.Write("users.dat", "old");
-    c.spoil(path + ".tmp");
+    dir.Write("VICTIM", "not the board's");
+    c.spoil(path);
+    FaultInjectingEnv faulty(PosixEnv());
+    if (c.full_disk) faulty.FailNth(EnvCall::kWrite, 1, ENOSPC);
     FileError error;
-    EXPECT_EQ(ReplaceFile(path, "new content", error), c.replaced)
-        << error.text;
-    EXPECT_EQ(dir.Read("users.dat"), c.replaced ? "new content" : "old");
+    {
+      ScopedEnv env(faulty);
+      EXPECT_EQ(ReplaceFile(path, "new content", error), *c.says == 0)
+          << error.text;
+    }
+    EXPECT_EQ(dir.Read("users.dat"), *c.says == 0 ? "new content" : "old");
+    EXPECT_EQ(dir.Read("VICTIM"), "not the board's");
     std::string says = c.says;
     if (size_t at = says.find('@'); at != std::string::npos)
       says.replace(at, 1, path);
     EXPECT_EQ(error.text, says);
-    struct stat st;
-    const bool tmp_left = ::lstat((path + ".tmp").c_str(), &st) == 0;
-    EXPECT_EQ(tmp_left, std::string(c.name) ==
-                            "a folder");  // a folder is not ours to remove
+    // Only what the board did not make stays: the planted link.
+    EXPECT_EQ(Others(dir, {"users.dat", "VICTIM"}),
+              std::string(c.name) == "a link at PATH.tmp"
+                  ? std::vector<std::string>{"users.dat.tmp"}
+                  : std::vector<std::string>{});
   }
+}
+
+TEST(ReplaceFile, ALinkInThePathsPlaceIsReplacedNotFollowed) {
+  TempDir dir;
+  dir.Write("VICTIM", "not the board's");
+  const std::string path = dir.path() + "DOOR.SYS";
+  ASSERT_EQ(::symlink((dir.path() + "VICTIM").c_str(), path.c_str()), 0);
+  FileError error;
+  ASSERT_TRUE(ReplaceFile(path, "drop file", error)) << error.text;
+  EXPECT_EQ(dir.Read("VICTIM"), "not the board's");
+  struct stat st;
+  ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(dir.Read("DOOR.SYS"), "drop file");
 }
 
 TEST(ReplaceFile, AProcessKilledWhileReplacingLeavesOneWholeContent) {

@@ -335,6 +335,11 @@ int MemoryEnv::MakeBlocking(int handle) {
   return 0;
 }
 
+// The fake has no owners or permission bits to change.
+int MemoryEnv::ChangeAccess(int handle, mode_t, gid_t) {
+  return HandleOf(handle) == nullptr ? Fail(EBADF) : 0;
+}
+
 // --- Locks
 // ------------------------------------------------------------------------
 

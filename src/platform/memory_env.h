@@ -99,6 +99,7 @@ class MemoryEnv final : public Env {
   int Truncate(int handle, off_t size) override;
   int StatHandle(int handle, FileInfo& info) override;
   int MakeBlocking(int handle) override;
+  int ChangeAccess(int handle, mode_t mode, gid_t group) override;
   int TryLock(int handle, const EnvLock& lock) override;
   int Unlock(int handle, off_t start, off_t length) override;
   int TestLock(int handle, const EnvLock& lock, bool& held) override;

@@ -137,13 +137,13 @@ TEST_F(MemoryEnvTest, WritesTruncatesAppendsAndReplaces) {
 
 TEST_F(MemoryEnvTest, NamesMoveAndFoldersList) {
   FileError error;
-  EXPECT_TRUE(MakeDirectory("/board/badmail", 0775, error));
-  EXPECT_TRUE(MakeDirectory("/board/badmail", 0775, error));  // already there
-  EXPECT_FALSE(MakeDirectory("/board/users.lck", 0775, error));
+  EXPECT_TRUE(MakeDirectory("/board/badmail", error));
+  EXPECT_TRUE(MakeDirectory("/board/badmail", error));  // already there
+  EXPECT_FALSE(MakeDirectory("/board/users.lck", error));
   EXPECT_EQ(error.code, EEXIST);
   env_.PutFile("/board/badmail/1.msg", "body");
   env_.PutFile("/board/badmail/.hidden.msg", "x");
-  ASSERT_TRUE(MakeDirectory("/board/badmail/2.msg", 0775, error));
+  ASSERT_TRUE(MakeDirectory("/board/badmail/2.msg", error));
   EXPECT_EQ(FindFiles("/BOARD/BADMAIL/*.MSG"),
             std::vector<std::string>{"/board/badmail/1.msg"});
 

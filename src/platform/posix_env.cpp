@@ -78,6 +78,12 @@ class PosixEnvImpl final : public Env {
     if (flags < 0) return -1;
     return ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK);
   }
+  int ChangeAccess(int handle, mode_t mode, gid_t group) override {
+    if (group != static_cast<gid_t>(-1) &&
+        ::fchown(handle, static_cast<uid_t>(-1), group) != 0)
+      return -1;
+    return ::fchmod(handle, mode);
+  }
 
   int TryLock(int handle, const EnvLock& lock) override {
     struct flock fl =

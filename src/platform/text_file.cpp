@@ -22,7 +22,7 @@ File OpenFile(const std::string& path, TextFile::Mode mode) {
   FileError error;
   return mode == TextFile::Mode::kRead
              ? OpenForReading(path, error)
-             : OpenForWriting(path, O_CREAT | O_TRUNC, error, 0666);
+             : OpenForWriting(path, O_CREAT | O_TRUNC, error);
 }
 
 TextDecoderChooser& Chooser() {

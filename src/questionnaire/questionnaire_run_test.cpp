@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "run/run_module.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/scripted_host.h"
 
 namespace nuvarion {
@@ -157,7 +158,7 @@ TEST_F(QuestionnaireRunTest, NoFollowUpSetOnNoOrKalmir) {
 // the answers stay in NUVARION.TMP.
 TEST_F(QuestionnaireRunTest,
        FullDiskUnderTheDraftEndsTheRunAndKeepsTheAnswers) {
-  ASSERT_EQ(::symlink("/dev/full", (work.path() + "MSGTMP").c_str()), 0);
+  ASSERT_EQ(::nuvarion::testing::MakeFullDisk(work.path() + "MSGTMP"), 0);
   work.Write("pex/DIALCHEK.PEX", "");
   host.inputs = {"Springfield"};
   host.yes_no = {0};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "tests/support/full_disk.h"
 #include "tests/support/scripted_host.h"
 
 namespace nuvarion {
@@ -34,7 +35,7 @@ class ReportTest : public ::testing::Test {
     return CopyReportToDraft(m);
   }
   void LinkToDevFull(const std::string& name) {
-    ASSERT_EQ(::symlink("/dev/full", (work.path() + name).c_str()), 0);
+    ASSERT_EQ(::nuvarion::testing::MakeFullDisk(work.path() + name), 0);
   }
   TempDir work;
   ScriptedHost host;

@@ -21,6 +21,7 @@
 #include "board/session/session_end.h"
 #include "board/terminal/open_caller_io.h"
 #include "board/users/name_patterns.h"
+#include "board/users/password.h"
 #include "host/host.h"
 #include "platform/env.h"
 #include "platform/file_names.h"
@@ -88,9 +89,9 @@ bool OpenBoard(const SessionOptions& opt, OpenedBoard& board,
   board.node = board.node_lock.node();
 
   board.work_dir = board.dir + "node" + std::to_string(board.node) + "/";
-  if (platform::CurrentEnv().MakeDir(board.work_dir, 0755) != 0 &&
-      errno != EEXIST) {
-    error = "cannot create " + board.work_dir + ": " + std::strerror(errno);
+  platform::FileError made;
+  if (!platform::MakeDirectory(board.work_dir, made)) {
+    error = "cannot create " + board.work_dir + ": " + std::strerror(made.code);
     return false;
   }
   return true;
@@ -103,6 +104,7 @@ std::unique_ptr<board::CallerIo> OpenCallerLine(
   line.in_fd = opt.line_fd >= 0 ? opt.line_fd : STDIN_FILENO;
   line.out_fd = opt.line_fd >= 0 ? opt.line_fd : STDOUT_FILENO;
   line.person = opt.door;
+  line.door = opt.door;
   line.plain = opt.plain;
   line.time_limit_seconds = opt.time_limit_seconds;
   line.raw = opt.raw;
@@ -163,6 +165,7 @@ CallerOutcome LogOnCaller(const SessionOptions& opt, const OpenedBoard& board,
   rules.sysop_name = board.config.sysop_name;
   rules.new_callers_per_hour = board.config.new_callers_per_hour;
   rules.address = board.caller_address;
+  rules.door_callers_log_on = board.config.door_callers_log_on;
   if (opt.fast) rules.wrong_password_pause = std::chrono::milliseconds(0);
   rules.welcome = [&board](const host::UserRecord& caller) {
     return LastWelcome(board.config, board.work_dir, caller);
@@ -237,6 +240,7 @@ CallerOutcome FindOrMakeCaller(const SessionOptions& opt,
   }
   board::CallerAccount account;
   account.remote_address = board.caller_address;
+  if (opt.door) account.password_hash = board::kDoorCallerMark;
   bool found = false;
   if (opt.logon) {
     if (!opt.user.empty()) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/board_fixture.h"
+#include "tests/support/demo_answers.h"
 
 namespace nuvarion::testing {
 namespace {
@@ -96,6 +97,108 @@ TEST(DoorCommand, OptionsAsADoorSetupWritesThem) {
   EXPECT_EQ(
       bad_node.err,
       "nuvarion door: --node wants a number from 1 to 999, not \"two\"\n");
+}
+
+// A DOOR.SYS for `name` (GAP layout, cut after line 21), node 2.
+std::string DoorSys(const std::string& name) {
+  return "COM0:\n0\n8\n2\n0\nY\nN\nY\nY\n" + name +
+         "\nBerlin\n\n\n\n5\n3\n05/01/26\n1200\n20\nNG\n24\n";
+}
+
+void AddBoardKey(const TestBoard& board, const std::string& line) {
+  std::string ini = board.files().Read("board.ini");
+  ini.insert(ini.find("[Board]\r\n") + 9, line + "\r\n");
+  board.files().Write("board.ini", ini);
+}
+
+// The names no caller may take at --logon are no door caller's either: the
+// host board vouches for its caller, not for the name.
+TEST(DoorCommand, RefusesTheNamesLogonRefuses) {
+  TestBoard board;
+  board.files().Write("denied.txt", "*admin*\n");
+  AddBoardKey(board, "DenyNames = denied.txt");
+  const struct {
+    const char* name;
+    const char* says;
+  } cases[] = {
+      {"Sysop", "Sysop is refused: That name is not available."},
+      {"all", "all is refused: That name is not available."},
+      {"alex sysop", "alex sysop is refused: That name is not available."},
+      {"Webadmin",
+       "Webadmin is turned away by the pattern *admin* (DenyNames)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    board.files().Write("DOOR.SYS", DoorSys(c.name));
+    const ProcessResult r = board.Nuvarion(
+        {"door", "-b", board.dir(), "-d", board.dir() + "DOOR.SYS", "--fast"},
+        DemoAnswers());
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, std::string("nuvarion door: the drop file's caller ") +
+                         c.says + "\n");
+    EXPECT_NE(r.out.find("Your name cannot be used on this board."),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(board.Nuvarion({"user", "show", "--board", board.dir(), c.name})
+                  .exit_code,
+              0);
+  }
+  // A name DenyNames matches that is in the user base already is a
+  // returning caller's, as at --logon.
+  ASSERT_EQ(board.Run("Webadmin Old", "x\n").exit_code, 0);
+  board.files().Write("DOOR.SYS", DoorSys("Webadmin Old"));
+  EXPECT_EQ(board
+                .Nuvarion({"door", "-b", board.dir(), "-d",
+                           board.dir() + "DOOR.SYS", "--fast"},
+                          "x\n")
+                .exit_code,
+            0);
+}
+
+// A door caller chose no password here: the record cannot be claimed by
+// typing the name at --logon, unless the sysop allows it.
+TEST(DoorCommand, ADoorCallersRecordIsNotTakenAtLogon) {
+  TestBoard board;
+  board.files().Write("DOOR.SYS", DoorSys("Door Caller"));
+  // The caller leaves after the first answer: the record is unfinished.
+  ASSERT_EQ(board
+                .Nuvarion({"door", "-b", board.dir(), "-d",
+                           board.dir() + "DOOR.SYS", "--fast"},
+                          "\rx\r")
+                .exit_code,
+            0);
+  ASSERT_EQ(
+      board.Nuvarion({"user", "show", "--board", board.dir(), "Door Caller"})
+          .exit_code,
+      0);
+  const std::vector<std::string> logon = {"run",     "--board", board.dir(),
+                                          "--logon", "--raw",   "--fast"};
+  const std::string claim = "door caller\nsecret1\nsecret1\n";
+  ProcessResult r = board.Nuvarion(logon, claim);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("This name belongs to a caller of another board's "
+                       "door. Please call through that board."),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Choose a password"), std::string::npos) << r.out;
+  EXPECT_NE(board.Log().find("board: Door Caller from an unknown address is a "
+                             "door caller's name; not logged on "
+                             "(DoorCallersLogOn)\n"),
+            std::string::npos)
+      << board.Log();
+
+  AddBoardKey(board, "DoorCallersLogOn = yes");
+  r = board.Nuvarion(logon, claim + DemoAnswers());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("Your name has no password yet: please choose one now."),
+            std::string::npos)
+      << r.out;
+
+  AddBoardKey(board, "DoorCallersLogOn = maybe");
+  r = board.Nuvarion(logon, claim);
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("DoorCallersLogOn must be yes or no"), std::string::npos)
+      << r.err;
 }
 
 }  // namespace

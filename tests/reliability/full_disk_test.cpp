@@ -1,7 +1,10 @@
-// Every file a run writes, on a full disk (a link to /dev/full) or blocked
-// (a folder where the file should be): no crash, no half-written record or
-// base, a log line that says so, and the caller's answers where the sysop
-// finds them. Tests run as root, so only real means make a file unwritable.
+// Every file a run writes, on a full disk (a device node of /dev/full in its
+// place) or blocked (a folder where the file should be): no crash, no
+// half-written record or base, a log line that says so, and the caller's
+// answers where the sysop finds them. Tests run as root, so only real means
+// make a file unwritable.
+#include "tests/support/full_disk.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,15 +16,30 @@
 namespace nuvarion::testing {
 namespace {
 
-enum class Fault { kFull, kBlocked };
+// kLinked: a symbolic link planted in the file's place, to a file that is
+// not the board's (kVictim), which must stay as it is.
+enum class Fault { kFull, kBlocked, kLinked };
+
+constexpr char kVictim[] = "victim.txt";
+constexpr char kVictimText[] = "not the board's\n";
+
+const char* NameOf(Fault fault) {
+  return fault == Fault::kFull      ? " full"
+         : fault == Fault::kBlocked ? " blocked"
+                                    : " linked";
+}
 
 void Break(const TestBoard& board, const std::string& file, Fault fault) {
   const std::string path = board.dir() + file;
   ::unlink(path.c_str());
   if (fault == Fault::kFull) {
-    ASSERT_EQ(::symlink("/dev/full", path.c_str()), 0) << path;
-  } else {
+    ASSERT_EQ(::nuvarion::testing::MakeFullDisk(path), 0) << path;
+  } else if (fault == Fault::kBlocked) {
     ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path;
+  } else {
+    board.files().Write(kVictim, kVictimText);
+    ASSERT_EQ(::symlink((board.dir() + kVictim).c_str(), path.c_str()), 0)
+        << path;
   }
 }
 
@@ -78,6 +96,24 @@ const Place kPlaces[] = {
      "nuvarion: cannot write @system.log: No space left on device: ", "", 2, 2},
     {"system.log", Fault::kBlocked,
      "nuvarion: cannot write @system.log: Is a directory: ", "", 2, 2},
+    // A link planted where the board writes is refused like a folder there.
+    {"node1/MSGTMP", Fault::kLinked, "NUVARION: Unable to open @node1/MSGTMP\n",
+     kAnswerLine, 1, 1},
+    {"node1/NUVARION.TMP", Fault::kLinked,
+     "NUVARION: Unable to open @node1/NUVARION.TMP\n", "", 1, 1},
+    {"userdoes.1", Fault::kLinked, "NUVARION: Unable to write @userdoes.1\n",
+     "", 2, 2},
+    {"msgbase/sysop.jdt", Fault::kLinked,
+     "Message to area 1 failed: @msgbase/sysop.jdt cannot be written: it is a "
+     "symbolic link; the message is kept in @badmail/",
+     kAnswerLine, 0, 2},
+    {"msgbase/sysop.jhr", Fault::kLinked,
+     "Message to area 1 failed: @msgbase/sysop.jhr cannot be written: it is a "
+     "symbolic link; the message is kept in @badmail/",
+     kAnswerLine, -1, 2},
+    {"system.log", Fault::kLinked,
+     "nuvarion: cannot write @system.log: Too many levels of symbolic links: ",
+     "", 2, 2},
 };
 
 std::string Expand(const char* text, const std::string& dir) {
@@ -89,8 +125,7 @@ std::string Expand(const char* text, const std::string& dir) {
 
 TEST(FullDisk, EachFileOnAFullDiskOrBlockedLosesNothing) {
   for (const Place& p : kPlaces) {
-    SCOPED_TRACE(std::string(p.file) +
-                 (p.fault == Fault::kFull ? " full" : " blocked"));
+    SCOPED_TRACE(std::string(p.file) + NameOf(p.fault));
     TestBoard board;
     // An earlier caller's record and report, which must survive untouched.
     ASSERT_EQ(board.Run("Old Timer", DemoAnswers()).exit_code, 0);
@@ -134,6 +169,15 @@ TEST(FullDisk, EachFileOnAFullDiskOrBlockedLosesNothing) {
         << problem;
     // The user base holds the earlier caller's record unchanged.
     EXPECT_EQ(board.Nuvarion(dump_old).out, old_record);
+    if (p.fault == Fault::kLinked) {
+      EXPECT_EQ(board.files().Read(kVictim), kVictimText);
+      // The link stays unless removed as a name (the module removes
+      // userdoes.1 when it is done with it); nothing was written through it.
+      struct stat st;
+      if (::lstat((board.dir() + p.file).c_str(), &st) == 0) {
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+      }
+    }
   }
 }
 
@@ -206,15 +250,12 @@ TEST(FullDisk, UnreadableUserBaseStopsTheBoardWithOneLine) {
       {"users.db", Fault::kBlocked, false,
        "cannot open @users.db: Is a directory"},
       {"users.db-wal", Fault::kFull, true,
-       "cannot open @users.db: unable to open database file (Too many levels "
-       "of symbolic "
-       "links)"},
+       "cannot write @users.db: database or disk is full"},
       {"users.db-wal", Fault::kBlocked, true, "cannot open @users.db: "},
       {"users.db-journal", Fault::kBlocked, false, "cannot open @users.db: "},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.file) +
-                 (c.fault == Fault::kFull ? " full" : " blocked"));
+    SCOPED_TRACE(std::string(c.file) + NameOf(c.fault));
     TestBoard board;
     if (c.made) {
       ASSERT_EQ(board.Run("Old Timer", DemoAnswers()).exit_code, 0);

@@ -6,6 +6,7 @@
 // with fidonet-jam.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -177,6 +178,9 @@ class DoorLineTest : public ::testing::Test {
         ::dup2(null, 0);
         ::dup2(null, 1);
       }
+      // However the tests were started: a door never asks ssh's variables.
+      for (const char* name : {"SSH_CONNECTION", "SSH_CLIENT", "SSH_TTY"})
+        ::unsetenv(name);
       const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       ::dup2(e, 2);
       if (keep_fd >= 0) ::fcntl(keep_fd, F_SETFD, 0);
@@ -332,6 +336,95 @@ TEST_F(DoorLineTest, DoorSysOnStandardIoWithAPlainTerminal) {
   EXPECT_NE(base.find("NewUser information about J\xC3\xB6rg M\xC3\xBCller\\n"),
             std::string::npos)
       << base;
+}
+
+// Only the caller's connection is a DOOR32.SYS line: a listening socket
+// would wait for a connection until the idle limit, an unconnected or UDP
+// one never carries a caller. Each is refused at once, in one line.
+TEST_F(DoorLineTest, Door32SysTakesOnlyAConnectedStreamSocket) {
+  const struct {
+    const char* name;
+    int (*make)();
+    const char* says;
+  } cases[] = {
+      {"listening TCP",
+       [] {
+         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+         sockaddr_in addr{};
+         addr.sin_family = AF_INET;
+         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+         ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+         ::listen(fd, 1);
+         return fd;
+       },
+       "has no caller connected to it (a listening or unconnected socket): "
+       "Transport endpoint is not connected"},
+      {"unconnected TCP", [] { return ::socket(AF_INET, SOCK_STREAM, 0); },
+       "has no caller connected to it (a listening or unconnected socket): "
+       "Transport endpoint is not connected"},
+      {"UDP", [] { return ::socket(AF_INET, SOCK_DGRAM, 0); },
+       "is not a stream socket (a telnet line is one; UDP is not)"},
+  };
+  // A door that waited would be let go at the idle limit, exit 0.
+  std::string ini = board_.files().Read("board.ini");
+  ini.insert(ini.find("[Board]\r\n") + 9, "IdleSeconds=3\r\n");
+  board_.files().Write("board.ini", ini);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int fd = c.make();
+    ASSERT_GE(fd, 0);
+    host_.Write("door32.sys", "2\r\n" + std::to_string(fd) +
+                                  "\r\n115200\r\nHost\r\n7\r\nAnn "
+                                  "Caller\r\nAnnie\r\n10\r\n30\r\n1\r\n1\r\n");
+    const pid_t pid = StartDoor(host_.path() + "door32.sys", fd, -1);
+    EXPECT_EQ(Wait(pid), 2);
+    ::close(fd);
+    EXPECT_EQ(host_.Read("door.err"),
+              "nuvarion door: DOOR32.SYS line 2 (socket handle): descriptor " +
+                  std::to_string(fd) + " " + c.says + "\n");
+  }
+  EXPECT_NE(board_.Nuvarion({"user", "show", "--board", board_.dir(), "Annie"})
+                .exit_code,
+            0);
+}
+
+// A door's caller on a terminal, with no ssh in sight: Ctrl-C, the usual
+// BBS abort key, is a key like any other, and the questionnaire goes on.
+TEST_F(DoorLineTest, CtrlCIsTheCallersKeyInADoor) {
+  Pty pty;
+  host_.Write("DOOR.SYS",
+              "COM0:\n0\n8\n2\n0\nY\nN\nY\nY\nAnn Caller\nBerlin\n\n\n\n5\n3\n"
+              "05/01/26\n1200\n20\nNG\n24\n");
+  const pid_t pid = StartDoor(host_.path() + "DOOR.SYS", -1, pty.slave());
+  std::string screen = pty.ReadUntil("Press any key to continue...");
+  ASSERT_NE(screen.find("Press any key to continue..."), std::string::npos)
+      << screen;
+  pty.Type("\r");
+  bool first = true;
+  for (const DemoAnswer& a : kDemoMainAnswers) {
+    SCOPED_TRACE(a.prompt);
+    const std::string got = pty.ReadUntil(a.prompt);
+    ASSERT_NE(got.find(a.prompt), std::string::npos) << got << board_.Log();
+    if (first) pty.Type("\x03");  // before the first answer
+    first = false;
+    pty.Type(std::string(a.typed) + "\r");
+  }
+  for (const char* question :
+       {"[y/N] ", "Download the rules of this board? [Y/n] ",
+        "Download the board information? [Y/n] "}) {
+    const std::string got = pty.ReadUntil(question);
+    ASSERT_NE(got.find(question), std::string::npos) << got;
+    pty.Type("n");
+  }
+  pty.ReadUntil("Press any key to continue...");
+  pty.Type("\r");
+  pty.ReadUntil("is now 20.");
+  EXPECT_EQ(Wait(pid), 0) << host_.Read("door.err");
+  EXPECT_EQ(board_.Log().find("interrupted"), std::string::npos)
+      << board_.Log();
+  EXPECT_NE(board_.Log().find("questionnaire ended for Ann Caller"),
+            std::string::npos)
+      << board_.Log();
 }
 
 }  // namespace

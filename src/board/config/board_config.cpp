@@ -10,6 +10,7 @@
 #include "board/config/ini_file.h"
 #include "platform/decimal.h"
 #include "platform/file.h"
+#include "platform/file_access.h"
 #include "platform/number.h"
 
 namespace nuvarion::board {
@@ -164,6 +165,18 @@ bool LoadBoardConfig(const std::string& dir_in, BoardConfig& out,
   if (cfg.new_callers_per_hour < 0) cfg.new_callers_per_hour = 0;
   if (const std::string deny = get(k::kDenyNames); !deny.empty())
     cfg.deny_names = Absolute(cfg.dir, deny);
+  const std::string door_log_on = get(k::kDoorCallersLogOn);
+  if (::strcasecmp(door_log_on.c_str(), "yes") == 0) {
+    cfg.door_callers_log_on = true;
+  } else if (::strcasecmp(door_log_on.c_str(), "no") != 0) {
+    error = path + ": DoorCallersLogOn must be yes or no";
+    return false;
+  }
+  cfg.group = get(k::kGroup);
+  if (std::string why; !platform::AccessForGroup(cfg.group, cfg.access, why)) {
+    error = path + ": Group: " + why;
+    return false;
+  }
 
   if (!LoadValidation(ini, get, path, cfg, error)) return false;
 
@@ -205,6 +218,7 @@ bool LoadBoardConfig(const std::string& dir_in, BoardConfig& out,
     cfg.areas.push_back(area);
   }
   if (!LoadFidoNetConfig(ini, path, cfg, error)) return false;
+  platform::SetCreationAccess(cfg.access);
   out = cfg;
   return true;
 }

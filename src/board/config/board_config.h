@@ -27,6 +27,7 @@
 
 #include "board/config/fidonet_config.h"
 #include "platform/file.h"
+#include "platform/file_access.h"
 
 namespace nuvarion::board {
 
@@ -78,6 +79,13 @@ struct BoardConfig {
   // The program run for each application (absolute); "" for none.
   std::string application_command;
   std::vector<ValidationPreset> presets;  // in board.ini's order
+  // Who the files the board makes are for: the owner alone, or with Group
+  // the owner and that group (platform/file_access.h).
+  std::string group;
+  // Whether a caller whose record `nuvarion door` made may log on with
+  // --logon by choosing a password (DoorCallersLogOn = yes).
+  bool door_callers_log_on = false;
+  platform::CreationAccess access;
   std::vector<AreaConfig> areas;
   FidoNetConfig fidonet;
 
@@ -93,6 +101,9 @@ struct BoardConfig {
 bool AcceptBoardDir(const std::string& dir, std::string& error);
 
 // Reads DIR/board.ini. On failure returns false with a one-line reason.
+// The board's access is put in place for every file made from then on
+// (platform::SetCreationAccess): whatever reads board.ini is about to
+// write in the board's folders.
 bool LoadBoardConfig(const std::string& dir, BoardConfig& out,
                      std::string& error);
 

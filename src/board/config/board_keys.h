@@ -72,6 +72,13 @@ inline constexpr BoardKey kPresetExpiresDays{
     "an approval with this preset sets no expiry"};
 inline constexpr BoardKey kPresetNote{BoardSection::kValidation, "Note", "",
                                       false, "the preset has no note"};
+inline constexpr BoardKey kGroup{
+    BoardSection::kBoard, "Group", "", true,
+    "the board's files are made for their owner alone (0600), so nodes that "
+    "run as other users cannot open them"};
+inline constexpr BoardKey kDoorCallersLogOn{
+    BoardSection::kBoard, "DoorCallersLogOn", "no", false,
+    "a record made by `nuvarion door` cannot be used at --logon"};
 inline constexpr BoardKey kAreaName{BoardSection::kArea, "Name", nullptr, false,
                                     "the area is called by its section header"};
 inline constexpr BoardKey kAreaKind{
@@ -125,6 +132,8 @@ inline constexpr const BoardKey* kBoardKeys[] = {
     &board_keys::kPresetLevel,
     &board_keys::kPresetExpiresDays,
     &board_keys::kPresetNote,
+    &board_keys::kGroup,
+    &board_keys::kDoorCallersLogOn,
     &board_keys::kAreaName,
     &board_keys::kAreaKind,
     &board_keys::kAreaBase,

@@ -13,6 +13,7 @@
 #include "board/config/board_config.h"
 #include "platform/env.h"
 #include "platform/file.h"
+#include "platform/file_access.h"
 #include "platform/file_names.h"
 #include "platform/line_ends.h"
 
@@ -329,23 +330,36 @@ std::string Dos(const std::string& text) {
 }
 
 bool MakeDir(const std::string& path, std::string& error) {
-  if (platform::CurrentEnv().MakeDir(path, 0755) == 0 || errno == EEXIST)
-    return true;
-  error = "cannot create " + path + ": " + std::strerror(errno);
+  platform::FileError failed;
+  if (platform::MakeDirectory(path, failed)) return true;
+  error = "cannot create " + path + ": " + std::strerror(failed.code);
   return false;
 }
 
+// The programs get execute wherever the file has read: the owner's (and
+// with a Group, the group's), no one else's.
 bool WriteFile(const std::string& path, const std::string& bytes,
                std::string& error, bool executable = false) {
   platform::FileError failed;
   platform::File out =
-      platform::OpenForWriting(path, O_CREAT | O_TRUNC, failed, 0666);
-  if (!out.is_open() || !platform::WriteAll(out, bytes, failed) ||
-      !out.Close(failed)) {
+      platform::OpenForWriting(path, O_CREAT | O_TRUNC, failed);
+  if (!out.is_open() || !platform::WriteAll(out, bytes, failed)) {
     error = failed.text;
     return false;
   }
-  if (executable) platform::CurrentEnv().ChangeMode(path, 0755);
+  if (executable) {
+    const platform::CreationAccess& access = platform::CurrentCreationAccess();
+    if (platform::CurrentEnv().ChangeAccess(
+            out.fd(), access.file_mode | ((access.file_mode & 0444) >> 2),
+            access.group) != 0) {
+      error = "cannot make " + path + " a program: " + std::strerror(errno);
+      return false;
+    }
+  }
+  if (!out.Close(failed)) {
+    error = failed.text;
+    return false;
+  }
   return true;
 }
 

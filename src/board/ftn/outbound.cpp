@@ -48,7 +48,7 @@ bool BusyFlag::Take(const std::string& stem, std::chrono::milliseconds wait,
   platform::FileError e;
   for (size_t at = path.find('/', 1); at != std::string::npos;
        at = path.find('/', at + 1)) {
-    if (!platform::MakeDirectory(path.substr(0, at), 0755, e)) {
+    if (!platform::MakeDirectory(path.substr(0, at), e)) {
       error = e.text;
       return false;
     }
@@ -57,7 +57,7 @@ bool BusyFlag::Take(const std::string& stem, std::chrono::milliseconds wait,
   const auto deadline = env.Monotonic() + wait;
   for (;;) {
     platform::File f =
-        platform::OpenForWriting(path, O_CREAT | O_EXCL, e, 0644);
+        platform::OpenForWriting(path, O_CREAT | O_EXCL, e);
     if (f.is_open()) {
       platform::WriteAll(f, std::to_string(::getpid()) + "\n", e);
       path_ = path;

@@ -184,8 +184,7 @@ class PacketToss {
     result_.failed = true;
     platform::FileError e;
     if (!platform::MakeDirectory(config_.fidonet.bad_packets.substr(
-                                     0, config_.fidonet.bad_packets.size() - 1),
-                                 0755, e)) {
+                                     0, config_.fidonet.bad_packets.size() - 1), e)) {
       log_(shown_ + ": " + why + "; it stays in the inbound (" + e.text + ")");
       return;
     }
@@ -411,8 +410,7 @@ class PacketToss {
           const std::string& dir = config_.fidonet.bad_packets;
           bad_path = FreeName(dir, name_);
           platform::FileError e;
-          if (!platform::MakeDirectory(dir.substr(0, dir.size() - 1), 0755,
-                                       e)) {
+          if (!platform::MakeDirectory(dir.substr(0, dir.size() - 1), e)) {
             error = e.text;
             return Stored::kFailed;
           }

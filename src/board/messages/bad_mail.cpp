@@ -18,8 +18,9 @@ bool KeepBadMail(const std::string& dir_in, const std::string& contents,
                  std::string& path, std::string& error, const char* extension) {
   std::string dir = dir_in;
   if (dir.empty() || dir.back() != '/') dir += '/';
-  if (platform::CurrentEnv().MakeDir(dir, 0775) != 0 && errno != EEXIST) {
-    error = "cannot make " + dir + ": " + std::strerror(errno);
+  platform::FileError made;
+  if (!platform::MakeDirectory(dir, made)) {
+    error = "cannot make " + dir + ": " + std::strerror(made.code);
     return false;
   }
   const std::string stamp = platform::FormatLocalTime(
@@ -30,7 +31,7 @@ bool KeepBadMail(const std::string& dir_in, const std::string& contents,
            std::to_string(n) + extension;
     platform::FileError failed;
     platform::File file =
-        platform::OpenForWriting(path, O_CREAT | O_EXCL, failed, 0664);
+        platform::OpenForWriting(path, O_CREAT | O_EXCL, failed);
     if (!file.is_open() && failed.code == EEXIST) continue;
     if (!file.is_open()) break;
     const bool ok = platform::WriteAll(file, contents, failed) &&

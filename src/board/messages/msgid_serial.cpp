@@ -15,8 +15,7 @@ bool NextMsgIdSerial(const std::string& path, uint32_t& serial,
                      std::string& error, const platform::LockWait& wait) {
   platform::FileError failed;
   // Closing the file at the end also drops the lock.
-  const platform::File file =
-      platform::OpenForUpdate(path, O_CREAT, failed, 0664);
+  const platform::File file = platform::OpenForUpdate(path, O_CREAT, failed);
   if (!file.is_open() ||
       platform::LockWithin(file, platform::LockKind::kExclusive,
                            platform::kWholeFile, wait,

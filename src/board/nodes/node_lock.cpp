@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/env.h"
+#include "platform/file_names.h"
 
 namespace nuvarion::board {
 namespace {
@@ -87,8 +88,9 @@ bool NodeLock::InUse(const std::string& board_dir, int node) {
 bool NodeLock::Acquire(const std::string& board_dir, int nodes, int requested,
                        std::string& error) {
   const std::string dir = board_dir + "nodes";
-  if (platform::CurrentEnv().MakeDir(dir, 0755) != 0 && errno != EEXIST) {
-    error = "cannot create " + dir + ": " + std::strerror(errno);
+  platform::FileError made;
+  if (!platform::MakeDirectory(dir, made)) {
+    error = "cannot create " + dir + ": " + std::strerror(made.code);
     return false;
   }
   if (requested > nodes) {

@@ -63,6 +63,13 @@ LogonResult Returning(CallerIo& io, const host::UserRecord& record,
   result.kind = LogonResult::Kind::kReturningCaller;
   result.name = record.Name();
   result.record = record;
+  if (account.password_hash == kDoorCallerMark && !rules.door_callers_log_on) {
+    io.Write(
+        "\n\x01This name belongs to a caller of another board's door. Please "
+        "call through that board.\x07\n");
+    return LetGo(result.name + From(rules) +
+                 " is a door caller's name; not logged on (DoorCallersLogOn)");
+  }
   if (account.password_hash.empty() && !account.reset_code_hash.empty()) {
     // The sysop reset the password: the one-time code first, then a new
     // password, then the logon goes on as with a right password.
@@ -70,7 +77,8 @@ LogonResult Returning(CallerIo& io, const host::UserRecord& record,
     log("password of " + result.name + " chosen after a reset" + From(rules));
     return TellOutcome(io, record, account, rules, std::move(result));
   }
-  if (account.password_hash.empty()) {
+  if (account.password_hash.empty() ||
+      account.password_hash == kDoorCallerMark) {
     // A record from before passwords: whoever types the name could claim
     // it, so only one whose questionnaire never ended may, by choosing a
     // password now.

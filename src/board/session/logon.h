@@ -40,6 +40,9 @@ struct LogonRules {
   const NamePatterns* denied = nullptr;  // names new callers may not take
   int new_callers_per_hour = 3;          // per address; 0: no limit
   std::string address;                   // the caller's; "" unknown (no limit)
+  // A record `nuvarion door` made (kDoorCallerMark) may be claimed by
+  // choosing a password, as one of a board without passwords may.
+  bool door_callers_log_on = false;
   std::chrono::milliseconds wrong_password_pause{2000};
   std::function<int64_t()> now;  // seconds since 1970; the Env's clock if unset
   // The welcome message a registered caller was sent (code page 437, '\n'

@@ -52,6 +52,19 @@ class CallTimers {
   // "" while the call has time left; else the log's words for its end.
   std::string TimeUpReason() const;
 
+  // The caller is told 5, 2 and 1 minutes before the time limit ends the
+  // call (only of the points that come after the call began: a call of 3
+  // minutes hears of 2 and 1). When the next of them is due; max() when
+  // none is left or there is no limit. A point passed while nobody waited
+  // for the caller is due at once.
+  TimePoint TimeWarningDue() const;
+  // The warning due went out: every point passed by now is done with.
+  void TimeWarned();
+  // The warning's words, counting the whole minutes left (rounded up).
+  std::string TimeWarningText() const;
+  // The last line the caller gets when the time is up.
+  static std::string TimeUpText();
+
  private:
   std::chrono::milliseconds idle_;
   std::chrono::milliseconds time_limit_;
@@ -59,6 +72,8 @@ class CallTimers {
   // The stretch of idleness the caller was warned of (its idle_from_).
   std::optional<TimePoint> warned_for_;
   TimePoint time_up_ = TimePoint::max();
+  // How many of kTimeWarnings are done with.
+  size_t time_warnings_done_ = 0;
 };
 
 }  // namespace nuvarion::board

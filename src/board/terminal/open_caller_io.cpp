@@ -28,7 +28,9 @@ std::unique_ptr<CallerIo> OpenCallerIo(const CallerLine& line) {
     o.telnet = line.telnet;
     o.detect_code_page = !line.cp437 && !line.utf8;
     o.idle = std::chrono::seconds(idle);
-    o.interrupt_key = !line.telnet && IsLocalConsole(line.in_fd);
+    // A door's caller reaches the terminal through the host board, with or
+    // without ssh: the absence of SSH variables says nothing there.
+    o.interrupt_key = !line.telnet && !line.door && IsLocalConsole(line.in_fd);
     o.plain = line.plain;
     o.time_limit = std::chrono::seconds(line.time_limit_seconds);
     return std::make_unique<TerminalIo>(line.in_fd, line.out_fd, o);

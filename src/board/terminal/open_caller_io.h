@@ -21,6 +21,9 @@ struct CallerLine {
   int idle_seconds = 0;
   // A person is on the line whatever it is (a door's socket or pipe).
   bool person = false;
+  // The line is a door's: whatever it is, it is the caller's and never the
+  // board's own console, so Ctrl-C is a key there.
+  bool door = false;
   bool plain = false;          // a plain ASCII terminal (terminal_io.h)
   int time_limit_seconds = 0;  // the whole call; 0: none. Caps the idle limit
 };

@@ -65,10 +65,31 @@ void TerminalIo::WarnIdle(CallTimers::TimePoint deadline) {
   line_.Flush();
 }
 
+void TerminalIo::WarnTime() {
+  line_.Send(line_.timers().TimeWarningText());
+  Echo(waiting_prompt_);
+  if (editing_ != nullptr) {
+    Echo(editing_->shown() +
+         std::string(editing_->text().size() - editing_->cursor(), '\b'));
+  }
+  line_.Flush();
+}
+
 void TerminalIo::ReadMore() {
   line_.Flush();
   CallTimers& timers = line_.timers();
   const CallTimers::TimePoint deadline = timers.IdleDeadline();
+  // The time limit's warnings come while the caller is waited for, so that
+  // the prompt and the field can be shown again below them.
+  for (;;) {
+    const CallTimers::TimePoint time_warn = timers.TimeWarningDue();
+    if (time_warn == CallTimers::TimePoint::max() ||
+        time_warn > timers.WarningDue() || time_warn >= deadline)
+      break;
+    if (line_.WaitUntil(line_.in_fd(), POLLIN, time_warn)) break;
+    timers.TimeWarned();
+    WarnTime();
+  }
   const CallTimers::TimePoint warn = timers.WarningDue();
   if (warn != CallTimers::TimePoint::max() &&
       platform::CurrentEnv().Monotonic() < warn &&

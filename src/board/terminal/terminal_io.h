@@ -101,6 +101,8 @@ class TerminalIo : public CallerIo {
   void ReadMore();
   // The warning on a line of its own, then the field being edited again.
   void WarnIdle(CallTimers::TimePoint deadline);
+  // The time limit's warning, with the prompt and field shown again.
+  void WarnTime();
   // Takes the caller's bytes as keys.
   void TakeKeys(std::string_view in);
   // Reads what the line has now (it must be readable) into keys_.

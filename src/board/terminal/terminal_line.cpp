@@ -54,7 +54,20 @@ void TerminalLine::CheckSignal() {
 
 void TerminalLine::CheckTimeLimit() {
   std::string reason = timers_.TimeUpReason();
-  if (!reason.empty()) Gone(std::move(reason));
+  if (reason.empty()) return;
+  if (!said_time_up_) {
+    // The caller's goodbye, written only as far as the line takes it now:
+    // the time is up, nothing waits any more.
+    said_time_up_ = true;
+    Send(CallTimers::TimeUpText());
+    pollfd p{out_fd_, POLLOUT, 0};
+    if (platform::CurrentEnv().Poll(&p, 1, 0) == 1 && (p.revents & POLLOUT)) {
+      [[maybe_unused]] ssize_t n =
+          ::write(out_fd_, pending_.data(), pending_.size());
+    }
+    pending_.clear();
+  }
+  Gone(std::move(reason));
 }
 
 std::string TerminalLine::WithoutEscapes(std::string_view bytes) {

@@ -95,8 +95,9 @@ class TerminalLine {
   CallTimers timers_;
   std::string pending_;  // output not yet written
   bool gone_ = false;
-  bool beeped_ = false;   // a beep went out since the last read
-  int escape_state_ = 0;  // plain terminals: where in an escape sequence
+  bool said_time_up_ = false;  // the time-up goodbye went out
+  bool beeped_ = false;        // a beep went out since the last read
+  int escape_state_ = 0;       // plain terminals: where in an escape sequence
 };
 
 }  // namespace nuvarion::board

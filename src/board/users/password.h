@@ -22,6 +22,13 @@ bool HashPassword(std::string_view password, std::string& hash,
 // empty or not one crypt(3) made never matches.
 bool PasswordMatches(std::string_view password, const std::string& hash);
 
+// What the password column of a record made by `nuvarion door` holds: the
+// host board vouched for that caller, who chose no password here. Like a
+// locked account's "!" in /etc/shadow it is no hash and matches no
+// password, so nobody takes the record over by typing the name at --logon
+// (unless the sysop allows door callers to log on, DoorCallersLogOn).
+inline constexpr char kDoorCallerMark[] = "!door";
+
 // Overwrites a password held in memory, so that it lingers nowhere once used.
 void Forget(std::string& password);
 

@@ -1,5 +1,6 @@
 #include "board/users/sqlite_db.h"
 
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -76,6 +77,35 @@ bool Database::Open(const std::string& path,
   }
   busy_.limit = busy_timeout;
   sqlite3_busy_handler(db_, OnBusy, &busy_);
+  return true;
+}
+
+bool Database::OpenReadOnly(const std::string& path, bool immutable,
+                            std::string& error) {
+  Close();
+  // A file: URI, with the characters a URI gives a meaning escaped.
+  std::string uri = "file:";
+  for (const char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X",
+                    static_cast<unsigned char>(c));
+      uri += escaped;
+    } else {
+      uri += c;
+    }
+  }
+  uri += immutable ? "?mode=ro&immutable=1" : "?mode=ro";
+  const int rc =
+      sqlite3_open_v2(uri.c_str(), &db_,
+                      SQLITE_OPEN_READONLY | SQLITE_OPEN_URI |
+                          SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
+                      EnvVfsName());
+  if (rc != SQLITE_OK) {
+    error = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    Close();
+    return false;
+  }
   return true;
 }
 

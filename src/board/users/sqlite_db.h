@@ -52,6 +52,11 @@ class Database {
   // gives up with SQLITE_BUSY. False with SQLite's reason.
   bool Open(const std::string& path, std::chrono::milliseconds busy_timeout,
             std::string& error);
+  // Opens an existing database for reading only (SQLite's mode=ro), with
+  // `immutable`: as a file nobody changes, without locks or shared memory
+  // (for a read-only mount, where none can be made).
+  bool OpenReadOnly(const std::string& path, bool immutable,
+                    std::string& error);
   bool is_open() const { return db_ != nullptr; }
   void Close();
 

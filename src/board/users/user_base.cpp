@@ -238,6 +238,31 @@ bool UserBase::Open(std::string& error,
   return true;
 }
 
+bool UserBase::OpenForReading(std::string& error) const {
+  if (db_.is_open()) return true;
+  {
+    platform::FileError failed;
+    const bool writable = platform::OpenForUpdate(path_, 0, failed).is_open();
+    if (writable ||
+        (failed.code != EROFS && failed.code != EACCES && failed.code != EPERM))
+      return Open(error);
+  }
+  std::string why;
+  for (const bool immutable : {false, true}) {
+    if (!db_.OpenReadOnly(path_, immutable, why)) break;
+    // A WAL base read-only needs its shared memory: where none can be
+    // made, the first read says so, and the base is taken as immutable.
+    find_ = db_.Prepare(kFind, why);
+    if (find_.is_prepared()) {
+      read_only_ = true;
+      return true;
+    }
+    db_.Close();
+  }
+  error = "cannot open " + path_ + " for reading: " + why;
+  return false;
+}
+
 int UserBase::SetUp(std::string& error) const {
   auto failed = [&](int rc) {
     error = db_.LastError();

@@ -141,6 +141,15 @@ class UserBase {
   bool Open(std::string& error, std::chrono::milliseconds busy_timeout =
                                     kUserBaseBusyTimeout) const;
 
+  // Opens the base for the sysop's reading tools (`user list`, `user
+  // show`): as Open does when users.db can be written; on a read-only
+  // mount (or a users.db this process may not write) it is opened
+  // read-only, SQLite's mode=ro, or immutable=1 when even its shared
+  // memory cannot be made there, and nothing is ever written: no first-start
+  // import, no index, no WAL. Only Find, FindAccount, List and LoadAll may
+  // follow then. False with a one-line reason naming the file.
+  bool OpenForReading(std::string& error) const;
+
   // Finalizes the statements and closes the connection, so that the WAL is
   // checkpointed and its files are gone before the caller of this says the
   // session is over. Any later call opens the base again.
@@ -287,6 +296,7 @@ class UserBase {
   mutable Statement find_;
   mutable Statement upsert_;
   mutable Statement insert_new_;
+  mutable bool read_only_ = false;  // opened by OpenForReading, read-only
 };
 
 // The form of a name the index holds, so that a lookup finds a caller

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "platform/fake_clock_env.h"
+#include "platform/file_access.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/immutable_file.h"
 #include "tests/support/peers.h"
 #include "tests/support/scripted_host.h"
@@ -373,7 +375,7 @@ TEST(UserBase, RefusesABaseThatIsNoRegularFile) {
     const std::string kind = c.kind;
     const int made = kind == "dir"    ? ::mkdir(path.c_str(), 0755)
                      : kind == "fifo" ? ::mkfifo(path.c_str(), 0644)
-                                      : ::symlink("/dev/full", path.c_str());
+                                      : ::nuvarion::testing::MakeFullDisk(path);
     ASSERT_EQ(made, 0);
     UserBase users(dir.path());
     std::string error;
@@ -414,6 +416,44 @@ TEST(UserBase, ASaveTheDiskRefusesFailsAndChangesNothing) {
   UserBase after(dir.path());
   ASSERT_TRUE(after.Find("Ann Caller", found, error)) << error;
   EXPECT_EQ(found, ann);
+}
+
+}  // namespace
+}  // namespace nuvarion::board
+
+namespace nuvarion::board {
+namespace {
+
+// users.db holds every caller's password hash: it and the WAL and shared
+// memory beside it (which SQLite makes with the database's own mode) are
+// for the board's owner, or its group, whatever the umask.
+TEST(UserBase, ItsFilesAreForTheBoardAloneWhateverTheUmask) {
+  platform::CreationAccess group;
+  std::string error;
+  ASSERT_TRUE(platform::AccessForGroup("daemon", group, error)) << error;
+  const struct {
+    const char* name;
+    platform::CreationAccess access;
+    mode_t mode;
+    gid_t gid;
+  } cases[] = {{"owner", {}, 0600, 0}, {"Group = daemon", group, 0660, 1}};
+  const mode_t old_mask = ::umask(0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::SetCreationAccess(c.access);
+    TempDir dir;
+    UserBase users(dir.path());
+    ASSERT_TRUE(users.Save(Named("Ann Caller"), error)) << error;
+    for (const char* file : {"users.db", "users.db-wal", "users.db-shm"}) {
+      SCOPED_TRACE(file);
+      struct stat st;
+      ASSERT_EQ(::stat((dir.path() + file).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, c.mode);
+      EXPECT_EQ(st.st_gid, c.gid);
+    }
+  }
+  ::umask(old_mask);
+  platform::SetCreationAccess({});
 }
 
 }  // namespace

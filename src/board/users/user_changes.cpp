@@ -55,7 +55,8 @@ bool UserBase::EnsureFirstCallIndex(std::string& error) const {
 bool UserBase::List(int64_t since,
                     const std::function<bool(const ListedCaller&)>& sink,
                     std::string& error) const {
-  if (!Open(error) || !EnsureFirstCallIndex(error)) return false;
+  if (!Open(error) || (!read_only_ && !EnsureFirstCallIndex(error)))
+    return false;
   std::string why;
   Statement rows = db_.Prepare(since != 0 ? kListSince : kListAll, why);
   if (!rows.is_prepared()) {

@@ -14,6 +14,7 @@
 #include "board/messages/jam/jam_crc.h"
 #include "platform/env.h"
 #include "platform/file.h"
+#include "platform/file_names.h"
 #include "platform/time_format.h"
 
 namespace nuvarion::board::jam {
@@ -48,7 +49,9 @@ bool MakeDirs(const std::string& dir, std::string& error) {
     return false;
   }
   if (dir != "/" && dir != "." && !MakeDirs(DirName(dir), error)) return false;
-  if (platform::CurrentEnv().MakeDir(dir, 0775) != 0 && errno != EEXIST) {
+  platform::FileError failed;
+  if (!platform::MakeDirectory(dir, failed)) {
+    errno = failed.code;
     error = Reason("cannot make", dir);
     return false;
   }
@@ -240,8 +243,7 @@ bool OpenAndLock(AppendBase& base, const AppendOptions& options,
                  std::string& error) {
   if (!MakeDirs(DirName(base.path), error)) return false;
   FileError failed;
-  base.jhr =
-      platform::OpenForUpdate(base.FilePath(".jhr"), O_CREAT, failed, 0664);
+  base.jhr = platform::OpenForUpdate(base.FilePath(".jhr"), O_CREAT, failed);
   if (base.jhr.is_open() &&
       platform::LockWithin(
           base.jhr, platform::LockKind::kExclusive, platform::kJamLockRange,
@@ -288,11 +290,11 @@ bool OpenDataFiles(AppendBase& base, std::string& error) {
   const int trunc = base.fresh ? O_TRUNC : 0;
   FileError failed[3];
   base.jdt = platform::OpenForWriting(base.FilePath(".jdt"), O_CREAT | trunc,
-                                      failed[0], 0664);
+                                      failed[0]);
   base.jdx = platform::OpenForWriting(base.FilePath(".jdx"), O_CREAT | trunc,
-                                      failed[1], 0664);
+                                      failed[1]);
   base.jlr =
-      platform::OpenForWriting(base.FilePath(".jlr"), O_CREAT, failed[2], 0664);
+      platform::OpenForWriting(base.FilePath(".jlr"), O_CREAT, failed[2]);
   const File* files[3] = {&base.jdt, &base.jdx, &base.jlr};
   for (int i = 0; i < 3; ++i) {
     if (!files[i]->is_open()) {

@@ -12,6 +12,7 @@
 #include "board/messages/jam/jam_crc.h"
 #include "platform/fake_clock_env.h"
 #include "platform/file.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/scripted_host.h"
 
 namespace nuvarion::board::jam {
@@ -149,7 +150,7 @@ TEST(JamBaseTest, FailedWriteLeavesTheBaseAsItWas) {
     const std::string jdx = dir.Read("b.jdx");
     const std::string victim = dir.path() + full;
     ASSERT_EQ(::unlink(victim.c_str()), 0);
-    ASSERT_EQ(::symlink("/dev/full", victim.c_str()), 0);
+    ASSERT_EQ(::nuvarion::testing::MakeFullDisk(victim), 0);
 
     std::string error;
     EXPECT_FALSE(
@@ -170,7 +171,7 @@ TEST(JamBaseTest, FailedWriteLeavesTheBaseAsItWas) {
 TEST(JamBaseTest, FailedIndexWriteCutsTheTextAndHeaderBack) {
   TempDir dir;
   const std::string jdx = dir.path() + "b.jdx";
-  ASSERT_EQ(::symlink("/dev/full", jdx.c_str()), 0);
+  ASSERT_EQ(::nuvarion::testing::MakeFullDisk(jdx), 0);
   uint32_t n = 0;
   std::string error;
   EXPECT_FALSE(

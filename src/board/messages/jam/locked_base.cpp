@@ -24,7 +24,7 @@ bool MakeFolders(const std::string& path, std::string& error) {
   for (size_t at = path.find('/', 1); at != std::string::npos;
        at = path.find('/', at + 1)) {
     platform::FileError e;
-    if (!platform::MakeDirectory(path.substr(0, at), 0755, e)) {
+    if (!platform::MakeDirectory(path.substr(0, at), e)) {
       error = e.text;
       return false;
     }
