@@ -85,9 +85,15 @@ void ShowAccount(const board::CallerAccount& a) {
       break;
     case board::ApplicationState::kApproved:
     case board::ApplicationState::kDenied:
-      state +=
-          " " + when(app.settled) + " by " + board::SysopText(app.settled_by);
-      if (!app.reason.empty()) state += ": " + board::SysopText(app.reason);
+      // Appends, not a chain of +: g++ 12 warns falsely of the chain at -O3.
+      state += ' ';
+      state += when(app.settled);
+      state += " by ";
+      state += board::SysopText(app.settled_by);
+      if (!app.reason.empty()) {
+        state += ": ";
+        state += board::SysopText(app.reason);
+      }
       break;
   }
   std::printf("%-16s %s\n", "Application", state.c_str());

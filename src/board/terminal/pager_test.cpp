@@ -13,7 +13,9 @@ std::string Paged(int rows, std::string_view text) {
   Pager(rows).Show(
       text, [&out](std::string_view line) { out.append(line); },
       [&out](std::string_view prompt) {
-        out += "[" + std::string(prompt) + "]";
+        out += '[';
+        out += prompt;
+        out += ']';
       });
   return out;
 }
