@@ -179,7 +179,6 @@ std::string TerminalLine::ReadInput() {
   std::string data, reply;
   telnet_.Feed(std::string_view(buf, static_cast<size_t>(n)), data, reply);
   pending_ += reply;
-  if (!data.empty()) timers_.CountIdleFromNow();
   return data;
 }
 
