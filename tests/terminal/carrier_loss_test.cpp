@@ -180,7 +180,11 @@ TEST(CarrierLoss, ACursorReportFloodHoldsNoMemoryAndNoLine) {
   EXPECT_NE(nuvarion, 0);
   EXPECT_GT(peak, 0);
   RecordProperty("peak_kB", static_cast<int>(peak));
+#if !defined(__SANITIZE_ADDRESS__)
+  // Under the address sanitizer the figure says nothing: its shadow memory
+  // and the quarantine of freed blocks alone are hundreds of MB.
   EXPECT_LT(peak, 10 * 1024) << "kB at the peak";
+#endif
   // Let go at the idle limit, counted from the question: well before the
   // client's 20 s.
   EXPECT_NE(caller.out.find(" closed"), std::string::npos) << caller.out;
