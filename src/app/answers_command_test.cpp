@@ -143,6 +143,24 @@ TEST_F(AnswersCommandTest, JsonIsOneArrayAndJsonlOneObjectALine) {
   EXPECT_EQ(no_lines.out, "");
 }
 
+// A .jdt that lost its contents (zeroed, size kept) drops the reports; the
+// sysop is told, and a script sees it in the exit status.
+TEST_F(AnswersCommandTest, AZeroedTextFileIsDamageAndExitOne) {
+  const std::string jdt = board_.dir() + "msgbase/sysop.jdt";
+  const std::string text = board_.files().Read("msgbase/sysop.jdt");
+  ASSERT_FALSE(text.empty());
+  board_.files().Write("msgbase/sysop.jdt", std::string(text.size(), '\0'));
+  ProcessResult r = board_.Nuvarion({"answers", "--board", board_.dir()});
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_EQ(r.out, "caller,date,question,answer,origin\r\n");
+  EXPECT_NE(r.err.find("nuvarion answers: area 1 message 1: its text in " +
+                       board_.dir() +
+                       "msgbase/sysop.jdt holds NUL bytes where the report "
+                       "should be: the file is damaged; left out\n"),
+            std::string::npos)
+      << r.err;
+}
+
 TEST_F(AnswersCommandTest, BadArgumentsGiveExitTwo) {
   for (const std::vector<std::string>& extra :
        {std::vector<std::string>{"--area", "9"},

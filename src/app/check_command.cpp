@@ -29,6 +29,15 @@ int CheckCommand(int argc, char** argv) {
   if (!sysop::CheckBoardConfig(*board, report, error)) {
     std::fprintf(stderr, "nuvarion check: cannot read the board: %s\n",
                  error.c_str());
+    // A script that asked for JSON reads JSON whatever happened: the board
+    // that cannot be read is its one error.
+    if (json) {
+      const std::string out =
+          sysop::FormatJson({{sysop::Severity::kError, "", 0, "",
+                              "The board cannot be read: " + error + "."}},
+                            {});
+      std::fwrite(out.data(), 1, out.size(), stdout);
+    }
     return 2;
   }
   const std::string out =

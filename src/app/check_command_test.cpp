@@ -46,6 +46,28 @@ TEST(CheckCommandTest, ProblemsGiveExitOne) {
       << r.out;
 }
 
+// A board that cannot be read is still one JSON object for a script, with
+// that as its one error, and exit 2.
+TEST(CheckCommandTest, AnUnreadableBoardIsStillJson) {
+  TestBoard board;
+  for (const std::string& dir :
+       {board.dir() + "missing/", std::string("/dev/null/")}) {
+    SCOPED_TRACE(dir);
+    ProcessResult r = board.Nuvarion({"check", "--board", dir, "--json"});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(
+        r.out.rfind("{\"files\":[],\"errors\":1,\"warnings\":0,"
+                    "\"problems\":[{\"severity\":\"error\",\"file\":\"\","
+                    "\"line\":0,\"key\":\"\",\"text\":\"The board cannot be "
+                    "read: ",
+                    0),
+        0u)
+        << r.out;
+    EXPECT_TRUE(r.out.ends_with(".\"}]}\n")) << r.out;
+    EXPECT_NE(r.err.find("cannot read the board"), std::string::npos);
+  }
+}
+
 // What a script gets: Python's own json module reads the report.
 TEST(CheckCommandTest, JsonIsOneObjectThatJsonLoadReads) {
   TestBoard board;

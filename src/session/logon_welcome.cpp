@@ -4,6 +4,8 @@
 #include "board/config/ini_file.h"
 #include "board/messages/jam/base_exists.h"
 #include "board/messages/jam/jam_base.h"
+#include "board/messages/jam/jam_crc.h"
+#include "board/messages/jam/receiver_index.h"
 #include "board/messages/message_text.h"
 #include "board/users/user_base.h"
 #include "module_base/config_keys.h"
@@ -71,16 +73,24 @@ std::string LastWelcome(const board::BoardConfig& config,
   const board::AreaConfig* area =
       config.FindArea(platform::DecimalValue(*area_text));
   if (area == nullptr || !board::jam::BaseExists(area->base)) return "";
-  board::jam::BaseReader reader;
+  // The index names the candidates without a header read; each is checked
+  // under the base's lock, held for that one message only, so a logon
+  // neither grows with the area nor keeps a node that posts waiting.
+  board::jam::ReceiverIndex index;
   std::string error;
-  if (!reader.Open(
-          area->base, error,
-          platform::LockWait{std::chrono::seconds(config.lock_wait_seconds),
-                             nullptr}))
-    return "";
-  for (size_t i = reader.size(); i-- > 0;) {
+  if (!index.Open(area->base, error)) return "";
+  const uint32_t crc = board::jam::JamCrc(user.Name());
+  size_t position = 0;
+  while (index.Previous(crc, position, error)) {
+    board::jam::BaseReader reader;
+    if (!reader.Open(
+            area->base, error,
+            platform::LockWait{std::chrono::seconds(config.lock_wait_seconds),
+                               nullptr}))
+      return "";
     board::jam::Message m;
-    if (reader.Read(i, m, error) != board::jam::BaseReader::Slot::kMessage)
+    if (position >= reader.size() || reader.Read(position, m, error) !=
+                                         board::jam::BaseReader::Slot::kMessage)
       continue;
     const std::string* to = m.Find(board::jam::subfield::kReceiverName);
     if (to != nullptr && board::SameName(*to, user.Name())) return Shown(m);

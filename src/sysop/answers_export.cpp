@@ -157,6 +157,15 @@ bool ExportArea(const board::AreaConfig& area,
       ok = false;
       continue;
     }
+    // JAM texts hold no NUL: a .jdt zeroed where the report should be
+    // (a disk that lost its blocks) is damage, never a message to pass over.
+    if (m.text.find('\0') != std::string::npos) {
+      notes.push_back(which() + ": its text in " + area.base +
+                      ".jdt holds NUL bytes where the report should be: the "
+                      "file is damaged; left out");
+      ok = false;
+      continue;
+    }
     if (!ParseReportBody(m.text, report)) {
       notes.push_back(which() +
                       ": subject \"New User\" but not a new-user report; "

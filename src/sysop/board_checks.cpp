@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -258,16 +259,6 @@ int BoardLine(const board::IniFile& ini, const BoardKey& key) {
   return 0;
 }
 
-int AreaLine(const board::IniFile& ini, int number, const BoardKey& key) {
-  for (const board::IniEntry& e : ini.entries()) {
-    if (board::IsAreaSection(e.section) && e.key == key.name &&
-        platform::DecimalValue(std::string_view(e.section).substr(
-            board::kAreaSectionPrefix.size())) == number)
-      return e.line;
-  }
-  return 0;
-}
-
 // "a/b/../c/./d" as "/cwd/a/c/d", without asking the file system (a base
 // need not exist yet).
 std::string Normal(const std::string& path_in) {
@@ -296,10 +287,40 @@ std::string Normal(const std::string& path_in) {
 
 // The same JAM base: the same path, or header files that are one file
 // (a link, or names that differ in letter case only).
-bool SameBase(const std::string& a, const std::string& b) {
-  if (Normal(a) == Normal(b)) return true;
-  return platform::SameFile(platform::ResolveExisting(a + ".jhr"),
-                            platform::ResolveExisting(b + ".jhr"));
+// Finds the areas that share a base: the same path once normalised, or two
+// names of one .jhr (a link, another letter case). Each base is looked up
+// once, so a board of thousands of areas is checked in time that grows
+// with their number, not its square.
+class BaseOwners {
+ public:
+  // The index of an earlier area with the same base as `base`, or -1; the
+  // base is noted as area `index`'s.
+  long Claim(const std::string& base, size_t index) {
+    const auto [by_path, new_path] = by_path_.emplace(Normal(base), index);
+    if (!new_path) return static_cast<long>(by_path->second);
+    const platform::FileInfo info =
+        platform::StatOf(platform::ResolveExisting(base + ".jhr"));
+    if (info.kind == platform::FileKind::kNone) return -1;
+    const auto [by_file, new_file] =
+        by_file_.emplace(std::pair{info.device, info.inode}, index);
+    return new_file ? -1 : static_cast<long>(by_file->second);
+  }
+
+ private:
+  std::map<std::string, size_t> by_path_;
+  std::map<std::pair<std::uint64_t, std::uint64_t>, size_t> by_file_;
+};
+
+// The line of `key` in each area section, by area number.
+std::map<int, int> AreaLines(const board::IniFile& ini, const BoardKey& key) {
+  std::map<int, int> lines;
+  for (const board::IniEntry& e : ini.entries()) {
+    if (board::IsAreaSection(e.section) && e.key == key.name)
+      lines.emplace(platform::DecimalValue(std::string_view(e.section).substr(
+                        board::kAreaSectionPrefix.size())),
+                    e.line);
+  }
+  return lines;
 }
 
 using platform::IsExecutableFile;
@@ -326,20 +347,22 @@ void CheckBoardPlaces(CheckContext& ctx, const board::IniFile& ini) {
   }
 
   const std::string board_dir = Normal(ctx.dir());
+  const std::map<int, int> base_lines = AreaLines(ini, k::kAreaBase);
+  BaseOwners owners;
   for (size_t i = 0; i < b.areas.size(); ++i) {
     const board::AreaConfig& a = b.areas[i];
-    const int line = AreaLine(ini, a.number, k::kAreaBase);
+    const auto at = base_lines.find(a.number);
+    const int line = at == base_lines.end() ? 0 : at->second;
     const std::string base = Normal(a.base);
-    for (size_t j = 0; j < i; ++j) {
-      if (!SameBase(b.areas[j].base, a.base)) continue;
+    if (const long j = owners.Claim(a.base, i); j >= 0) {
       ctx.Add(Severity::kError, kBoardIni, line, k::kAreaBase.name,
-              "Areas " + std::to_string(b.areas[j].number) + " and " +
-                  std::to_string(a.number) + " share the Base " +
+              "Areas " +
+                  std::to_string(b.areas[static_cast<size_t>(j)].number) +
+                  " and " + std::to_string(a.number) + " share the Base " +
                   Utf8(ctx.Shown(a.base)) +
                   ": each shows the other's messages, and `nuvarion answers` "
                   "exports "
                   "every report twice.");
-      break;
     }
     if (base.compare(0, board_dir.size() + 1, board_dir + "/") != 0) {
       ctx.Add(

@@ -7,6 +7,8 @@
 
 #include "board/demo/demo_board.h"
 #include "module_base/config_keys.h"
+#include "platform/env.h"
+#include "platform/fault_injecting_env.h"
 #include "tests/support/scripted_host.h"
 
 namespace nuvarion::sysop {
@@ -1068,6 +1070,33 @@ TEST(CheckBoardConfigTest, BoardThatCannotBeRead) {
   CheckReport report;
   std::string error;
   EXPECT_FALSE(CheckBoardConfig("/nonexistent/board", report, error));
+}
+
+// A board of many areas is checked in work that grows with their number,
+// not its square (4000 areas took over two minutes when every pair of bases
+// was looked up on disk): counted as folder listings, which each lookup of
+// a base that does not exist yet costs.
+TEST(ConfigCheckTest, AreasAreCheckedInWorkThatGrowsWithTheirNumber) {
+  auto listings = [](int areas) {
+    DemoBoard board;
+    std::string extra;
+    for (int n = 100; n < 100 + areas; ++n) {
+      extra += "[Area " + std::to_string(n) + "]\r\nName = Area " +
+               std::to_string(n) + "\r\nKind = local\r\nBase = msgbase/a" +
+               std::to_string(n) + "\r\n";
+    }
+    board.Apply({"board.ini", "", extra.c_str()});
+    platform::FaultInjectingEnv env(platform::PosixEnv());
+    platform::ScopedEnv scoped(env);
+    const CheckReport report = board.Check();
+    EXPECT_TRUE(report.problems.empty());
+    return env.Count(platform::EnvCall::kList);
+  };
+  const std::int64_t few = listings(40), many = listings(160);
+  // Four times the areas: four times the lookups and a little, never the
+  // sixteen times of every pair.
+  EXPECT_LT(many, 6 * few + 20) << few << " listings for 40 areas";
+  RecordProperty("listings", std::to_string(few) + " " + std::to_string(many));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <memory>
 #include <thread>
 
+#include "tests/reliability/lock_holder.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/process_watch.h"
 
@@ -22,49 +23,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-// Holds an fcntl write lock on `length` bytes (0: all) of a file of the
-// board from another process until destroyed; with `length` -1 the file is
-// an SQLite database and the hold is an open write transaction.
-class LockHolder {
- public:
-  LockHolder(const TestBoard& board, const std::string& file, int length) {
-    const std::string path = board.dir() + file;
-    int ready[2];
-    if (::pipe(ready) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(ready[1], 1);
-      const std::string code =
-          "import fcntl, os, sqlite3, sys, time\n"
-          "os.makedirs(os.path.dirname(sys.argv[1]), exist_ok=True)\n"
-          "if int(sys.argv[2]) < 0:\n"
-          "    db = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
-          "    db.execute('BEGIN IMMEDIATE')\n"
-          "else:\n"
-          "    f = open(sys.argv[1], 'a+')\n"
-          "    fcntl.lockf(f, fcntl.LOCK_EX, int(sys.argv[2]), 0, 0)\n"
-          "print('held', flush=True)\n"
-          "time.sleep(120)\n";
-      ::execlp("python3", "python3", "-c", code.c_str(), path.c_str(),
-               std::to_string(length).c_str(), nullptr);
-      ::_exit(127);
-    }
-    ::close(ready[1]);
-    char buf[8] = {};
-    if (::read(ready[0], buf, 4) != 4)
-      ADD_FAILURE() << "the lock holder did not start";
-    ::close(ready[0]);
-  }
-  ~LockHolder() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-
- private:
-  pid_t pid_ = -1;
-};
 
 void SetLockWait(const TestBoard& board, int seconds) {
   std::string ini = board.files().Read("board.ini");

@@ -8,6 +8,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +20,7 @@
 #include "tests/support/board_fixture.h"
 #include "tests/support/demo_answers.h"
 #include "tests/support/peers.h"
+#include "tests/support/process_watch.h"
 #include "tests/terminal/served_caller.h"
 #include "tests/terminal/tmux_pane.h"
 
@@ -130,6 +133,68 @@ TEST(CarrierLoss, TelnetCommandsDoNotHoldOffTheIdleLimit) {
         std::string::npos)
         << board.Log();
   }
+}
+
+// The peak resident memory of `pid` in kB (VmHWM of /proc/PID/status); 0
+// once it is gone.
+long PeakKilobytes(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return 0;
+}
+
+// (a2) A client that never answers the code page probe, then floods cursor
+// reports while the question waits: the board keeps none of them beyond the
+// two it needs, and reports are no keys, so the idle limit lets it go.
+TEST(CarrierLoss, ACursorReportFloodHoldsNoMemoryAndNoLine) {
+  NUVARION_NEED_PROGRAMS("socat", "python3");
+  TestBoard board;
+  SetIdleSeconds(board, 3);
+  const int port = FreeLoopbackPort();
+  ASSERT_GT(port, 0);
+  const Daemon server(
+      SocatServing(port,
+                   "run --telnet --user Eve --node 1 --board " + board.dir()),
+      board.dir() + "socat.log");
+  ASSERT_TRUE(server.ListeningOn(port));
+  std::atomic<bool> done{false};
+  ProcessResult caller;
+  std::thread flood([&] {
+    caller = RunProcess({FindProgram("python3"), kCaller, "--cursor", "none",
+                         std::to_string(port), "flood", "Type 1 or 2: ", "20"},
+                        "");
+    done = true;
+  });
+  long peak = 0;
+  pid_t nuvarion = 0;
+  while (!done) {
+    if (nuvarion == 0) nuvarion = DescendantNamed(server.pid(), "nuvarion");
+    if (nuvarion != 0) peak = std::max(peak, PeakKilobytes(nuvarion));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  flood.join();
+  ASSERT_EQ(caller.exit_code, 0) << caller.err;
+  EXPECT_NE(nuvarion, 0);
+  EXPECT_GT(peak, 0);
+  RecordProperty("peak_kB", static_cast<int>(peak));
+#if !defined(__SANITIZE_ADDRESS__)
+  // Under the address sanitizer the figure says nothing: its shadow memory
+  // and the quarantine of freed blocks alone are hundreds of MB.
+  EXPECT_LT(peak, 10 * 1024) << "kB at the peak";
+#endif
+  // Let go at the idle limit, counted from the question: well before the
+  // client's 20 s.
+  EXPECT_NE(caller.out.find(" closed"), std::string::npos) << caller.out;
+  EXPECT_LT(std::atof(caller.out.c_str()), 8.0) << caller.out;
+  ASSERT_TRUE(WaitUntil(std::chrono::seconds(5), [&] {
+    return board.Log().find("board: session of Eve ended") != std::string::npos;
+  })) << board.Log();
+  EXPECT_NE(board.Log().find("board: inactivity limit reached (3 seconds"),
+            std::string::npos)
+      << board.Log();
 }
 
 // (b) A program that goes on running after the caller has gone: the board

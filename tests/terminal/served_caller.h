@@ -29,6 +29,7 @@ class Daemon {
   // Waits until something listens on 127.0.0.1:`port` (read from
   // /proc/net/tcp, so no connection is made) while the daemon still runs.
   bool ListeningOn(int port) const;
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;

@@ -16,6 +16,11 @@ Modes:
   hangup TEXT FILE
       Types TEXT (each newline as Enter, CR LF), then hangs up (closes the
       connection) as soon as FILE exists; prints "hung up".
+  flood TEXT SECONDS
+      Waits until the board shows TEXT, then sends cursor position reports
+      (ESC [1;1R) as fast as the line takes them, answering nothing else,
+      until the board closes the connection or SECONDS pass; prints the
+      seconds the flood lasted and "closed" or "open".
   talk STEP...
       Each STEP is "expect:BYTES" (waits, 20 s at most, until what the
       board sent since the last expect holds BYTES) or "type:BYTES" (sends
@@ -172,6 +177,42 @@ def talk(line, steps):
     return status
 
 
+def flood(line, text, seconds):
+    start = time.monotonic()
+    while line.shown.find(text) < 0:
+        if time.monotonic() - start > 20 or not line.pump(0.05):
+            sys.stderr.write('never saw %r\n' % text)
+            return 3
+    block = b'\x1b[1;1R' * 10000
+    line.sock.setblocking(False)
+    start = time.monotonic()
+    closed = False
+    pending = b''
+    while not closed and time.monotonic() - start < seconds:
+        readable, writable, _ = select.select([line.sock], [line.sock], [],
+                                              0.1)
+        if readable:
+            try:
+                if not line.sock.recv(65536):
+                    closed = True
+            except BlockingIOError:
+                pass
+            except ConnectionResetError:
+                closed = True
+        if writable and not closed:
+            if not pending:
+                pending = block
+            try:
+                pending = pending[line.sock.send(pending):]
+            except BlockingIOError:
+                pass
+            except (BrokenPipeError, ConnectionResetError):
+                closed = True
+    print('%.2f %s' % (time.monotonic() - start,
+                       'closed' if closed else 'open'))
+    return 0
+
+
 def main():
     args = [os.fsencode(a) for a in sys.argv[1:]]
     cursor = 'utf8'
@@ -205,6 +246,8 @@ def main():
                 return 1
         line.sock.close()
         print('hung up')
+    elif mode == 'flood':
+        return flood(line, args[2], float(args[3]))
     elif mode == 'talk':
         return talk(line, args[2:])
     return 0

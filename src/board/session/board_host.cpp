@@ -4,8 +4,10 @@
 
 #include "board/menus/menu.h"
 #include "board/messages/message_areas.h"
+#include "board/session/session_end.h"
 #include "platform/dos_path.h"
 #include "platform/env.h"
+#include "platform/file.h"
 #include "platform/file_names.h"
 #include "platform/link_names.h"
 #include "platform/text_file.h"
@@ -84,6 +86,34 @@ int BoardHost::ReadIni(std::string_view path, std::string_view key,
 
 void BoardHost::NoteReportFile() {
   report_file_seen_ = platform::NameTaken(work_dir_ + "NUVARION.TMP");
+  if (report_file_seen_ && !report_pending_) MarkReportPending();
+}
+
+// The module deletes its report file once the answers are whole in MSGTMP
+// and posts MSGTMP next, calling nothing of the board in between: a session
+// that dies there leaves the answers in MSGTMP alone. The mark made while
+// the report file exists tells the next session on the node that MSGTMP
+// holds them (SettleLeftovers); it names the caller for the log.
+void BoardHost::MarkReportPending() {
+  platform::FileError error;
+  if (platform::ReplaceFile(work_dir_ + kReportPendingFile, user_.Name(),
+                            error)) {
+    report_pending_ = true;
+  } else {
+    BoardLog("board: " + error.text +
+             "; a session that dies before the report is posted leaves its "
+             "answers unnoticed in MSGTMP");
+  }
+}
+
+void BoardHost::ClearReportPending() {
+  if (!report_pending_) return;
+  platform::FileError error;
+  if (platform::RemoveFile(work_dir_ + kReportPendingFile, error)) {
+    report_pending_ = false;
+  } else {
+    BoardLog("board: " + error.text);
+  }
 }
 
 bool BoardHost::PostIsReport() {
@@ -164,6 +194,9 @@ long BoardHost::NotePost(long number, int kept_before, bool is_report) {
   if (is_report && (number >= 0 || areas_->kept() > kept_before)) {
     report_delivered_ = true;
   }
+  // MSGTMP no longer holds answers nobody has: they are stored, or the
+  // module wrote another post over them (the board's transcript has them).
+  if (!is_report || report_delivered_) ClearReportPending();
   if (!wait_gone_.empty()) CallerLost(CallerGone{wait_gone_});
   return number;
 }

@@ -104,6 +104,11 @@ class BoardHost : public host::HostServices {
   void NoteReportFile();
   // True when this post is the sysop report (see above); called before it.
   bool PostIsReport();
+  // The mark (kReportPendingFile, session_end.h) that the answers are on
+  // their way to the sysop: made when the report file is first seen, gone
+  // once they reached a post or the module moved on to another one.
+  void MarkReportPending();
+  void ClearReportPending();
 
   const BoardConfig& config_;
   CallerIo& io_;
@@ -129,6 +134,7 @@ class BoardHost : public host::HostServices {
   bool questionnaire_completed_ = false;
   std::string wait_gone_;  // why a lock wait was called off
   bool report_file_seen_ = false;
+  bool report_pending_ = false;  // the mark is in the work folder
   bool report_delivered_ = false;
 };
 

@@ -26,7 +26,9 @@ std::string Heading(const SessionEnd& end, const char* what) {
 
 // True when the answers left in the work folder are in the bad-mail folder
 // now (or there were none).
-bool KeepLeftReport(const BoardConfig& config, const SessionEnd& end,
+// `own`: the session settles its own end and has its transcript of the
+// answers.
+bool KeepLeftReport(const BoardConfig& config, const SessionEnd& end, bool own,
                     bool& kept,
                     const std::function<void(const std::string&)>& log) {
   kept = false;
@@ -36,6 +38,14 @@ bool KeepLeftReport(const BoardConfig& config, const SessionEnd& end,
   if (!platform::ReadBinaryFile(report, bytes)) {
     log("board: " + report + " cannot be read; it stays where it is");
     return false;
+  }
+  // A report file the module could not write into (a full disk) holds no
+  // answers: no line may send the sysop to it; the transcript has them.
+  // (A dead session's may be empty only because the module's buffer died
+  // with it; kept, it still shows the sysop that someone was there.)
+  if (own && bytes.empty()) {
+    platform::CurrentEnv().Remove(report);
+    return true;
   }
   std::string path, error;
   if (!KeepBadMail(config.bad_dir, Heading(end, kKeptReport) + bytes, path,
@@ -53,6 +63,38 @@ bool KeepLeftReport(const BoardConfig& config, const SessionEnd& end,
   return true;
 }
 
+// A pending mark with the report file gone: the answers were whole in
+// MSGTMP and not yet stored when the session died. True when nothing is
+// left to keep.
+bool KeepPendingDraft(const BoardConfig& config, const SessionEnd& dead,
+                      const std::function<void(const std::string&)>& log) {
+  const std::string draft = dead.work_dir + "MSGTMP";
+  std::string bytes;
+  if (!IsPlainFile(draft) || !platform::ReadBinaryFile(draft, bytes) ||
+      bytes.empty()) {
+    log("board: the answers of " + dead.caller + " on node " +
+        std::to_string(dead.node) +
+        " were on their way to the sysop when the session died, but " + draft +
+        " holds nothing; they are in no file");
+    return true;
+  }
+  std::string path, error;
+  if (!KeepBadMail(config.bad_dir, Heading(dead, kKeptReport) + bytes, path,
+                   error)) {
+    log("board: the answers of " + dead.caller + " stay in " + draft +
+        ", not posted when the session died, and cannot be kept in the "
+        "bad-mail folder (" +
+        error + "); the next caller on node " + std::to_string(dead.node) +
+        " overwrites them");
+    return false;
+  }
+  platform::CurrentEnv().Remove(draft);
+  log("board: the answers of " + dead.caller +
+      " were not yet posted when the session died (they were in " + draft +
+      "); they are kept in " + path);
+  return true;
+}
+
 }  // namespace
 
 void SettleSession(const BoardConfig& config, const SessionEnd& end,
@@ -63,8 +105,11 @@ void SettleSession(const BoardConfig& config, const SessionEnd& end,
         " is free again; its activity note is removed");
   }
 
+  // The session settles its own answers below, from what it saw.
+  platform::CurrentEnv().Remove(end.work_dir + kReportPendingFile);
+
   bool kept = false;
-  KeepLeftReport(config, end, kept, log);
+  KeepLeftReport(config, end, true, kept, log);
   if (kept || end.transcript.empty() || end.report_delivered) return;
   std::string path, error;
   if (KeepBadMail(config.bad_dir,
@@ -85,8 +130,19 @@ void SettleLeftovers(const BoardConfig& config, int node,
   dead.node = node;
   dead.work_dir = work_dir;
   dead.caller = kEarlierCaller;
+  const std::string mark = work_dir + kReportPendingFile;
+  // The heading names no caller: the report itself does, and `answers`
+  // tells a dead session's answers by it.
+  const bool pending = IsPlainFile(mark);
   bool kept = false;
-  KeepLeftReport(config, dead, kept, log);
+  const bool report_left = IsPlainFile(work_dir + kReportFile);
+  const bool settled = report_left
+                           ? KeepLeftReport(config, dead, false, kept, log)
+                       : pending ? KeepPendingDraft(config, dead, log)
+                                 : true;
+  // Kept for the next session to try again when the answers could not be
+  // moved.
+  if (pending && settled) platform::CurrentEnv().Remove(mark);
   const std::string note = config.dir + "userdoes." + std::to_string(node);
   if (IsPlainFile(note) && Removed(note)) {
     log("board: node " + std::to_string(node) +

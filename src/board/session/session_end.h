@@ -12,6 +12,12 @@
 
 namespace nuvarion::board {
 
+// In a node's work folder while the caller's answers are on their way to
+// the sysop (board_host.h): made when the module's report file is first
+// seen, removed once the report is posted or kept, or the module moved on
+// to another post. It holds the caller's name.
+inline constexpr char kReportPendingFile[] = "REPORT.OPN";
+
 struct SessionEnd {
   int node = 0;
   std::string work_dir;  // the node's work folder, ending with '/'
@@ -32,10 +38,13 @@ void SettleSession(const BoardConfig& config, const SessionEnd& end,
                    const std::function<void(const std::string&)>& log);
 
 // Called once the node is taken, before the caller's session starts: a
-// report file or activity note in the node's folder now belongs to a
-// session that died (kill -9, a power cut) before it could settle. The
-// report goes to the bad-mail folder before the new caller overwrites it,
-// the note is removed; one log line each.
+// report file, a pending mark or an activity note in the node's folder now
+// belongs to a session that died (kill -9, a power cut, the OOM killer)
+// before it could settle. The answers go to the bad-mail folder before the
+// new caller overwrites them: from the report file while it is there, else
+// from MSGTMP when the mark says they were in it on their way to a post
+// (waiting for the base's lock, or half appended to it); the note is
+// removed; one log line each.
 void SettleLeftovers(const BoardConfig& config, int node,
                      const std::string& work_dir,
                      const std::function<void(const std::string&)>& log);

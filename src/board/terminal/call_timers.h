@@ -25,8 +25,10 @@ class CallTimers {
              std::chrono::milliseconds time_limit);
 
   // The inactivity limit counts from now: a wait for the caller begins, or
-  // the caller typed something. Telnet commands are the caller's software,
-  // not the caller, and must not count.
+  // the caller typed a key a field takes (IsFieldKey). Telnet commands,
+  // NULs, escape sequences and cursor reports are the caller's software,
+  // not the caller, and must not count: else a client that sends them
+  // without end would hold the line for ever.
   void CountIdleFromNow();
 
   // The inactivity limit counted from `from`; max() when there is none.

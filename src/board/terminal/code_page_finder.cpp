@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "board/terminal/code_page_probe.h"
+#include "board/terminal/keys.h"
 #include "platform/env.h"
 
 namespace nuvarion::board {
@@ -49,7 +50,12 @@ bool CodePageFinder::Ask(std::string& typed) {
                                                     : "1\r\n\r\n");
       return choice == TerminalCodePage::kCp437;
     }
-    if (!in.empty()) line_.Send("\a");
+    // Only a key keeps the caller on line; a report or a sequence is the
+    // terminal's own.
+    if (HoldsFieldKey(in)) {
+      timers.CountIdleFromNow();
+      line_.Send("\a");
+    }
   }
 }
 

@@ -107,7 +107,7 @@ void CursorReports::Take(char c) {
         return;
       }
       if (c == 'R' && state_ == kCol) {
-        columns_.push_back(column_);
+        if (columns_.size() < kReportLimit) columns_.push_back(column_);
         candidate_.clear();
         state_ = kNone;
         return;

@@ -38,13 +38,17 @@ TerminalCodePage CodePageFromColumns(int before, int after);
 // Takes cursor position reports (ESC [ row ; col R) out of what the caller's
 // terminal sends, keeping every other byte in order. A report may arrive
 // in pieces; bytes that only looked like the start of one are kept as
-// typed. Only `kKeepLimit` other bytes are kept; the rest are dropped.
+// typed. Only `kKeepLimit` other bytes and the first `kReportLimit` reports
+// are kept; the rest are dropped, so that a terminal (or a caller posing as
+// one) that sends reports without end holds no more memory than one that
+// sends two.
 class CursorReports {
  public:
   static constexpr size_t kKeepLimit = 4096;
+  static constexpr size_t kReportLimit = 2;
 
   void Feed(std::string_view bytes);
-  // The columns of the reports so far, in order (1 is the first column).
+  // The columns of the first reports, in order (1 is the first column).
   const std::vector<int>& columns() const { return columns_; }
   // The bytes that were no report so far; a report still half received
   // waits for the rest.

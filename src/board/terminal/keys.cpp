@@ -14,6 +14,17 @@ void Put(std::vector<Key>& keys, KeyKind kind) { keys.push_back({kind, 0}); }
 
 }  // namespace
 
+bool HoldsFieldKey(std::string_view bytes) {
+  // Code page 437 decoding takes every byte of 0x80 and up as a character,
+  // as an 8-bit terminal sends it.
+  KeyDecoder decoder(true);
+  std::vector<Key> keys;
+  for (char c : bytes) decoder.Feed(static_cast<uint8_t>(c), keys);
+  for (const Key& k : keys)
+    if (IsFieldKey(k)) return true;
+  return false;
+}
+
 void KeyDecoder::Reset() {
   state_ = State::kNormal;
   after_cr_ = false;

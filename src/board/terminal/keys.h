@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "board/common/utf8.h"
@@ -29,6 +30,15 @@ struct Key {
   uint8_t ch = 0;
   bool operator==(const Key&) const = default;
 };
+
+// Whether `key` is one a field takes: a character or an editing key. Only
+// these show that a person is at the line; a refused character, like NULs,
+// escape sequences, cursor reports and telnet commands, can come from a
+// terminal or a program on its own.
+inline bool IsFieldKey(const Key& key) { return key.kind != KeyKind::kRefused; }
+
+// Whether `bytes` typed on a terminal hold a key a field takes.
+bool HoldsFieldKey(std::string_view bytes);
 
 class KeyDecoder {
  public:

@@ -124,6 +124,12 @@ std::string TerminalIo::GoneWhileWaiting() {
 void TerminalIo::TakeKeys(std::string_view in) {
   std::vector<Key> keys;
   for (char c : in) decoder_.Feed(static_cast<uint8_t>(c), keys);
+  for (const Key& k : keys) {
+    if (IsFieldKey(k)) {
+      line_.timers().CountIdleFromNow();
+      break;
+    }
+  }
   keys_.insert(keys_.end(), keys.begin(), keys.end());
 }
 

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <map>
 #include <optional>
 #include <thread>
@@ -334,6 +335,56 @@ TEST(TerminalIoTest, TheCodePageReportsAreAwaitedOnlyForTheReportWait) {
       // The late reports were not typed into the field.
       line.Type("ok\r");
       EXPECT_EQ(io.ReadField(20, kModeAny), "ok");
+    }
+  }
+}
+
+// Only keys a field takes keep a caller on line: a terminal (or a program
+// posing as a caller) that sends bytes without end but no key is let go at
+// the inactivity limit, while a caller typing does stay.
+TEST(TerminalIoTest, OnlyKeysKeepTheCallerOnLine) {
+  const struct {
+    const char* what;
+    std::string sent;  // over and over, every 50 ms
+    bool keeps;
+  } cases[] = {
+      {"NUL bytes", std::string(8, '\0'), false},
+      {"cursor reports", "\x1b[1;1R", false},
+      {"up and down, function keys", "\x1b[A\x1b[B\x1b[15~\x1bOP", false},
+      {"an OSC string", "\x1b]0;title\x07", false},
+      {"other control bytes", "\x01\x02\x1c", false},
+      {"a letter and a backspace", "a\x7f", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pty pty;
+    TerminalIo::Options o;
+    o.idle = std::chrono::milliseconds(600);
+    TerminalIo io(pty.slave(), pty.slave(), o);
+    // Sends until the field gives up, at most 4 s: far past the limit.
+    std::atomic<bool> gone{false};
+    const auto start = std::chrono::steady_clock::now();
+    const auto sending_for = std::chrono::milliseconds(4000);
+    std::thread sender([&] {
+      while (!gone && std::chrono::steady_clock::now() - start < sending_for) {
+        pty.Type(c.sent);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    });
+    std::string reason;
+    try {
+      io.ReadField(10, kModeAny);
+    } catch (const CallerGone& g) {
+      reason = g.reason;
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    gone = true;
+    sender.join();
+    EXPECT_EQ(reason, "inactivity limit reached (600 ms without input)");
+    if (c.keeps) {
+      EXPECT_GE(took, sending_for);
+    } else {
+      EXPECT_LT(took, sending_for);
     }
   }
 }

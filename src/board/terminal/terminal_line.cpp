@@ -164,7 +164,9 @@ bool TerminalLine::WaitUntil(int fd, short events, TimePoint deadline) {
     }
     CheckSignal();
     if (r == 0) CheckTimeLimit();
-    if (r == 0 && limited && Now() >= deadline) return false;
+    // Checked even when the line is ready: bytes that never stop coming
+    // (a flood faster than the board reads) must not hold a deadline off.
+    if (limited && Now() >= deadline) return false;
     if (ready) return true;
   }
 }
@@ -192,7 +194,6 @@ std::string TerminalLine::ReadInput() {
   std::string data, reply;
   telnet_.Feed(std::string_view(buf, static_cast<size_t>(n)), data, reply);
   pending_ += reply;
-  if (!data.empty()) timers_.CountIdleFromNow();
   return data;
 }
 

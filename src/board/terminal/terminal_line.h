@@ -73,7 +73,8 @@ class TerminalLine {
   // Input is there to be read now.
   bool InputWaiting();
   // What the line has now (it must be readable), telnet commands taken out
-  // and answered. Ends the session at the line's end.
+  // and answered. Ends the session at the line's end. The idle clock stays:
+  // only the reader knows whether the bytes hold a key (IsFieldKey).
   std::string ReadInput();
 
   // The caller's screen height: the telnet window size, or the terminal's;

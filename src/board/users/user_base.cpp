@@ -600,8 +600,16 @@ bool UserBase::ImportOldBase(std::string& error) const {
          (renamed ? "; the file is now " + done
                   : "; it cannot be renamed (" +
                         std::string(std::strerror(rename_failed.code)) + ")"));
-  for (const std::string& refused : report.refused)
-    notes_("board: " + old + ": " + refused + "; not imported");
+  // A file of garbage (a disk image, zeros) refuses every record: the log
+  // names the first few and counts the rest, never a line per record.
+  constexpr size_t kRefusalsLogged = 10;
+  for (size_t i = 0; i < report.refused.size() && i < kRefusalsLogged; ++i)
+    notes_("board: " + old + ": " + report.refused[i] + "; not imported");
+  if (report.refused.size() > kRefusalsLogged)
+    notes_("board: " + old + ": " +
+           std::to_string(report.refused.size() - kRefusalsLogged) +
+           " more records not imported, for the same reasons or others; "
+           "`nuvarion user import` lists every one");
   if (report.fragment > 0)
     notes_("board: " + old + " ends in a part-record of " +
            std::to_string(report.fragment) + " bytes; not imported");

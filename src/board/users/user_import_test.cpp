@@ -160,6 +160,27 @@ TEST_F(UserImportTest, AnOldUsersDatIsImportedOnTheFirstStartAndRenamed) {
   EXPECT_EQ(dir_.Read("users.dat.imported"), old);
 }
 
+// A users.dat of zeros (a disk image, a file overwritten) refuses every
+// record: the log names ten and counts the rest, a few lines whatever the
+// file's size.
+TEST_F(UserImportTest, AUsersDatOfGarbageWritesAFewLogLines) {
+  dir_.Write("users.dat", std::string(5000 * 1024, '\0'));
+  UserBase users(dir_.path(),
+                 [this](const std::string& n) { notes_.push_back(n); });
+  std::string error;
+  ASSERT_TRUE(users.Open(error)) << error;
+  const std::string d = dir_.path();
+  ASSERT_EQ(notes_.size(), 12u);
+  EXPECT_EQ(notes_[1],
+            "board: " + d + "users.dat: record 1 has no name; not imported");
+  EXPECT_EQ(notes_[10],
+            "board: " + d + "users.dat: record 10 has no name; not imported");
+  EXPECT_EQ(notes_[11], "board: " + d +
+                            "users.dat: 4990 more records not imported, for "
+                            "the same reasons or others; `nuvarion user "
+                            "import` lists every one");
+}
+
 TEST_F(UserImportTest, RecordsOfAnEarlierVersionGetTwoDigitYearsOnTheWayIn) {
   // Years counted from 1900 and byte 908 zero, as earlier versions wrote.
   std::string old = RecordBytes("Old Timer", 20, 4);

@@ -650,6 +650,15 @@ BaseReader::Slot BaseReader::ReadHeader(size_t index, MessageHeader& header,
     return Slot::kDamaged;
   }
   if (header.attribute & attribute::kDeleted) return Slot::kEmpty;
+  // The index slot gives the number (base number + position); a header
+  // that says another is not this slot's message: the index points into
+  // the wrong place, or a tool renumbered one file and not the other.
+  if (index < count_ && header.message_number != NumberAt(index)) {
+    error = "message " + std::to_string(NumberAt(index)) +
+            ": the header where the index points is numbered " +
+            std::to_string(header.message_number);
+    return Slot::kDamaged;
+  }
   if (end + static_cast<off_t>(header.subfield_len) > jhr_size_ ||
       !header_window_.Get(jhr_, end, header.subfield_len, bytes, failed) ||
       !DecodeSubfields(bytes, subfields)) {

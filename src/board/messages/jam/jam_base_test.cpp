@@ -284,6 +284,32 @@ TEST(JamBaseTest, ReaderReportsAnIndexPointingNowhere) {
   EXPECT_EQ(error, "message 1: no header where the index points");
 }
 
+// The index's slots give the numbers: a header that says another number
+// than its slot is not that slot's message (index entries swapped, a base
+// renumbered in one file only), and is reported, not shown as if it were.
+TEST(JamBaseTest, ReaderReportsAHeaderNumberedOtherThanItsSlot) {
+  TempDir dir;
+  uint32_t n = 0;
+  ASSERT_EQ(Append(dir.path() + "b", Sample("Ann", "one"), n), "");
+  ASSERT_EQ(Append(dir.path() + "b", Sample("Bob", "two"), n), "");
+  // Index records are 8 bytes, the header's offset in their last four:
+  // the two slots point at each other's headers.
+  std::string jdx = dir.Read("b.jdx");
+  ASSERT_EQ(jdx.size(), 16u);
+  for (size_t i = 4; i < 8; ++i) std::swap(jdx[i], jdx[i + 8]);
+  dir.Write("b.jdx", jdx);
+  BaseReader reader;
+  std::string error;
+  ASSERT_TRUE(reader.Open(dir.path() + "b", error)) << error;
+  Message m;
+  EXPECT_EQ(reader.Read(0, m, error), BaseReader::Slot::kDamaged);
+  EXPECT_EQ(error,
+            "message 1: the header where the index points is numbered 2");
+  EXPECT_EQ(reader.Read(1, m, error), BaseReader::Slot::kDamaged);
+  EXPECT_EQ(error,
+            "message 2: the header where the index points is numbered 1");
+}
+
 // Found by fuzz/jam_fuzz: a base message number of FFFFFFFF with two index
 // records gave the second message the number 0, by which it could not be
 // found. A position past the last 32-bit number is damage, never read.
@@ -294,6 +320,10 @@ TEST(JamBaseTest, IndexPastTheLastNumberIsDamageNotAWrappedNumber) {
   ASSERT_EQ(Append(dir.path() + "b", Sample("All", "y"), n), "");
   std::string jhr = dir.Read("b.jhr");
   jhr.replace(20, 4, "\xFF\xFF\xFF\xFF");  // base message number
+  // The first message renumbered with it (MessageNumber, 48 bytes into the
+  // header after the 1024 of the fixed header), as a tool that renumbers
+  // does: it is the slot's message.
+  jhr.replace(1024 + 48, 4, "\xFF\xFF\xFF\xFF");
   dir.Write("b.jhr", jhr);
   BaseReader reader;
   std::string error;
