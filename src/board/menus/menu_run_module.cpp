@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,15 +118,14 @@ DropFileCaller DoorCaller(const host::UserRecord& user, const UserBase& users) {
                   user.Byte(R::kExpYearOffset) % 100u);
   }
   c.expiry = expiry;
-  std::vector<host::UserRecord> all;
+  // The row's id, not its place among all records: one indexed lookup
+  // however large the base, and a door's own per-caller files stay the
+  // caller's when someone before them is removed.
+  int64_t number = 0;
   std::string error;
-  if (users.LoadAll(all, error)) {
-    for (size_t i = 0; i < all.size(); ++i) {
-      if (SameName(all[i].Name(), c.name)) {
-        c.record_number = static_cast<int>(i + 1);
-        break;
-      }
-    }
+  if (users.RecordNumber(c.name, number, error) && number > 0 &&
+      number <= std::numeric_limits<int>::max()) {
+    c.record_number = static_cast<int>(number);
   }
   return c;
 }

@@ -293,6 +293,29 @@ bool UserBase::Find(std::string_view name, UserRecord& out,
   }
 }
 
+bool UserBase::RecordNumber(std::string_view name, int64_t& number,
+                            std::string& error) const {
+  if (!Open(error)) return false;
+  std::string why;
+  Statement find =
+      db_.Prepare("SELECT id FROM users WHERE folded_name = ?1", why);
+  if (!find.is_prepared()) {
+    error = "cannot read " + path_ + ": " + why;
+    return false;
+  }
+  find.Bind(1, FoldName(name));
+  switch (find.Step()) {
+    case SQLITE_DONE:
+      return false;
+    case SQLITE_ROW:
+      number = sqlite3_column_int64(find.get(), 0);
+      return true;
+    default:
+      error = "cannot read " + path_ + ": " + db_.LastError();
+      return false;
+  }
+}
+
 bool UserBase::LoadAll(std::vector<UserRecord>& out, std::string& error) const {
   out.clear();
   if (!Open(error)) return false;

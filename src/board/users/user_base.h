@@ -121,6 +121,14 @@ class UserBase {
   bool CountNewCallers(std::string_view address, int64_t since, int& count,
                        std::string& error) const;
 
+  // The number doors know the caller by (the record number of DOOR.SYS
+  // and DOOR32.SYS): the row's id, found through the name index, so it
+  // costs the same on ten callers as on a million, and stays the caller's
+  // while others are removed. False when there is no such caller or the
+  // base cannot be read (then `error` says why).
+  bool RecordNumber(std::string_view name, int64_t& number,
+                    std::string& error) const;
+
   // Every record, in the order they were added.
   bool LoadAll(std::vector<host::UserRecord>& out, std::string& error) const;
 
