@@ -144,7 +144,9 @@ std::vector<std::string> PrepareDoor(MenuContext& ctx, bool& saved) {
   if (door.user == nullptr || door.users == nullptr) return env;
   env.push_back("NUVARION_USER=" + Cp437ToUtf8(door.user->Name()));
   std::string error;
-  saved = door.users->Save(*door.user, error);
+  // The module reads it from the base now; the session's last save makes
+  // it lasting.
+  saved = door.users->SaveForNow(*door.user, error);
   if (!saved) {
     ctx.log("board: the record of " + door.user->Name() +
             " cannot be saved for the module: " + error);

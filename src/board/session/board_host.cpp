@@ -205,7 +205,8 @@ void BoardHost::LevelChanged() {
   BoardLog("board: security level of " + user_.Name() + " is now " +
            std::to_string(user_.Level()));
   std::string error;
-  if (!users_.Save(user_, error)) BoardLog("board: " + error);
+  // Saved again, flushed, when the session ends.
+  if (!users_.SaveForNow(user_, error)) BoardLog("board: " + error);
 }
 
 void BoardHost::QuestionnaireBegin() {

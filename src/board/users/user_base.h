@@ -100,6 +100,18 @@ class UserBase {
   // adding a new one. False with a reason when it cannot be saved.
   bool Save(const host::UserRecord& record, std::string& error);
 
+  // Save, for a record the session saves again at its end (SaveSettled):
+  // written and seen by every node (a companion module) at once, without
+  // waiting for the disk. The session's settled save makes it lasting with
+  // its own flush, so a new caller costs two flushed commits however often
+  // the record is stored between them.
+  bool SaveForNow(const host::UserRecord& record, std::string& error);
+
+  // The session's last save: the record, and the questionnaire-finished
+  // flag when `finished` (a flag set before stays set), in one transaction.
+  bool SaveSettled(const host::UserRecord& record, bool finished,
+                   std::string& error);
+
   // Stores a new caller's record, unless a record of that name exists by
   // the time the write lock is held: then `exists` is set and nothing is
   // written. So two nodes logging on with one new name never share a row.
