@@ -42,6 +42,8 @@ void BoardHost::CallerLost(const CallerGone& gone) {
 }
 
 void BoardHost::Print(std::string_view text) {
+  // A text may stop to wait for Enter.
+  if (text.find(kCodeWaitEnter) != std::string_view::npos) IniFilesMayChange();
   try {
     io_.Write(text);
   } catch (const CallerGone& gone) {
@@ -53,23 +55,46 @@ void BoardHost::PutChar(char c) { Print(std::string_view(&c, 1)); }
 
 void BoardHost::Log(int /*level*/, std::string_view text) { log_.Write(text); }
 
+const BoardHost::CachedIni* BoardHost::IniOf(std::string_view path) {
+  auto name = ini_names_.find(path);
+  if (name == ini_names_.end()) {
+    name = ini_names_
+               .emplace(std::string(path),
+                        platform::ResolveExisting(std::string(path) + ".INI"))
+               .first;
+  }
+  CachedIni& cached = ini_cache_[name->second];
+  if (!cached.checked) {
+    cached.checked = true;
+    struct stat st;
+    if (::stat(name->second.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      cached.loaded = false;
+      return nullptr;
+    }
+    const long long mtime =
+        static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL +
+        st.st_mtim.tv_nsec;
+    if (!cached.loaded || cached.mtime_ns != mtime ||
+        cached.size != st.st_size) {
+      cached.loaded = IniFile::Load(name->second, cached.ini);
+      cached.mtime_ns = mtime;
+      cached.size = st.st_size;
+    }
+  }
+  return cached.loaded ? &cached : nullptr;
+}
+
+void BoardHost::IniFilesMayChange() {
+  ini_names_.clear();
+  for (auto& [file, cached] : ini_cache_) cached.checked = false;
+}
+
 int BoardHost::ReadIni(std::string_view path, std::string_view key,
                        std::string& value, int max) {
   if (key.empty()) return 0;
-  const std::string file =
-      platform::ResolveExisting(std::string(path) + ".INI");
-  struct stat st;
-  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-  CachedIni& cached = ini_cache_[file];
-  const long long mtime =
-      static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL +
-      st.st_mtim.tv_nsec;
-  if (cached.mtime_ns != mtime || cached.size != st.st_size) {
-    if (!IniFile::Load(file, cached.ini)) return 0;
-    cached.mtime_ns = mtime;
-    cached.size = st.st_size;
-  }
-  const std::string* found = cached.ini.Find(key);
+  const CachedIni* cached = IniOf(path);
+  if (cached == nullptr) return 0;
+  const std::string* found = cached->ini.Find(key);
   if (found == nullptr) return 0;
   value = found->substr(0, max < 0 ? 0 : static_cast<size_t>(max));
   return 1;
@@ -97,6 +122,7 @@ bool BoardHost::PostIsReport() {
 
 void BoardHost::InputField(std::string& answer, int max_length, int mode) {
   NoteReportFile();
+  IniFilesMayChange();
   try {
     answer = io_.ReadField(max_length, mode);
   } catch (const CallerGone& gone) {
@@ -106,6 +132,7 @@ void BoardHost::InputField(std::string& answer, int max_length, int mode) {
 
 int BoardHost::AskYesNo(int default_yes) {
   NoteReportFile();
+  IniFilesMayChange();
   try {
     return io_.AskYesNo(default_yes == 1) ? 1 : 0;
   } catch (const CallerGone& gone) {
@@ -115,6 +142,7 @@ int BoardHost::AskYesNo(int default_yes) {
 
 int BoardHost::MenuFunction(int number, std::string_view parameter) {
   NoteReportFile();
+  IniFilesMayChange();
   MenuContext ctx{config_,
                   io_,
                   [this](const std::string& l) { BoardLog(l); },
@@ -184,6 +212,7 @@ void BoardHost::FlushOutput() {
 
 void BoardHost::Pause(uint32_t seconds) {
   NoteReportFile();
+  IniFilesMayChange();
   if (options_.fast || seconds == 0) return;
   FlushOutput();
   timespec ts{static_cast<time_t>(seconds), 0};
@@ -192,6 +221,7 @@ void BoardHost::Pause(uint32_t seconds) {
 }
 
 void BoardHost::Delay(uint32_t milliseconds) {
+  IniFilesMayChange();
   if (options_.fast || milliseconds == 0) return;
   FlushOutput();
   timespec ts{static_cast<time_t>(milliseconds / 1000),

@@ -113,12 +113,23 @@ class BoardHost : public host::HostServices {
   SysopTextReads sysop_text_reads_;
   Options options_;
   std::unique_ptr<MessageAreas> areas_;
+  // The module reads its INI files key by key, dozens of keys in a row.
+  // Each file is looked up and stat'ed once for such a row of reads; the
+  // next read after the board gave time away (to the caller, a menu
+  // function, a pause) looks again, so an edit made meanwhile is seen.
   struct CachedIni {
     long long mtime_ns = 0;
     long long size = 0;
+    bool loaded = false;   // `ini` holds the file as it was at that stat
+    bool checked = false;  // stat'ed since the board last gave time away
     IniFile ini;
   };
+  const CachedIni* IniOf(std::string_view path);
+  // The board gave time away: the INI files are looked at again.
+  void IniFilesMayChange();
   std::map<std::string, CachedIni> ini_cache_;
+  std::map<std::string, std::string, std::less<>>
+      ini_names_;  // as the module names them -> found ("": none)
   std::string gone_reason_;
   bool questionnaire_completed_ = false;
   std::string wait_gone_;  // why a lock wait was called off
