@@ -68,6 +68,11 @@ std::string FormatText(const std::vector<Problem>& problems,
 std::string JsonString(const std::string& utf8) {
   std::string out;
   out.reserve(utf8.size() + 2);
+  AppendJsonString(out, utf8);
+  return out;
+}
+
+void AppendJsonString(std::string& out, std::string_view utf8) {
   out += '"';
   // Runs of bytes that stand for themselves go out in one append; most
   // fields are such a run from end to end.
@@ -75,7 +80,7 @@ std::string JsonString(const std::string& utf8) {
   for (size_t i = 0; i < utf8.size(); ++i) {
     const unsigned char u = static_cast<unsigned char>(utf8[i]);
     if (u >= 0x20 && u != '"' && u != '\\' && u != 0x7F) continue;
-    out.append(utf8, run, i - run);
+    out.append(utf8.substr(run, i - run));
     run = i + 1;
     switch (u) {
       case '"':
@@ -100,9 +105,8 @@ std::string JsonString(const std::string& utf8) {
       }
     }
   }
-  out.append(utf8, run, std::string::npos);
+  out.append(utf8.substr(run));
   out += '"';
-  return out;
 }
 
 std::string FormatJson(const std::vector<Problem>& problems,
