@@ -60,38 +60,43 @@ bool ListApplications(const board::BoardConfig& board,
 }
 
 void AppendApplicationText(std::string& out, const Application& a) {
-  out += board::EscapeControls(a.caller);
+  board::AppendEscapedControls(out, a.caller);
   out += "  ";
   out += a.date;
   out += "\n  ";
   out += a.status;
   if (!a.detail.empty()) {
     out += ": ";
-    out += board::EscapeControls(a.detail);
+    board::AppendEscapedControls(out, a.detail);
   }
   out += '\n';
   if (!a.file.empty()) {
     out += "  kept in ";
-    out += board::EscapeControls(a.file);
+    board::AppendEscapedControls(out, a.file);
     out += '\n';
   }
   if (a.lines.empty()) {
     out += "  (no answers)\n";
     return;
   }
-  std::vector<std::string> questions;
+  // The questions' column is as wide as the widest: measured on the text
+  // as shown, then each line written straight into `out`.
   size_t width = 0;
+  std::string shown;
   for (const ReportLine& l : a.lines) {
-    questions.push_back(board::EscapeControls(l.question) + ":");
-    width = std::max(width, Columns(questions.back()));
+    shown.clear();
+    board::AppendEscapedControls(shown, l.question);
+    width = std::max(width, Columns(shown) + 1);
   }
-  for (size_t i = 0; i < a.lines.size(); ++i) {
+  for (const ReportLine& l : a.lines) {
     out += "  ";
-    out += questions[i];
-    const std::string answer = board::EscapeControls(a.lines[i].answer);
-    if (!answer.empty()) {
-      out.append(width + 1 - Columns(questions[i]), ' ');
-      out += answer;
+    const size_t question = out.size();
+    board::AppendEscapedControls(out, l.question);
+    out += ':';
+    if (!l.answer.empty()) {
+      out.append(width + 1 - Columns(std::string_view(out).substr(question)),
+                 ' ');
+      board::AppendEscapedControls(out, l.answer);
     }
     out += '\n';
   }
