@@ -134,7 +134,8 @@ for b in $boards; do
   # the names): a known caller is timed in section 6.
   set -- "$@" "run_${b%%=*}=sh $HERE/new_caller.sh $NUV ${b#*=} $WORK/answers.txt"
 done
-$SBS --record "$RESULTS" "version=$NUV --version" "$@"
+# --version through a shell as well: the runs start through new_caller.sh.
+$SBS --record "$RESULTS" "version=sh -c '$NUV --version'" "$@"
 ver_ms=$(ms version)
 disk_ratio=$(div "$(ms run_disk)" "$ver_ms")
 if [ -n "$SHM" ]; then
