@@ -1,7 +1,6 @@
 #include "sysop/applications.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "board/common/text_for_sysop.h"
 
@@ -25,7 +24,11 @@ bool ListApplications(const board::BoardConfig& board,
   std::vector<Application> kept;
   bool ok = ReadBadMailApplications(board, filter, kept, notes);
   size_t next_kept = 0;
-  std::optional<Application> current;
+  // One application at a time, its strings and lines used again for the
+  // next report: a base of a million reports allocates nothing per line.
+  Application current;
+  bool open = false;
+  size_t used = 0;  // lines of `current` that are this report's
   auto deliver = [&](const std::string* before) {
     // Bad-mail applications no later than the next report come first: the
     // answers a session left when it died are kept when the next one
@@ -35,23 +38,31 @@ bool ListApplications(const board::BoardConfig& board,
       sink(kept[next_kept++]);
   };
   auto finish_current = [&] {
-    if (!current) return;
-    deliver(&current->date);
-    sink(*current);
-    current.reset();
+    if (!open) return;
+    current.lines.resize(used);
+    deliver(&current.date);
+    sink(current);
+    open = false;
   };
   ok = ExportAnswers(
            board, filter,
            [&](const AnswerRow& row) {
-             current->lines.push_back(ReportLine{row.question, row.answer});
+             if (used == current.lines.size()) current.lines.emplace_back();
+             current.lines[used].question.assign(row.question);
+             current.lines[used].answer.assign(row.answer);
+             ++used;
            },
            notes,
            [&](const AnswerRow& head) {
              finish_current();
-             current.emplace();
-             current->caller = head.caller;
-             current->date = head.date;
-             current->status = kReachedSysop;
+             open = true;
+             used = 0;
+             current.caller.assign(head.caller);
+             current.date.assign(head.date);
+             current.status = kReachedSysop;
+             current.detail.clear();
+             current.file.clear();
+             current.area = 0;
            }) &&
        ok;
   finish_current();
