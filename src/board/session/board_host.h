@@ -3,8 +3,9 @@
 // What the board does with the notifications:
 //   QuestionnaireBegin/End  log the start and the end of the questionnaire.
 //   LevelChanged            logs the new level and saves the caller's record
-//                           at once, so the new level survives whatever
-//                           happens later in the run.
+//                           at once (UserBase::SaveForNow: it survives the
+//                           process whatever happens later in the run; the
+//                           session's settled save flushes it to the disk).
 //   HeaderStart/HeaderLine  nothing: the board has no paging to reset.
 //
 // The sysop report is the post the module makes from MSGTMP right after it
