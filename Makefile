@@ -55,8 +55,11 @@ demo: program
 install: program
 	install -D -m 0755 $(BUILD)/nuvarion $(DESTDIR)$(PREFIX)/bin/nuvarion
 
-bench: build
-	@sh bench/compare.sh $(BUILD)
+# The figures of README.md and docs/performance.md: the Release build.
+bench:
+	@cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(RELEASE_BUILD) -j $(JOBS)
+	@sh bench/compare.sh $(RELEASE_BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) build-fuzz

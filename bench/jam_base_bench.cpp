@@ -1,9 +1,13 @@
 // Inputs and single runs for bench/compare.sh's message-base lines.
 //
-//   jam_base_bench reports BASE COUNT
+//   jam_base_bench reports BASE COUNT [mixed]
 //       appends COUNT new-user reports of 13 answers each to the JAM base
 //       BASE through the board's own writer, in this one process and
-//       without flushing: the base `msg list` and `answers` are timed on
+//       without flushing: the base `msg list` and `answers` are timed on.
+//       With `mixed` the base is one that other tools wrote too: 50,000
+//       senders and 20,000 receivers in turn, and every tenth report
+//       without the NUVARION-ABOUT kludge (its opening line names the
+//       caller instead)
 //   jam_base_bench post BOARD AREA WORKDIR
 //       posts WORKDIR/MSGTMP into AREA of the board as a node does (the
 //       whole post: MSGID serial, locked and flushed append)
@@ -19,6 +23,8 @@
 namespace {
 
 namespace jam = nuvarion::board::jam;
+
+bool mixed = false;  // see `reports ... mixed` above
 
 constexpr const char* kQuestions[13] = {
     "Your real name",    "Street and number",
@@ -56,17 +62,25 @@ jam::Message Report(long n, long count) {
                        jam::attribute::kPrivate;
   m.header.date_written =
       kFirst + static_cast<uint32_t>(n * 365 * 86400 / (count + 1));
-  m.subfields = {
-      {jam::subfield::kOAddress, "2:280/1"},
-      {jam::subfield::kSenderName,
-       "Nuvarion 2.20\xE1"
-       "1"},
-      {jam::subfield::kReceiverName, "Alex Sysop"},
-      {jam::subfield::kSubject, "New User"},
-      {jam::subfield::kMsgId, msgid},
-      {jam::subfield::kFtsKludge, "CHRS: CP437 2"},
-      {jam::subfield::kFtsKludge, std::string("NUVARION-ABOUT: ") + caller},
-      {jam::subfield::kTzUtcInfo, "+0000"}};
+  char sender[32] =
+      "Nuvarion 2.20\xE1"
+      "1";
+  char receiver[32] = "Alex Sysop";
+  if (mixed) {
+    std::snprintf(sender, sizeof sender, "Sender %05ld", n % 50000);
+    std::snprintf(receiver, sizeof receiver, "Sysop %05ld", n % 20000);
+  }
+  m.subfields = {{jam::subfield::kOAddress, "2:280/1"},
+                 {jam::subfield::kSenderName, sender},
+                 {jam::subfield::kReceiverName, receiver},
+                 {jam::subfield::kSubject, "New User"},
+                 {jam::subfield::kMsgId, msgid},
+                 {jam::subfield::kFtsKludge, "CHRS: CP437 2"}};
+  if (!mixed || n % 10 != 0) {
+    m.subfields.push_back(
+        {jam::subfield::kFtsKludge, std::string("NUVARION-ABOUT: ") + caller});
+  }
+  m.subfields.push_back({jam::subfield::kTzUtcInfo, "+0000"});
   m.text = ReportText(n);
   return m;
 }
@@ -156,12 +170,13 @@ int Post(const std::string& dir, int area, const std::string& work) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "reports" && argc == 4)
+  mixed = mode == "reports" && argc == 5 && std::string(argv[4]) == "mixed";
+  if (mode == "reports" && (argc == 4 || mixed))
     return Reports(argv[2], std::atol(argv[3]));
   if (mode == "post" && argc == 5)
     return Post(argv[2], std::atoi(argv[3]), argv[4]);
   std::fprintf(stderr,
-               "usage: jam_base_bench reports BASE COUNT\n"
+               "usage: jam_base_bench reports BASE COUNT [mixed]\n"
                "       jam_base_bench post BOARD AREA WORKDIR\n");
   return 2;
 }

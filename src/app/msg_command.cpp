@@ -111,6 +111,14 @@ class ColumnText {
   void Append(std::string& out, std::optional<std::string_view> raw,
               board::Charset cs) {
     const std::string_view s = raw.value_or(std::string_view());
+    // Printable ASCII needs no decoding: straight into the line, with no
+    // copy kept (a base of many senders changes the name every line).
+    if (width_ > 0 && PlainAscii(s)) {
+      const size_t n = std::min(s.size(), width_);
+      out.append(s.data(), n);
+      out.append(width_ - n, ' ');
+      return;
+    }
     if (!decoded_ || s != raw_ || cs != charset_) {
       raw_.assign(s.data(), s.size());
       charset_ = cs;

@@ -106,6 +106,15 @@ class Env {
   // F_GETLK: true in `held` when another process holds a lock that keeps
   // `lock` out.
   virtual int TestLock(int handle, const EnvLock& lock, bool& held) = 0;
+  // A lock of the handle's open file (F_OFD_SETLKW: it belongs to the
+  // handle, not the process, so two handles exclude each other even in one
+  // process), waited for asleep in the kernel for at most `limit`, so that
+  // waiters queue instead of polling. It conflicts with the locks above and
+  // goes when the handle is closed. 0; -1 with errno ETIMEDOUT when `limit`
+  // passed first, EINTR when a signal came (the caller decides whether to
+  // wait on), or another error.
+  virtual int WaitLock(int handle, const EnvLock& lock,
+                       std::chrono::milliseconds limit) = 0;
 
   // --- Names ----------------------------------------------------------------
   // stat(2), following links; a missing name is -1 with ENOENT.

@@ -44,6 +44,11 @@ class FakeClockEnv final : public Env {
     return files_.StatHandle(handle, info);
   }
   int MakeBlocking(int handle) override { return files_.MakeBlocking(handle); }
+  // A real wait on a real file: the kernel keeps its own time.
+  int WaitLock(int handle, const EnvLock& lock,
+               std::chrono::milliseconds limit) override {
+    return files_.WaitLock(handle, lock, limit);
+  }
   int ChangeAccess(int handle, mode_t mode, gid_t group) override {
     return files_.ChangeAccess(handle, mode, group);
   }

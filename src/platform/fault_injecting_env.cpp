@@ -82,6 +82,12 @@ int FaultInjectingEnv::TestLock(int handle, const EnvLock& lock, bool& held) {
   return base_.TestLock(handle, lock, held);
 }
 
+int FaultInjectingEnv::WaitLock(int handle, const EnvLock& lock,
+                                std::chrono::milliseconds limit) {
+  if (!faults_.Admit(EnvCall::kLock)) return -1;
+  return base_.WaitLock(handle, lock, limit);
+}
+
 int FaultInjectingEnv::Stat(const std::string& path, FileInfo& info) {
   if (!faults_.Admit(EnvCall::kStat)) {
     info = FileInfo{};

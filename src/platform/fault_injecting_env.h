@@ -36,6 +36,8 @@ class FaultInjectingEnv final : public Env {
   int TryLock(int handle, const EnvLock& lock) override;
   int Unlock(int handle, off_t start, off_t length) override;
   int TestLock(int handle, const EnvLock& lock, bool& held) override;
+  int WaitLock(int handle, const EnvLock& lock,
+               std::chrono::milliseconds limit) override;
   int Stat(const std::string& path, FileInfo& info) override;
   int LinkStat(const std::string& path, FileInfo& info) override;
   int RealPath(const std::string& path, std::string& out) override {

@@ -122,6 +122,34 @@ void MemoryEnv::ReleaseLocksOfOthers(const std::string& path) {
   std::erase_if(node->locks, [](const HeldLock& l) { return l.owner != 0; });
 }
 
+int MemoryEnv::WaitLock(int handle, const EnvLock& lock,
+                        std::chrono::milliseconds limit) {
+  const std::chrono::microseconds deadline = elapsed_ + limit;
+  for (;;) {
+    if (TryLock(handle, lock) == 0) return 0;
+    if (errno != EAGAIN) return -1;
+    // The first moment a holder in the way lets go by itself.
+    Handle* h = HandleOf(handle);
+    if (h == nullptr || !h->node) return Fail(EBADF);
+    Node& node = *h->node;
+    const off_t end = lock.length == 0 ? kEndOfAll : lock.start + lock.length;
+    std::chrono::microseconds next = deadline;
+    for (const HeldLock& held : node.locks) {
+      if (held.owner != 0 && Overlap(held.start, held.end, lock.start, end) &&
+          (held.exclusive || lock.exclusive)) {
+        next = held.release_at.count() > 0 ? std::min(next, held.release_at)
+                                           : deadline;
+        if (held.release_at.count() == 0) break;
+      }
+    }
+    if (next >= deadline) {
+      if (deadline > elapsed_) Advance(deadline - elapsed_);
+      return Fail(ETIMEDOUT);
+    }
+    Advance(next - elapsed_);
+  }
+}
+
 // --- Names
 // ------------------------------------------------------------------------
 

@@ -103,6 +103,10 @@ class MemoryEnv final : public Env {
   int TryLock(int handle, const EnvLock& lock) override;
   int Unlock(int handle, off_t start, off_t length) override;
   int TestLock(int handle, const EnvLock& lock, bool& held) override;
+  // The fake clock moves on to when the other process lets go, or to the
+  // limit when that is later.
+  int WaitLock(int handle, const EnvLock& lock,
+               std::chrono::milliseconds limit) override;
   int Stat(const std::string& path, FileInfo& info) override;
   int LinkStat(const std::string& path, FileInfo& info) override;
   // The fake holds no links: a name is its own real name once it exists.

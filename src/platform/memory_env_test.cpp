@@ -269,6 +269,37 @@ TEST_F(MemoryEnvTest, AWaitEndsWithTheLockSoonAfterItsHolderLetsGo) {
   EXPECT_LE(Elapsed(), 120ms + kLockRetryStep);
 }
 
+// A wait in the kernel: the clock goes on to the moment the holder lets go
+// (no retry step past it), or to the limit, without a sleep in between.
+TEST(MemoryEnvLocks, AKernelLockWaitEndsWhenTheHolderLetsGoOrAtItsLimit) {
+  using std::chrono::microseconds;
+  struct Case {
+    microseconds held;  // zero: until the end of the test
+    milliseconds limit;
+    int result;
+    microseconds elapsed;
+  } cases[] = {
+      {120ms, 1000ms, 0, 120ms},
+      {0ms, 2500ms, ETIMEDOUT, 2500ms},
+      {3000ms, 2500ms, ETIMEDOUT, 2500ms},
+      {0ms, 0ms, ETIMEDOUT, 0ms},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.held.count());
+    MemoryEnv env;
+    ScopedEnv scoped(env);
+    env.PutFile("/board/users.lock", "");
+    ASSERT_TRUE(env.HoldLockAsOther("/board/users.lock", {true, 0, 0}, c.held));
+    const int h = env.Open("/board/users.lock", O_RDWR, 0);
+    ASSERT_GE(h, 0);
+    const int rc = env.WaitLock(h, {true, 0, 0}, c.limit);
+    EXPECT_EQ(rc == 0 ? 0 : errno, c.result);
+    EXPECT_EQ(env.Elapsed(), c.elapsed);
+    EXPECT_EQ(env.faults().Count(EnvCall::kSleep), 0);
+    env.Close(h);
+  }
+}
+
 TEST_F(MemoryEnvTest, AnInterruptedWaitEndsWithinItsCheckInterval) {
   ASSERT_TRUE(env_.HoldLockAsOther("/board/users.lck", {true, 0, 0}));
   FileError error;

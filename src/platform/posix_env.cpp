@@ -2,12 +2,15 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "platform/env.h"
@@ -42,6 +45,60 @@ struct flock Flock(short type, off_t start, off_t length) {
   fl.l_len = length;
   return fl;
 }
+
+// The deadline of a lock wait: a timer that sends this thread a signal
+// whose handler does nothing but interrupt the blocked fcntl (installed
+// without SA_RESTART). It fires again every few milliseconds past the
+// deadline, so a first signal that lands just before the wait begins
+// cannot leave the wait without end.
+class LockDeadline {
+ public:
+  explicit LockDeadline(std::chrono::milliseconds limit) {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+      struct sigaction sa {};
+      sa.sa_handler = [](int) {};
+      sigemptyset(&sa.sa_mask);
+      ::sigaction(Signal(), &sa, nullptr);
+    });
+    sigevent ev{};
+    ev.sigev_notify = SIGEV_THREAD_ID;
+    ev.sigev_signo = Signal();
+    ev._sigev_un._tid = static_cast<pid_t>(::syscall(SYS_gettid));
+    if (::timer_create(CLOCK_MONOTONIC, &ev, &timer_) != 0) return;
+    armed_ = true;
+    const auto s = std::chrono::duration_cast<std::chrono::seconds>(limit);
+    itimerspec when{};
+    when.it_value.tv_sec = s.count();
+    when.it_value.tv_nsec = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(limit - s)
+            .count());
+    if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0)
+      when.it_value.tv_nsec = 1;
+    when.it_interval.tv_nsec = 5'000'000;
+    ::timer_settime(timer_, 0, &when, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, Signal());
+    ::pthread_sigmask(SIG_UNBLOCK, &set, &old_mask_);
+  }
+  ~LockDeadline() {
+    if (!armed_) return;
+    ::timer_delete(timer_);
+    ::pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
+  }
+  LockDeadline(const LockDeadline&) = delete;
+  LockDeadline& operator=(const LockDeadline&) = delete;
+  bool armed() const { return armed_; }
+
+ private:
+  // The first real-time signal the C library leaves to programs; nothing
+  // else of the board uses it.
+  static int Signal() { return SIGRTMIN; }
+  timer_t timer_{};
+  bool armed_ = false;
+  sigset_t old_mask_{};
+};
 
 class PosixEnvImpl final : public Env {
  public:
@@ -100,6 +157,25 @@ class PosixEnvImpl final : public Env {
     if (::fcntl(handle, F_GETLK, &fl) != 0) return -1;
     held = fl.l_type != F_UNLCK;
     return 0;
+  }
+
+  int WaitLock(int handle, const EnvLock& lock,
+               std::chrono::milliseconds limit) override {
+    struct flock fl =
+        Flock(lock.exclusive ? F_WRLCK : F_RDLCK, lock.start, lock.length);
+    if (::fcntl(handle, F_OFD_SETLK, &fl) == 0) return 0;
+    if (errno != EAGAIN && errno != EACCES) return -1;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    if (limit.count() <= 0) {
+      errno = ETIMEDOUT;
+      return -1;
+    }
+    LockDeadline timer(limit);
+    if (!timer.armed()) return -1;
+    if (::fcntl(handle, F_OFD_SETLKW, &fl) == 0) return 0;
+    if (errno == EINTR && std::chrono::steady_clock::now() >= deadline)
+      errno = ETIMEDOUT;
+    return -1;
   }
 
   int Stat(const std::string& path, FileInfo& info) override {

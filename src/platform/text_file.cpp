@@ -72,11 +72,13 @@ bool TextFile::Open(std::string_view dos_path, Mode mode) {
   read_at_ = read_end_ = 0;
   write_used_ = 0;
   // A written file gets a buffer far larger than the blocks Write makes, so
-  // a long text goes out in few system calls.
+  // a long text goes out in few system calls. Neither buffer is cleared:
+  // only the bytes read or written into it are ever used, and a short file
+  // touches only the first pages of it.
   if (file_.is_open() && mode == Mode::kWrite && !write_buffer_)
-    write_buffer_ = std::make_unique<char[]>(kWriteBuffer);
+    write_buffer_ = std::make_unique_for_overwrite<char[]>(kWriteBuffer);
   if (file_.is_open() && mode == Mode::kRead && !read_buffer_)
-    read_buffer_ = std::make_unique<char[]>(kReadBuffer);
+    read_buffer_ = std::make_unique_for_overwrite<char[]>(kReadBuffer);
   decoder_.reset();
   decoded_.clear();
   decoded_at_ = 0;

@@ -380,20 +380,16 @@ void SettleAndSave(const OpenedBoard& board, const ModuleRun& run,
   board::SettleSession(board.config, end,
                        [&log](const std::string& text) { log.Write(text); });
 
+  // The record and the finished flag in one flushed transaction: with the
+  // record's creation, the new caller's only waits for the disk.
   std::string save_error;
-  if (!users.Save(user, save_error)) {
+  if (!users.SaveSettled(user, run.finished, save_error)) {
     std::string kept, keep_error;
     log.Write("board: cannot save the record of " + user.Name() + ": " +
               save_error +
               (board::KeepUnsavedRecord(board.config, user, kept, keep_error)
                    ? "; the record is kept in " + kept
                    : "; it cannot be kept either (" + keep_error + ")"));
-  }
-  if (run.finished) {
-    std::string flag_error;
-    if (!users.SetFinished(user.Name(), flag_error))
-      log.Write("board: cannot note that " + user.Name() +
-                " finished the questionnaire: " + flag_error);
   }
   NoteApplicationEnd(board.config, board.node, board.work_dir, run.finished,
                      user.Name(), users, log);

@@ -274,16 +274,16 @@ void AnswerWriter::Append(std::string& out, const AnswerRow& row) {
   if (format_ == AnswerFormat::kJson) out += first_ ? "\n" : ",\n";
   first_ = false;
   out += "{\"caller\":";
-  out += JsonString(row.caller);
+  AppendJsonString(out, row.caller);
   out += ",\"date\":";
-  out += JsonString(row.date);
+  AppendJsonString(out, row.date);
   out += ",\"question\":";
-  out += JsonString(row.question);
+  AppendJsonString(out, row.question);
   out += ",\"answer\":";
-  out += JsonString(row.answer);
+  AppendJsonString(out, row.answer);
   if (with_status_) {
     out += ",\"status\":";
-    out += JsonString(row.status);
+    AppendJsonString(out, row.status);
   }
   if (with_state_) {
     out += ",\"state\":";

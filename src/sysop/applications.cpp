@@ -1,7 +1,6 @@
 #include "sysop/applications.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "board/common/text_for_sysop.h"
 
@@ -25,7 +24,11 @@ bool ListApplications(const board::BoardConfig& board,
   std::vector<Application> kept;
   bool ok = ReadBadMailApplications(board, filter, kept, notes);
   size_t next_kept = 0;
-  std::optional<Application> current;
+  // One application at a time, its strings and lines used again for the
+  // next report: a base of a million reports allocates nothing per line.
+  Application current;
+  bool open = false;
+  size_t used = 0;  // lines of `current` that are this report's
   auto deliver = [&](const std::string* before) {
     // Bad-mail applications no later than the next report come first: the
     // answers a session left when it died are kept when the next one
@@ -35,24 +38,32 @@ bool ListApplications(const board::BoardConfig& board,
       sink(kept[next_kept++]);
   };
   auto finish_current = [&] {
-    if (!current) return;
-    deliver(&current->date);
-    sink(*current);
-    current.reset();
+    if (!open) return;
+    current.lines.resize(used);
+    deliver(&current.date);
+    sink(current);
+    open = false;
   };
   ok = ExportAnswers(
            board, filter,
            [&](const AnswerRow& row) {
-             current->lines.push_back(ReportLine{row.question, row.answer});
+             if (used == current.lines.size()) current.lines.emplace_back();
+             current.lines[used].question.assign(row.question);
+             current.lines[used].answer.assign(row.answer);
+             ++used;
            },
            notes,
            [&](const AnswerRow& head) {
              finish_current();
-             current.emplace();
-             current->caller = head.caller;
-             current->date = head.date;
-             current->origin = head.origin;
-             current->status = kReachedSysop;
+             open = true;
+             used = 0;
+             current.caller.assign(head.caller);
+             current.date.assign(head.date);
+             current.origin.assign(head.origin);
+             current.status = kReachedSysop;
+             current.detail.clear();
+             current.file.clear();
+             current.area = 0;
            }) &&
        ok;
   finish_current();
@@ -61,14 +72,14 @@ bool ListApplications(const board::BoardConfig& board,
 }
 
 void AppendApplicationText(std::string& out, const Application& a) {
-  out += board::EscapeControls(a.caller);
+  board::AppendEscapedControls(out, a.caller);
   out += "  ";
   out += a.date;
   out += "\n  ";
   out += a.status;
   if (!a.detail.empty()) {
     out += ": ";
-    out += board::EscapeControls(a.detail);
+    board::AppendEscapedControls(out, a.detail);
   }
   out += '\n';
   if (!a.state.empty()) {
@@ -83,26 +94,31 @@ void AppendApplicationText(std::string& out, const Application& a) {
   }
   if (!a.file.empty()) {
     out += "  kept in ";
-    out += board::EscapeControls(a.file);
+    board::AppendEscapedControls(out, a.file);
     out += '\n';
   }
   if (a.lines.empty()) {
     out += "  (no answers)\n";
     return;
   }
-  std::vector<std::string> questions;
+  // The questions' column is as wide as the widest: measured on the text
+  // as shown, then each line written straight into `out`.
   size_t width = 0;
+  std::string shown;
   for (const ReportLine& l : a.lines) {
-    questions.push_back(board::EscapeControls(l.question) + ":");
-    width = std::max(width, Columns(questions.back()));
+    shown.clear();
+    board::AppendEscapedControls(shown, l.question);
+    width = std::max(width, Columns(shown) + 1);
   }
-  for (size_t i = 0; i < a.lines.size(); ++i) {
+  for (const ReportLine& l : a.lines) {
     out += "  ";
-    out += questions[i];
-    const std::string answer = board::EscapeControls(a.lines[i].answer);
-    if (!answer.empty()) {
-      out.append(width + 1 - Columns(questions[i]), ' ');
-      out += answer;
+    const size_t question = out.size();
+    board::AppendEscapedControls(out, l.question);
+    out += ':';
+    if (!l.answer.empty()) {
+      out.append(width + 1 - Columns(std::string_view(out).substr(question)),
+                 ' ');
+      board::AppendEscapedControls(out, l.answer);
     }
     out += '\n';
   }

@@ -66,10 +66,23 @@ std::string FormatText(const std::vector<Problem>& problems,
 }
 
 std::string JsonString(const std::string& utf8) {
-  std::string out = "\"";
-  for (char c : utf8) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    switch (c) {
+  std::string out;
+  out.reserve(utf8.size() + 2);
+  AppendJsonString(out, utf8);
+  return out;
+}
+
+void AppendJsonString(std::string& out, std::string_view utf8) {
+  out += '"';
+  // Runs of bytes that stand for themselves go out in one append; most
+  // fields are such a run from end to end.
+  size_t run = 0;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const unsigned char u = static_cast<unsigned char>(utf8[i]);
+    if (u >= 0x20 && u != '"' && u != '\\' && u != 0x7F) continue;
+    out.append(utf8.substr(run, i - run));
+    run = i + 1;
+    switch (u) {
       case '"':
         out += "\\\"";
         break;
@@ -85,17 +98,15 @@ std::string JsonString(const std::string& utf8) {
       case '\t':
         out += "\\t";
         break;
-      default:
-        if (u < 0x20 || u == 0x7F) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", u);
-          out += buf;
-        } else {
-          out += c;
-        }
+      default: {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\u%04x", u);
+        out += buf;
+      }
     }
   }
-  return out + "\"";
+  out.append(utf8.substr(run));
+  out += '"';
 }
 
 std::string FormatJson(const std::vector<Problem>& problems,

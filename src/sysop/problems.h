@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nuvarion::sysop {
@@ -38,5 +39,7 @@ std::string FormatJson(const std::vector<Problem>& problems,
 
 // A JSON string literal, quotes included. Input must be UTF-8.
 std::string JsonString(const std::string& utf8);
+// The same, appended to `out` (an export's row grows in one buffer).
+void AppendJsonString(std::string& out, std::string_view utf8);
 
 }  // namespace nuvarion::sysop

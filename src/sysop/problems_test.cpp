@@ -40,5 +40,27 @@ TEST(ProblemsTest, JsonEscapesWhatCameFromTheFiles) {
       "f\xC3\xBCr\\tx.\"}]}\n");
 }
 
+// Escapes at the start, in the middle and at the end of a field, alone and
+// side by side, with the text between them kept whole.
+TEST(ProblemsTest, JsonStringEscapesEveryByteThatNeedsIt) {
+  const struct {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"", "\"\""},
+      {"plain text", "\"plain text\""},
+      {"\"at start", "\"\\\"at start\""},
+      {"at end\\", "\"at end\\\\\""},
+      {"a\nb\rc\td", "\"a\\nb\\rc\\td\""},
+      {"\x7F\x1F\x01", "\"\\u007f\\u001f\\u0001\""},
+      {std::string("nul\0byte", 8), "\"nul\\u0000byte\""},
+      {"\xC3\xBC \x80\xFF", "\"\xC3\xBC \x80\xFF\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(JsonString(c.in), c.out);
+  }
+}
+
 }  // namespace
 }  // namespace nuvarion::sysop

@@ -55,6 +55,11 @@ TEST(LockWait, PastTheDeadlineEverythingIsKeptAndTheRunEnds) {
        "Hello Eve", -1, -1},
       {"users.db", -1,
        "cannot save the record of Eve: cannot write {}users.db: ", "", 1, 1},
+      // The board's own write lock of the user base, held by a stuck node.
+      {"users.lock", 0,
+       "cannot save the record of Eve: cannot write {}users.db: another node "
+       "held its write lock past the 1 s wait; the record is kept in ",
+       "", 1, 1},
   };
   for (const Held& c : cases) {
     SCOPED_TRACE(c.file);
@@ -87,7 +92,7 @@ TEST(LockWait, PastTheDeadlineEverythingIsKeptAndTheRunEnds) {
         << log;
     EXPECT_NE(BadMail(board).find(c.bad_mail), std::string::npos)
         << BadMail(board);
-    if (std::string(c.file) == "users.db") {
+    if (std::string(c.file).rfind("users.", 0) == 0) {
       EXPECT_NE(log.find("the record is kept in " + board.dir() + "badmail/"),
                 std::string::npos)
           << log;
@@ -235,6 +240,24 @@ TEST(LockWait, AHangUpOrSigtermDuringTheWaitEndsTheSessionAtOnce) {
     EXPECT_NE(log.find("board: session of Eve ended ("), std::string::npos)
         << log;
   }
+}
+
+// Nodes saving at once queue for the user base's write lock asleep in the
+// kernel: a new caller's run, whose record is made at the start, waits in
+// fcntl (not between polls) while another process holds the board's
+// write lock, and goes on as soon as it is let go.
+TEST(LockWait, ABoardWriterQueuesInTheKernelForTheUserBase) {
+  TestBoard board;
+  SetLockWait(board, 60);
+  auto holder = std::make_unique<LockHolder>(board, "users.lock", 0);
+  BackgroundRun run(board, DemoAnswers(), true);
+  ASSERT_TRUE(WaitUntil([&] { return WaitsForLock(run.pid()); }));
+  holder.reset();
+  EXPECT_EQ(run.Wait(10s), 0);
+  const std::string log = board.Log();
+  EXPECT_NE(log.find("board: new caller Eve"), std::string::npos) << log;
+  EXPECT_NE(log.find("board: session of Eve ended"), std::string::npos) << log;
+  EXPECT_EQ(log.find("cannot"), std::string::npos) << log;
 }
 
 // A script's input (a pipe) that has ended is no hang-up: its run waits for

@@ -73,6 +73,14 @@ bool Sleeping(pid_t pid) {
   return number == SYS_nanosleep || number == SYS_clock_nanosleep;
 }
 
+bool WaitsForLock(pid_t pid) {
+  long number = -1;
+  unsigned long args[6];
+  if (!BlockedCall(pid, number, args)) return false;
+  return number == SYS_fcntl &&
+         (args[1] == F_SETLKW || args[1] == F_OFD_SETLKW);
+}
+
 bool HasOpen(pid_t pid, const std::string& path) {
   struct stat want;
   if (::stat(path.c_str(), &want) != 0) return false;

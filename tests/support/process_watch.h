@@ -22,6 +22,10 @@ bool WaitsForInputOn(pid_t pid, int fd);
 // lock waits sleep between tries; nothing else of the board sleeps).
 bool Sleeping(pid_t pid);
 
+// True when `pid` is asleep in the kernel waiting for a record lock
+// (fcntl F_SETLKW or F_OFD_SETLKW): a queue, not a poll.
+bool WaitsForLock(pid_t pid);
+
 // True when one of the descriptors of `pid` is the file at `path`.
 bool HasOpen(pid_t pid, const std::string& path);
 

@@ -204,7 +204,7 @@ class Socat {
     int err[2];
     if (::pipe2(err, O_CLOEXEC) != 0) return;
     const std::string listen =
-        "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr";
+        "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,nodelay";
     const std::string exec = "EXEC:" + command;
     const std::string socat = FindProgram("socat");
     pid_ = ::fork();

@@ -38,24 +38,38 @@ std::string SysopText(std::string_view cp437) {
 std::string EscapeControls(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
+  AppendEscapedControls(out, utf8);
+  return out;
+}
+
+void AppendEscapedControls(std::string& out, std::string_view utf8) {
+  // Runs of bytes that stand for themselves go out in one append: only a
+  // control byte, DEL and the lead byte of a C1 control need a look.
+  size_t run = 0;
   for (size_t i = 0; i < utf8.size();) {
     const auto byte = static_cast<uint8_t>(utf8[i]);
-    if (byte < 0x20 || byte == 0x7F) {
-      AppendEscape(out, byte);
+    if (byte >= 0x20 && byte != 0x7F && byte != 0xC2) {
       ++i;
       continue;
     }
-    // A C1 control is two bytes, C2 80 to C2 9F.
-    if (byte == 0xC2 && i + 1 < utf8.size() &&
-        static_cast<uint8_t>(utf8[i + 1]) >= 0x80 &&
-        static_cast<uint8_t>(utf8[i + 1]) < 0xA0) {
-      AppendEscape(out, static_cast<uint8_t>(utf8[i + 1]));
-      i += 2;
+    if (byte < 0x20 || byte == 0x7F) {
+      out.append(utf8.substr(run, i - run));
+      AppendEscape(out, byte);
+      run = ++i;
       continue;
     }
-    out += utf8[i++];
+    // A C1 control is two bytes, C2 80 to C2 9F.
+    if (i + 1 < utf8.size() && static_cast<uint8_t>(utf8[i + 1]) >= 0x80 &&
+        static_cast<uint8_t>(utf8[i + 1]) < 0xA0) {
+      out.append(utf8.substr(run, i - run));
+      AppendEscape(out, static_cast<uint8_t>(utf8[i + 1]));
+      i += 2;
+      run = i;
+      continue;
+    }
+    ++i;
   }
-  return out;
+  out.append(utf8.substr(run));
 }
 
 }  // namespace nuvarion::board

@@ -20,5 +20,7 @@ std::string SysopText(std::string_view cp437);
 // Text that is UTF-8 already, its control bytes escaped; everything else is
 // kept byte for byte.
 std::string EscapeControls(std::string_view utf8);
+// The same, appended to `out`.
+void AppendEscapedControls(std::string& out, std::string_view utf8);
 
 }  // namespace nuvarion::board

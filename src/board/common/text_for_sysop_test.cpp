@@ -43,6 +43,9 @@ TEST(SysopText, Utf8KeepsItsCharactersAndLosesItsControls) {
        "csi\\x9b2J"},  // C1 CSI
       {"nbsp\xC2\xA0", "nbsp\xC2\xA0"},
       {"cut\xC2", "cut\xC2"},
+      {"\x01start", "\\x01start"},
+      {"end\x7F", "end\\x7f"},
+      {"\x1b\x1b\xC2\x85", "\\x1b\\x1b\\x85"},  // side by side
   };
   for (const Case& c : cases)
     EXPECT_EQ(EscapeControls(c.utf8), c.shown) << c.shown;

@@ -76,7 +76,19 @@ bool FileIsUtf8Text(const std::string& path) {
 
 bool Utf8TextDetector::Feed(std::string_view bytes) {
   if (invalid_) return false;
-  for (size_t i = 0; i < bytes.size(); ++i) {
+  const size_t size = bytes.size();
+  for (size_t i = 0; i < size; ++i) {
+    // Between characters, eight bytes at a step while all eight are ASCII:
+    // most of a sysop's text is, and a welcome template may be large.
+    if (!decoder_.pending()) {
+      while (i + 8 <= size) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        if ((word & 0x8080808080808080ULL) != 0) break;
+        i += 8;
+      }
+      if (i == size) break;
+    }
     const uint8_t b = static_cast<uint8_t>(bytes[i]);
     if (b < 0x80 && !decoder_.pending()) continue;
     multibyte_ = true;

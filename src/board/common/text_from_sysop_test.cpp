@@ -31,6 +31,39 @@ TEST(SysopText, WholeFileDecidesTheEncoding) {
   }
 }
 
+// The decision steps over ASCII eight bytes at a time: a character, a stray
+// byte or a cut at each place in and around those steps, and a text fed in
+// pieces that cut a character, decide as a byte-at-a-time reading would.
+TEST(SysopText, EveryPlaceOfANonAsciiByteIsSeen) {
+  const struct {
+    const char* what;
+    std::string inner;
+    bool utf8;
+  } kinds[] = {
+      {"a character", "\xC3\xBC", true},
+      {"a stray byte", "\x81", false},
+      {"a lead byte and ASCII", "\xC3x", false},
+      {"a three-byte character", "\xE2\x94\x80", true},
+  };
+  for (const auto& k : kinds) {
+    for (size_t at = 0; at <= 19; ++at) {
+      SCOPED_TRACE(std::string(k.what) + " at " + std::to_string(at));
+      const std::string text =
+          std::string(at, 'a') + k.inner + std::string(19 - at, 'b');
+      EXPECT_EQ(IsUtf8Text(text), k.utf8);
+      for (size_t cut = 0; cut <= text.size(); ++cut) {
+        Utf8TextDetector detector;
+        detector.Feed(std::string_view(text).substr(0, cut));
+        detector.Feed(std::string_view(text).substr(cut));
+        EXPECT_EQ(detector.IsUtf8(), k.utf8) << "cut at " << cut;
+      }
+    }
+  }
+  // A character cut short at the very end, after a run of whole words.
+  EXPECT_FALSE(IsUtf8Text(std::string(16, 'a') + "\xC3"));
+  EXPECT_FALSE(IsUtf8Text(std::string(24, 'a')));  // ASCII alone is not
+}
+
 TEST(SysopText, CharactersWithoutCodePage437FormAreNamedByLine) {
   std::vector<UnmappedChar> unmapped;
   EXPECT_EQ(SysopTextToCp437("\xC3\xA4\r\nx\r\n5 \xE2\x82\xAC\r\n", &unmapped),

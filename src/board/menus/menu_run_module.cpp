@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,15 +114,14 @@ DropFileCaller DoorCaller(const host::UserRecord& user, const UserBase& users) {
                   user.Byte(R::kExpYearOffset) % 100u);
   }
   c.expiry = expiry;
-  std::vector<host::UserRecord> all;
+  // The row's id, not its place among all records: one indexed lookup
+  // however large the base, and a door's own per-caller files stay the
+  // caller's when someone before them is removed.
+  int64_t number = 0;
   std::string error;
-  if (users.LoadAll(all, error)) {
-    for (size_t i = 0; i < all.size(); ++i) {
-      if (SameName(all[i].Name(), c.name)) {
-        c.record_number = static_cast<int>(i + 1);
-        break;
-      }
-    }
+  if (users.RecordNumber(c.name, number, error) && number > 0 &&
+      number <= std::numeric_limits<int>::max()) {
+    c.record_number = static_cast<int>(number);
   }
   return c;
 }
@@ -140,7 +140,9 @@ std::vector<std::string> PrepareDoor(MenuContext& ctx, bool& saved) {
   if (door.user == nullptr || door.users == nullptr) return env;
   env.push_back("NUVARION_USER=" + Cp437ToUtf8(door.user->Name()));
   std::string error;
-  saved = door.users->Save(*door.user, error);
+  // The module reads it from the base now; the session's last save makes
+  // it lasting.
+  saved = door.users->SaveForNow(*door.user, error);
   if (!saved) {
     ctx.log("board: the record of " + door.user->Name() +
             " cannot be saved for the module: " + error);

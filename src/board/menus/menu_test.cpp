@@ -221,6 +221,36 @@ TEST_F(MenuTest, RecordIsSavedBeforeTheModuleAndReadBackAfter) {
   EXPECT_TRUE(logs.empty()) << logs[0];
 }
 
+// The drop files name the caller by the row's own number: with the first
+// caller removed, the third is still number 3 (its place among the records
+// left would be 2), and the number comes from one lookup by name.
+TEST_F(MenuTest, DropFilesCarryTheRowNumberThatOutlivesRemovals) {
+  UserBase users(board.path());
+  std::string error;
+  host::UserRecord user;
+  for (const char* name : {"Ann First", "Bob Second", "Cy Third"}) {
+    user.SetName(name);
+    ASSERT_TRUE(users.Save(user, error)) << error;
+  }
+  host::UserRecord removed;
+  std::string reason;
+  ASSERT_EQ(users.Remove("Ann First", nullptr, removed, reason),
+            ChangeOutcome::kDone)
+      << reason;
+  // Line 5 of DOOR32.SYS and line 26 of DOOR.SYS: the record number.
+  WriteModule("pex/PROBE", "sed -n 5p " + board.path() +
+                               "DOOR32.SYS >> \"$out\"\n"
+                               "sed -n 26p " +
+                               board.path() + "DOOR.SYS >> \"$out\"\n");
+  MenuContext ctx = Context();
+  ctx.caller = ModuleCaller{&user, &users, 1, board.path()};
+  MenuRunModule(ctx, "PROBE");
+  const std::vector<std::string> lines = MarkerLines();
+  ASSERT_EQ(lines.size(), 6u);  // after the arguments and three streams
+  EXPECT_EQ(lines[4], "3\r");
+  EXPECT_EQ(lines[5], "3\r");
+}
+
 TEST_F(MenuTest, WithoutATerminalTheModuleGetsNullStreamsAndNoBoardFiles) {
   // A file the board has open, inherited across fork unless closed.
   const int board_fd =

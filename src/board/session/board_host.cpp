@@ -48,6 +48,8 @@ void BoardHost::Print(std::string_view text) {
   // input: the report file is then only seen while the module shows its
   // progress, between writing the file and posting it.
   if (!report_file_seen_ && !report_delivered_) NoteReportFile();
+  // A text may stop to wait for Enter.
+  if (text.find(kCodeWaitEnter) != std::string_view::npos) IniFilesMayChange();
   try {
     io_.Write(text);
   } catch (const CallerGone& gone) {
@@ -59,26 +61,48 @@ void BoardHost::PutChar(char c) { Print(std::string_view(&c, 1)); }
 
 void BoardHost::Log(int /*level*/, std::string_view text) { log_.Write(text); }
 
+const BoardHost::CachedIni* BoardHost::IniOf(std::string_view path) {
+  auto name = ini_names_.find(path);
+  if (name == ini_names_.end()) {
+    name = ini_names_
+               .emplace(std::string(path),
+                        platform::ResolveExisting(std::string(path) + ".INI"))
+               .first;
+  }
+  CachedIni& cached = ini_cache_[name->second];
+  if (!cached.checked) {
+    cached.checked = true;
+    const platform::FileInfo info = platform::StatOf(name->second);
+    if (info.kind != platform::FileKind::kRegular) {
+      cached.loaded = false;
+      return nullptr;
+    }
+    const long long mtime =
+        static_cast<long long>(info.modified) * 1000000000LL + info.modified_ns;
+    if (!cached.loaded || cached.mtime_ns != mtime ||
+        cached.size != info.size || cached.inode != info.inode ||
+        cached.device != info.device) {
+      cached.loaded = IniFile::Load(name->second, cached.ini);
+      cached.mtime_ns = mtime;
+      cached.size = info.size;
+      cached.inode = info.inode;
+      cached.device = info.device;
+    }
+  }
+  return cached.loaded ? &cached : nullptr;
+}
+
+void BoardHost::IniFilesMayChange() {
+  ini_names_.clear();
+  for (auto& [file, cached] : ini_cache_) cached.checked = false;
+}
+
 int BoardHost::ReadIni(std::string_view path, std::string_view key,
                        std::string& value, int max) {
   if (key.empty()) return 0;
-  const std::string file =
-      platform::ResolveExisting(std::string(path) + ".INI");
-  const platform::FileInfo info = platform::StatOf(file);
-  if (info.kind != platform::FileKind::kRegular) return 0;
-  CachedIni& cached = ini_cache_[file];
-  // A file replaced (an editor's save, an atomic write) is a new inode.
-  if (cached.modified != info.modified ||
-      cached.modified_ns != info.modified_ns || cached.size != info.size ||
-      cached.inode != info.inode || cached.device != info.device) {
-    if (!IniFile::Load(file, cached.ini)) return 0;
-    cached.modified = info.modified;
-    cached.modified_ns = info.modified_ns;
-    cached.size = info.size;
-    cached.inode = info.inode;
-    cached.device = info.device;
-  }
-  const std::string* found = cached.ini.Find(key);
+  const CachedIni* cached = IniOf(path);
+  if (cached == nullptr) return 0;
+  const std::string* found = cached->ini.Find(key);
   if (found == nullptr) return 0;
   value = found->substr(0, max < 0 ? 0 : static_cast<size_t>(max));
   return 1;
@@ -125,6 +149,7 @@ bool BoardHost::PostIsReport() {
 
 void BoardHost::InputField(std::string& answer, int max_length, int mode) {
   NoteReportFile();
+  IniFilesMayChange();
   try {
     answer = io_.ReadField(max_length, mode);
   } catch (const CallerGone& gone) {
@@ -134,6 +159,7 @@ void BoardHost::InputField(std::string& answer, int max_length, int mode) {
 
 int BoardHost::AskYesNo(int default_yes) {
   NoteReportFile();
+  IniFilesMayChange();
   try {
     return io_.AskYesNo(default_yes == 1) ? 1 : 0;
   } catch (const CallerGone& gone) {
@@ -143,6 +169,7 @@ int BoardHost::AskYesNo(int default_yes) {
 
 int BoardHost::MenuFunction(int number, std::string_view parameter) {
   NoteReportFile();
+  IniFilesMayChange();
   MenuContext ctx{config_,
                   io_,
                   [this](const std::string& l) { BoardLog(l); },
@@ -215,12 +242,14 @@ void BoardHost::FlushOutput() {
 
 void BoardHost::Pause(uint32_t seconds) {
   NoteReportFile();
+  IniFilesMayChange();
   if (options_.fast || seconds == 0) return;
   FlushOutput();
   platform::CurrentEnv().SleepFor(std::chrono::seconds(seconds));
 }
 
 void BoardHost::Delay(uint32_t milliseconds) {
+  IniFilesMayChange();
   if (options_.fast || milliseconds == 0) return;
   FlushOutput();
   platform::CurrentEnv().SleepFor(std::chrono::milliseconds(milliseconds));
@@ -231,7 +260,8 @@ void BoardHost::LevelChanged() {
   BoardLog("board: security level of " + user_.Name() + " is now " +
            std::to_string(user_.Level()));
   std::string error;
-  if (!users_.Save(user_, error)) BoardLog("board: " + error);
+  // Saved again, flushed, when the session ends.
+  if (!users_.SaveForNow(user_, error)) BoardLog("board: " + error);
 }
 
 void BoardHost::QuestionnaireBegin() {

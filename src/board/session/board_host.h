@@ -3,8 +3,9 @@
 // What the board does with the notifications:
 //   QuestionnaireBegin/End  log the start and the end of the questionnaire.
 //   LevelChanged            logs the new level and saves the caller's record
-//                           at once, so the new level survives whatever
-//                           happens later in the run.
+//                           at once (UserBase::SaveForNow: it survives the
+//                           process whatever happens later in the run; the
+//                           session's settled save flushes it to the disk).
 //   HeaderStart/HeaderLine  nothing: the board has no paging to reset.
 //
 // The sysop report is the post the module makes from MSGTMP right after it
@@ -121,15 +122,25 @@ class BoardHost : public host::HostServices {
   SysopTextReads sysop_text_reads_;
   Options options_;
   std::unique_ptr<MessageAreas> areas_;
+  // The module reads its INI files key by key, dozens of keys in a row.
+  // Each file is looked up and stat'ed once for such a row of reads; the
+  // next read after the board gave time away (to the caller, a menu
+  // function, a pause) looks again, so an edit made meanwhile is seen.
   struct CachedIni {
-    std::int64_t modified = 0;
-    std::int64_t modified_ns = 0;
-    off_t size = 0;
-    std::uint64_t inode = 0;
+    long long mtime_ns = 0;
+    long long size = 0;
+    std::uint64_t inode = 0;  // a file replaced (an atomic save) is new
     std::uint64_t device = 0;
+    bool loaded = false;   // `ini` holds the file as it was at that stat
+    bool checked = false;  // stat'ed since the board last gave time away
     IniFile ini;
   };
+  const CachedIni* IniOf(std::string_view path);
+  // The board gave time away: the INI files are looked at again.
+  void IniFilesMayChange();
   std::map<std::string, CachedIni> ini_cache_;
+  std::map<std::string, std::string, std::less<>>
+      ini_names_;  // as the module names them -> found ("": none)
   std::string gone_reason_;
   bool questionnaire_completed_ = false;
   std::string wait_gone_;  // why a lock wait was called off

@@ -1,5 +1,8 @@
 #include "board/terminal/open_caller_io.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -8,6 +11,21 @@
 #include "board/terminal/terminal_io.h"
 
 namespace nuvarion::board {
+
+namespace {
+
+// A prompt is a few bytes the caller must see before typing: with Nagle's
+// algorithm it waits for the ACK of the echo before it, which the client
+// delays by up to 40 ms. Only TCP sockets have the option; on a pipe, a
+// terminal or a Unix socket (socat's side of a relay) the call fails, and
+// there is nothing to delay.
+void SendWithoutDelay(int fd) {
+  const int on = 1;
+  [[maybe_unused]] const int rc =
+      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+}  // namespace
 
 bool IsLocalConsole(int fd) {
   if (!::isatty(fd)) return false;
@@ -18,6 +36,8 @@ bool IsLocalConsole(int fd) {
 }
 
 std::unique_ptr<CallerIo> OpenCallerIo(const CallerLine& line) {
+  SendWithoutDelay(line.out_fd);
+  if (line.in_fd != line.out_fd) SendWithoutDelay(line.in_fd);
   int idle = line.idle_seconds > 0 ? line.idle_seconds : 0;
   if (line.time_limit_seconds > 0 &&
       (idle == 0 || idle > line.time_limit_seconds))

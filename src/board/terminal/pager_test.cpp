@@ -13,8 +13,10 @@ std::string Paged(int rows, std::string_view text) {
   Pager(rows).Show(
       text, [&out](std::string_view line) { out.append(line); },
       [&out](std::string_view prompt) {
+        // Appended piece by piece: g++ 12's -Wrestrict takes a temporary
+        // string's concatenation here for an overlapping copy (Release).
         out += '[';
-        out += prompt;
+        out.append(prompt);
         out += ']';
       });
   return out;

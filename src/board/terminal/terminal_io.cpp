@@ -231,8 +231,10 @@ std::string TerminalIo::Edit(LineEditor& editor) {
     Echo(echo);
     if (done) break;
   }
+  // The line end waits for what the module shows next: the echo and the
+  // next prompt leave in one write, so a TCP line sends one segment and
+  // the prompt never waits for the ACK of the echo.
   line_.Send("\r\n");
-  line_.Flush();
   return editor.text();
 }
 
@@ -258,8 +260,7 @@ bool TerminalIo::AskYesNo(bool default_yes) {
     Echo("\a");
   }
   waiting_prompt_.clear();
-  line_.Send(yes ? "Yes\r\n" : "No\r\n");
-  line_.Flush();
+  line_.Send(yes ? "Yes\r\n" : "No\r\n");  // out with the next prompt
   return yes;
 }
 

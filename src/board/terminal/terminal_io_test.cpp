@@ -473,6 +473,7 @@ TEST(TerminalIoTest, WaitForEnterSwallowsOtherKeys) {
   pty.Type("xy\x1b[Dq\rnext\r");
   io.Write("before\tafter");
   EXPECT_EQ(io.ReadField(25, kModeAny), "next");
+  io.Flush();  // the field's line end waits for what follows it
   EXPECT_NE(pty.ReadUntil("after").find("beforeafter"), std::string::npos);
 }
 

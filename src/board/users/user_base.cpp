@@ -9,6 +9,7 @@
 #include "board/common/cp437_case.h"
 #include "board/users/record_file.h"
 #include "board/users/user_base_rows.h"
+#include "board/users/write_turn.h"
 #include "platform/env.h"
 #include "platform/file.h"
 #include "platform/file_names.h"
@@ -83,6 +84,14 @@ constexpr char kInsertNew[] =
     "password_hash, remote_address, application_state, application_started, "
     "application_address) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'incomplete', ?3, "
     "?6) ON CONFLICT (folded_name) DO NOTHING";
+// Save's upsert, and the finished flag (?5) when the run finished.
+constexpr char kSettle[] =
+    "INSERT INTO users (folded_name, record, first_call, last_call, "
+    "questionnaire_finished) VALUES (?1, ?2, ?3, ?4, CASE WHEN ?5 THEN 1 END) "
+    "ON CONFLICT (folded_name) DO UPDATE SET record = excluded.record, "
+    "first_call = excluded.first_call, last_call = excluded.last_call, "
+    "questionnaire_finished = coalesce(excluded.questionnaire_finished, "
+    "questionnaire_finished)";
 constexpr char kFindAccount[] =
     "SELECT record, password_hash, questionnaire_finished, remote_address, "
     "application_state, application_started, application_finished, "
@@ -372,6 +381,29 @@ bool UserBase::Find(std::string_view name, UserRecord& out,
   }
 }
 
+bool UserBase::RecordNumber(std::string_view name, int64_t& number,
+                            std::string& error) const {
+  if (!Open(error)) return false;
+  std::string why;
+  Statement find =
+      db_.Prepare("SELECT id FROM users WHERE folded_name = ?1", why);
+  if (!find.is_prepared()) {
+    error = "cannot read " + path_ + ": " + why;
+    return false;
+  }
+  find.Bind(1, FoldName(name));
+  switch (find.Step()) {
+    case SQLITE_DONE:
+      return false;
+    case SQLITE_ROW:
+      number = sqlite3_column_int64(find.get(), 0);
+      return true;
+    default:
+      error = "cannot read " + path_ + ": " + db_.LastError();
+      return false;
+  }
+}
+
 bool UserBase::LoadAll(std::vector<UserRecord>& out, std::string& error) const {
   out.clear();
   if (!Open(error)) return false;
@@ -400,10 +432,56 @@ bool UserBase::Create(const UserRecord& record, bool& exists,
   return Store(record, true, account, exists, error);
 }
 
+bool UserBase::SaveForNow(const UserRecord& record, std::string& error) {
+  if (!Open(error)) return false;
+  std::string why;
+  if (!db_.Execute("PRAGMA synchronous = NORMAL", why)) {
+    error = "cannot write " + path_ + ": " + why;
+    return false;
+  }
+  bool exists = false;
+  const bool saved = Store(record, false, CallerAccount(), exists, error);
+  if (!db_.Execute("PRAGMA synchronous = FULL", why) && saved) {
+    error = "cannot write " + path_ + ": " + why;
+    return false;
+  }
+  return saved;
+}
+
+bool UserBase::SaveSettled(const UserRecord& record, bool finished,
+                           std::string& error) {
+  if (!Open(error)) return false;
+  const WriteTurn turn(dir_, busy_timeout_);
+  if (!turn.held()) {
+    error = "cannot write " + path_ + ": " + turn.error();
+    return false;
+  }
+  std::string why;
+  Statement settle = db_.Prepare(kSettle, why);
+  if (!settle.is_prepared()) {
+    error = "cannot write " + path_ + ": " + why;
+    return false;
+  }
+  BindRow(settle, record);
+  settle.Bind(5, int64_t{finished ? 1 : 0});
+  const int rc = settle.Step();
+  if (rc == SQLITE_DONE) return true;
+  error = "cannot write " + path_ + ": " + db_.LastError();
+  if ((rc & 0xFF) == SQLITE_BUSY)
+    error +=
+        " (another node held it past the " + Seconds(busy_timeout_) + " wait)";
+  return false;
+}
+
 bool UserBase::Store(const UserRecord& record, bool only_if_new,
                      const CallerAccount& account, bool& exists,
                      std::string& error) {
   if (!Open(error)) return false;
+  const WriteTurn turn(dir_, busy_timeout_);
+  if (!turn.held()) {
+    error = "cannot write " + path_ + ": " + turn.error();
+    return false;
+  }
   // One statement, so one transaction: the row is written whole or not at
   // all, and the write lock is held only while it is.
   Use write(only_if_new ? insert_new_ : upsert_);
@@ -431,6 +509,11 @@ bool UserBase::SetColumn(const char* sql, std::string_view name,
                          const std::function<void(Statement&)>& bind,
                          std::string& error) {
   if (!Open(error)) return false;
+  const WriteTurn turn(dir_, busy_timeout_);
+  if (!turn.held()) {
+    error = "cannot write " + path_ + ": " + turn.error();
+    return false;
+  }
   std::string why;
   Statement update = db_.Prepare(sql, why);
   if (!update.is_prepared()) {
@@ -501,6 +584,11 @@ bool UserBase::Import(const std::string& file, bool replace,
                       ImportReport& report, std::string& error) {
   report = ImportReport();
   if (!Open(error)) return false;
+  const WriteTurn turn(dir_, busy_timeout_);
+  if (!turn.held()) {
+    error = "cannot write " + path_ + ": " + turn.error();
+    return false;
+  }
   std::string why;
   if (!db_.Execute("BEGIN IMMEDIATE", why)) {
     error = "cannot write " + path_ + ": " + why;

@@ -168,6 +168,18 @@ class UserBase {
   // adding a new one. False with a reason when it cannot be saved.
   bool Save(const host::UserRecord& record, std::string& error);
 
+  // Save, for a record the session saves again at its end (SaveSettled):
+  // written and seen by every node (a companion module) at once, without
+  // waiting for the disk. The session's settled save makes it lasting with
+  // its own flush, so a new caller costs two flushed commits however often
+  // the record is stored between them.
+  bool SaveForNow(const host::UserRecord& record, std::string& error);
+
+  // The session's last save: the record, and the questionnaire-finished
+  // flag when `finished` (a flag set before stays set), in one transaction.
+  bool SaveSettled(const host::UserRecord& record, bool finished,
+                   std::string& error);
+
   // Stores a new caller's record, unless a record of that name exists by
   // the time the write lock is held: then `exists` is set and nothing is
   // written. So two nodes logging on with one new name never share a row.
@@ -188,6 +200,14 @@ class UserBase {
   // whose address is `address`.
   bool CountNewCallers(std::string_view address, int64_t since, int& count,
                        std::string& error) const;
+
+  // The number doors know the caller by (the record number of DOOR.SYS
+  // and DOOR32.SYS): the row's id, found through the name index, so it
+  // costs the same on ten callers as on a million, and stays the caller's
+  // while others are removed. False when there is no such caller or the
+  // base cannot be read (then `error` says why).
+  bool RecordNumber(std::string_view name, int64_t& number,
+                    std::string& error) const;
 
   // Every record, in the order they were added.
   bool LoadAll(std::vector<host::UserRecord>& out, std::string& error) const;

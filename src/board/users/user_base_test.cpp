@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/fake_clock_env.h"
+#include "platform/fault_injecting_env.h"
 #include "platform/file_access.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/immutable_file.h"
@@ -243,6 +244,59 @@ TEST(UserBase, ASaveWaitsForAnotherWriterOnlyUntilTheTimeout) {
   ASSERT_TRUE(users.Find("Ann Caller", found, error));
   EXPECT_EQ(found, ann) << "the refused save changed nothing";
   EXPECT_TRUE(users.Save(changed, error)) << error;
+}
+
+// A new caller's session stores the record when it is made, when the
+// level changes, before a companion module and at the end: only the first
+// and the last wait for the disk. The saves between are seen by another
+// connection (the module's) at once all the same.
+TEST(UserBase, ANewCallersSessionFlushesTwice) {
+  TempDir dir;
+  platform::FaultInjectingEnv env(platform::PosixEnv());
+  platform::ScopedEnv scoped(env);
+  UserBase users(dir.path());
+  std::string error;
+  ASSERT_TRUE(users.Save(Named("Old Caller"), error)) << error;
+  env.faults().ResetCounts();
+  ASSERT_TRUE(users.Save(Named("Old Caller", 1), error)) << error;
+  const std::int64_t one_flush = env.Count(platform::EnvCall::kSync);
+  ASSERT_GT(one_flush, 0);
+
+  env.faults().ResetCounts();
+  host::UserRecord ann = Named("Ann Caller");
+  bool exists = false;
+  ASSERT_TRUE(users.Create(ann, exists, error)) << error;
+  ann.SetLevel(20);
+  ASSERT_TRUE(users.SaveForNow(ann, error)) << error;
+  ann.SetLevel(21);
+  ASSERT_TRUE(users.SaveForNow(ann, error)) << error;
+  {
+    UserBase module(dir.path());
+    host::UserRecord seen;
+    ASSERT_TRUE(module.Find("Ann Caller", seen, error)) << error;
+    EXPECT_EQ(seen, ann);
+  }
+  EXPECT_EQ(env.Count(platform::EnvCall::kSync), one_flush)
+      << "only the creation flushed so far";
+  ann.SetLevel(22);
+  ASSERT_TRUE(users.SaveSettled(ann, true, error)) << error;
+  EXPECT_EQ(env.Count(platform::EnvCall::kSync), 2 * one_flush);
+  users.Close();
+  EXPECT_EQ(Column(dir.path() + "users.db",
+                   "SELECT questionnaire_finished || '/' || "
+                   "length(record) FROM users WHERE folded_name = "
+                   "'ann caller'"),
+            "1/1024");
+  host::UserRecord stored;
+  ASSERT_TRUE(users.Find("Ann Caller", stored, error)) << error;
+  EXPECT_EQ(stored, ann);
+  // A later run that does not finish keeps the flag.
+  ASSERT_TRUE(users.SaveSettled(ann, false, error)) << error;
+  users.Close();
+  EXPECT_EQ(Column(dir.path() + "users.db",
+                   "SELECT questionnaire_finished FROM users WHERE "
+                   "folded_name = 'ann caller'"),
+            "1");
 }
 
 TEST(UserBase, CreateNeverTakesOverAnExistingName) {

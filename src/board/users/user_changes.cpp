@@ -4,6 +4,7 @@
 
 #include "board/users/user_base.h"
 #include "board/users/user_base_rows.h"
+#include "board/users/write_turn.h"
 
 namespace nuvarion::board {
 namespace {
@@ -98,6 +99,11 @@ ChangeOutcome UserBase::ChangeRow(std::string_view name, const Check& check,
                                   const std::function<void(UserRecord&)>* edit,
                                   UserRecord& before, std::string& reason) {
   if (!Open(reason)) return ChangeOutcome::kFailed;
+  const WriteTurn turn(dir_, busy_timeout_);
+  if (!turn.held()) {
+    reason = "cannot write " + path_ + ": " + turn.error();
+    return ChangeOutcome::kFailed;
+  }
   std::string why;
   // The write lock from the start: the record read is the one replaced.
   if (!db_.Execute("BEGIN IMMEDIATE", why)) {

@@ -682,13 +682,27 @@ bool BaseReader::ReadText(const MessageHeader& h, std::string& out,
   const off_t end = std::min<off_t>(
       static_cast<off_t>(h.text_offset) + h.text_length, jdt_size_);
   const size_t size = std::min<size_t>(static_cast<size_t>(end - start), limit);
-  std::string_view bytes;
   FileError failed;
-  if (size > 0 && !text_window_.Get(jdt_, start, size, bytes, failed)) {
-    error = "message " + std::to_string(h.message_number) + ": " + failed.text;
-    return false;
+  if (size < static_cast<size_t>(end - start)) {
+    out.resize(size);
+    const ssize_t got =
+        platform::ReadUpTo(jdt_, start, out.data(), size, failed);
+    if (got < 0) {
+      out.clear();
+      error =
+          "message " + std::to_string(h.message_number) + ": " + failed.text;
+      return false;
+    }
+    out.resize(static_cast<size_t>(got));
+  } else {
+    std::string_view bytes;
+    if (size > 0 && !text_window_.Get(jdt_, start, size, bytes, failed)) {
+      error =
+          "message " + std::to_string(h.message_number) + ": " + failed.text;
+      return false;
+    }
+    out.assign(bytes.data(), bytes.size());
   }
-  out.assign(bytes.data(), bytes.size());
   if (!TextIsWhole(h) && size < limit) {
     error = "message " + std::to_string(h.message_number) +
             ": its text lies outside the text file";

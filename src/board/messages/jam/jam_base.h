@@ -128,7 +128,9 @@ class BaseReader {
   bool TextIsWhole(const MessageHeader& header) const;
   // At most `limit` bytes of the text a header names, up to the end of
   // .jdt. False with `error` when the text runs past that end (`out` then
-  // holds the part that is there).
+  // holds the part that is there). A text cut short by `limit` is read by
+  // itself, not through the window that serves whole texts: a listing that
+  // wants the opening of a few texts reads those bytes only.
   bool ReadText(const MessageHeader& header, std::string& out,
                 std::string& error, size_t limit = SIZE_MAX);
   // Header and whole text; kDamaged when either cannot be read.
