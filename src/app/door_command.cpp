@@ -17,6 +17,7 @@
 #include "board/common/cp437.h"
 #include "board/programs/drop_file_reader.h"
 #include "board/session/session_end.h"
+#include "board/texts/caller_texts.h"
 #include "platform/file_names.h"
 #include "session/session_steps.h"
 
@@ -149,10 +150,8 @@ int Door::RunSession(const session::SessionOptions& opt,
   session::OpenedBoard board;
   if (!session::OpenBoard(opt, board, error)) {
     session::TellCallerTurnedAway(
-        opt, board.nodes_busy
-                 ? "Every line of this board is busy. Please call again later."
-                 : "This board cannot take your call just now. "
-                   "Please call again later.");
+        opt, board::Text(board.nodes_busy ? board::TextId::kLinesBusy
+                                          : board::TextId::kCannotTakeCall));
     return Fail(error);
   }
   board::SystemLog& log = *log_;

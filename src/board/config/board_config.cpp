@@ -164,6 +164,9 @@ bool LoadBoardConfig(const std::string& dir_in, BoardConfig& out,
   if (cfg.new_callers_per_hour < 0) cfg.new_callers_per_hour = 0;
   if (const std::string deny = get(k::kDenyNames); !deny.empty())
     cfg.deny_names = Absolute(cfg.dir, deny);
+  cfg.language = get(k::kLanguage);
+  if (cfg.language.empty()) cfg.language = k::kLanguage.fallback;
+  cfg.language_dir = WithSlash(Absolute(cfg.dir, get(k::kLanguageDir)));
 
   if (!LoadValidation(ini, get, path, cfg, error)) return false;
 
