@@ -127,6 +127,30 @@ std::string CataloguePath(const std::string& language_dir,
                                    ".ini");
 }
 
+std::string CatalogueFileText(const Catalogue& texts,
+                              std::string_view heading) {
+  std::string out(heading);
+  for (const TextEntry& e : TextEntries()) {
+    const std::string_view text = texts.Get(e.id);
+    std::string value;
+    for (char c : text) {
+      if (c == '\n') {
+        value += "\\n";
+      } else if (c == '\\') {
+        value += "\\\\";
+      } else {
+        value += c;
+      }
+    }
+    const bool quote =
+        !value.empty() &&
+        (value.front() == ' ' || value.back() == ' ' || value.front() == '"');
+    out += std::string(e.key) + " = " + (quote ? "\"" + value + "\"" : value) +
+           "\n";
+  }
+  return out;
+}
+
 std::vector<std::string_view> MissingTexts(const CatalogueFile& file) {
   std::vector<std::string_view> missing;
   for (const TextEntry& e : TextEntries())

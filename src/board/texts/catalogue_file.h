@@ -48,6 +48,11 @@ bool LoadCatalogue(const std::string& path, CatalogueFile& file);
 std::string CataloguePath(const std::string& language_dir,
                           std::string_view language);
 
+// `texts` as a catalogue file (code page 437, '\n' line ends) that reads
+// back as the same texts: every entry, in the order of TextEntries(), after
+// `heading` (comment lines, each starting with ';').
+std::string CatalogueFileText(const Catalogue& texts, std::string_view heading);
+
 // The entries `file` lacks, in the order of TextEntries().
 std::vector<std::string_view> MissingTexts(const CatalogueFile& file);
 
