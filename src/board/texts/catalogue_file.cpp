@@ -71,21 +71,22 @@ CatalogueFile ParseCatalogue(std::string_view cp437) {
     const std::string key(Trim(line.substr(0, eq)));
     const TextEntry* entry = FindTextKey(key);
     if (entry == nullptr) {
-      file.problems.push_back({number, "unknown text " + key});
+      file.problems.push_back({number, key, "unknown text " + key});
       continue;
     }
     const auto i = static_cast<size_t>(entry->id);
     if (given[i] != 0) {
-      file.problems.push_back({number, key + " is given again (first on line " +
-                                           std::to_string(given[i]) +
-                                           "); the first one counts"});
+      file.problems.push_back({number, key,
+                               key + " is given again (first on line " +
+                                   std::to_string(given[i]) +
+                                   "); the first one counts"});
       continue;
     }
     given[i] = number;
     std::string text = Unescape(Trim(line.substr(eq + 1)));
     if (HasControlByte(text)) {
       file.problems.push_back(
-          {number, key + " holds a control character; English is shown"});
+          {number, key, key + " holds a control character; English is shown"});
       continue;
     }
     file.texts.Set(entry->id, std::move(text));
@@ -96,7 +97,7 @@ CatalogueFile ParseCatalogue(std::string_view cp437) {
     const int line = std::max(given[static_cast<size_t>(TextId::kYesKey)],
                               given[static_cast<size_t>(TextId::kNoKey)]);
     file.problems.push_back(
-        {line,
+        {line, "YesKey",
          "YesKey and NoKey must be one character each and differ; the "
          "English keys Y and N are taken"});
     Catalogue fixed;

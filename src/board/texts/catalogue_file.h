@@ -24,7 +24,8 @@
 namespace nuvarion::board {
 
 struct CatalogueProblem {
-  int line = 0;  // 1-based
+  int line = 0;     // 1-based
+  std::string key;  // the entry's key, "" for a line that is none
   std::string text;
 };
 
