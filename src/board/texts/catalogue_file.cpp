@@ -64,7 +64,7 @@ CatalogueFile ParseCatalogue(std::string_view cp437) {
     const size_t eq = line.find('=');
     if (eq == std::string_view::npos) {
       file.problems.push_back(
-          {number,
+          {number, "",
            "not a text: a line is KEY = text, a comment starts with ;"});
       continue;
     }
