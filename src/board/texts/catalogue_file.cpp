@@ -83,6 +83,7 @@ CatalogueFile ParseCatalogue(std::string_view cp437) {
       continue;
     }
     given[i] = number;
+    file.given[i] = true;
     std::string text = Unescape(Trim(line.substr(eq + 1)));
     if (HasControlByte(text)) {
       file.problems.push_back(
@@ -155,7 +156,7 @@ std::string CatalogueFileText(const Catalogue& texts,
 std::vector<std::string_view> MissingTexts(const CatalogueFile& file) {
   std::vector<std::string_view> missing;
   for (const TextEntry& e : TextEntries())
-    if (!file.texts.Has(e.id)) missing.push_back(e.key);
+    if (!file.given[static_cast<size_t>(e.id)]) missing.push_back(e.key);
   return missing;
 }
 

@@ -31,6 +31,9 @@ struct CatalogueProblem {
 
 struct CatalogueFile {
   Catalogue texts;
+  // The entries the file gives, in the order of TextEntries(), whether or
+  // not their texts could be taken.
+  std::vector<bool> given = std::vector<bool>(kTextCount, false);
   std::vector<CatalogueProblem> problems;  // in line order
   std::vector<UnmappedChar> unmapped;      // characters read as '?'
 };
