@@ -192,8 +192,10 @@ int Door::RunSession(const session::SessionOptions& opt,
   if (run.gone_reason.empty()) {
     // Back to the host board with the level this board keeps for the caller.
     try {
-      io->Write("\x07Your security level on this board is now " +
-                std::to_string(user.Level()) + ".\n");
+      io->Write("\x07" +
+                board::Text(board::TextId::kDoorLevel,
+                            {std::to_string(user.Level())}) +
+                "\n");
       io->Flush();
     } catch (const board::CallerGone&) {
     }

@@ -54,7 +54,6 @@ void CheckAsciiOnly(CheckContext& ctx, const std::string& shown,
 
 void CheckCatalogue(CheckContext& ctx, const std::string& path) {
   const std::string shown = ctx.Shown(path);
-  ctx.NoteFileRead(shown);
   board::CatalogueFile file;
   if (!board::LoadCatalogue(path, file)) {
     ctx.Add(Severity::kWarning, shown, 0, "",
@@ -85,8 +84,13 @@ void CheckCatalogues(CheckContext& ctx,
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
       const std::string path = board.language_dir + name;
-      if (IsCatalogueName(name) && platform::IsRegularFile(path))
-        CheckCatalogue(ctx, path);
+      if (!IsCatalogueName(name) || !platform::IsRegularFile(path)) continue;
+      // The summary names the questionnaire's files; a catalogue joins
+      // them only with something to say, so that a clean board reads as
+      // it always did.
+      const size_t before = ctx.problems().size();
+      CheckCatalogue(ctx, path);
+      if (ctx.problems().size() > before) ctx.NoteFileRead(ctx.Shown(path));
     }
   }
   // The board's own language may well be English without a catalogue.

@@ -394,6 +394,7 @@ ResetCodeWrong = Dieser Code ist falsch.
 ThreeWrongCodes = Dreimal ein falscher Code. Auf Wiedersehen.
 ResetCodeRight = Der Code stimmt. Wählen Sie jetzt Ihr neues Passwort.
 Sending = Sende {1} mit ZMODEM: starten Sie jetzt Ihren ZMODEM-Download; fünfmal Strg-X bricht ab.
+DoorLevel = Ihre Sicherheitsstufe auf dieser Box ist jetzt {1}.
 NoDownloadStarted = Innerhalb von {1} Sekunden begann kein ZMODEM-Download: die Übertragung ist abgebrochen.
 )";
 

@@ -115,6 +115,8 @@ constexpr std::array<TextEntry, kTextCount> kEntries = {{
     {T::kNoDownloadStarted, "NoDownloadStarted",
      "No ZMODEM download started within {1} seconds: the transfer is "
      "cancelled."},
+    {T::kDoorLevel, "DoorLevel",
+     "Your security level on this board is now {1}."},
 }};
 
 constexpr bool InIdOrder() {

@@ -89,6 +89,8 @@ enum class TextId : int {
   // Downloads.
   kSending,
   kNoDownloadStarted,
+  // Back to the host board (door mode).
+  kDoorLevel,
   kCount,  // not a text
 };
 
