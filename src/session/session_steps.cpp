@@ -130,8 +130,9 @@ void TellCallerTurnedAway(const SessionOptions& opt, const std::string& line) {
   if (opt.raw || !(opt.telnet || opt.door || ::isatty(STDIN_FILENO))) return;
   board::BoardConfig no_limit;
   no_limit.idle_seconds = 0;
-  // The line is plain ASCII: no need to find out the caller's code page
-  // first (and a caller about to be let go has no reason to answer).
+  // Told without finding out the caller's code page first (a caller about
+  // to be let go has no reason to answer): UTF-8, as most terminals show
+  // it, and plain ASCII in the board's English.
   SessionOptions told = opt;
   if (!told.cp437) told.utf8 = true;
   const std::unique_ptr<board::CallerIo> io = OpenCallerLine(told, no_limit);

@@ -177,6 +177,8 @@ void TerminalIo::WriteScreen(std::string_view cp437) {
       .Show(
           text, [this](std::string_view line) { SendText(line); },
           [this](std::string_view prompt) {
+            // The pager names its prompts in English; the caller reads
+            // them in their language.
             WaitForKey(Text(prompt == Pager::kMorePrompt
                                 ? TextId::kMore
                                 : TextId::kPressAnyKeyToContinue));
