@@ -3,6 +3,7 @@
 // refused, and J taken as yes by the board and the questionnaire alike.
 #include <gtest/gtest.h>
 
+#include "board/nodes/node_lock.h"
 #include "tests/support/board_fixture.h"
 #include "tests/terminal/tmux_pane.h"
 
@@ -10,6 +11,15 @@ namespace nuvarion::testing {
 namespace {
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+void SetBoardIni(const TestBoard& board, const std::string& from,
+                 const std::string& to) {
+  std::string ini = board.files().Read("board.ini");
+  const size_t at = ini.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  ini.replace(at, from.size(), to);
+  board.files().Write("board.ini", ini);
+}
 
 TEST(CallerLanguageTerminal, AGermanCallerAnswersWithJOnTheScreen) {
   NUVARION_NEED_PROGRAMS("tmux");
@@ -65,6 +75,38 @@ TEST(CallerLanguageTerminal, AGermanCallerAnswersWithJOnTheScreen) {
             std::string::npos)
       << log;
   EXPECT_EQ(log.find("INFO.TXT"), std::string::npos) << log;
+}
+
+// The lines that end a call, told on the caller's screen in German: every
+// line busy (before the session begins), and the idle warning.
+TEST(CallerLanguageTerminal, TheLinesThatEndACallAreGerman) {
+  NUVARION_NEED_PROGRAMS("tmux");
+  struct Case {
+    const char* what;
+    const char* shown;
+  } cases[] = {
+      {"busy",
+       "Alle Leitungen dieser Box sind belegt. Bitte rufen Sie sp\xC3\xA4ter "
+       "wieder an."},
+      {"idle", "Sie haben eine Weile nichts getippt: der Anruf endet in "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestBoard board;
+    board::NodeLock held;
+    std::string error;
+    if (std::string(c.what) == "busy") {
+      SetBoardIni(board, "Nodes = 4", "Nodes = 1");
+      ASSERT_TRUE(held.Acquire(board.dir(), 1, 1, error)) << error;
+    } else {
+      SetBoardIni(board, "IdleSeconds = 300", "IdleSeconds = 3");
+    }
+    TmuxPane pane(Quote(NuvarionBinary()) + " run --board " +
+                  Quote(board.dir()) +
+                  " --logon --language Deutsch --node auto; echo SESSION-OVER");
+    ASSERT_TRUE(pane.WaitFor(c.shown));
+    ASSERT_TRUE(pane.WaitFor("SESSION-OVER"));
+  }
 }
 
 }  // namespace
