@@ -19,6 +19,7 @@
 #include "board/programs/drop_file_reader.h"
 #include "board/session/logon.h"
 #include "board/session/session_end.h"
+#include "board/texts/caller_texts.h"
 #include "platform/file_names.h"
 #include "session/session_steps.h"
 
@@ -213,10 +214,8 @@ int Door::RunSession(const session::SessionOptions& opt,
   session::OpenedBoard board;
   if (!session::OpenBoard(opt, board, error)) {
     session::TellCallerTurnedAway(
-        opt, board.nodes_busy
-                 ? "Every line of this board is busy. Please call again later."
-                 : "This board cannot take your call just now. "
-                   "Please call again later.");
+        opt, board::Text(board.nodes_busy ? board::TextId::kLinesBusy
+                                          : board::TextId::kCannotTakeCall));
     return Fail(error);
   }
   board::SystemLog& log = *log_;
@@ -263,8 +262,10 @@ int Door::RunSession(const session::SessionOptions& opt,
   if (run.gone_reason.empty()) {
     // Back to the host board with the level this board keeps for the caller.
     try {
-      io->Write("\x07Your security level on this board is now " +
-                std::to_string(user.Level()) + ".\n");
+      io->Write("\x07" +
+                board::Text(board::TextId::kDoorLevel,
+                            {std::to_string(user.Level())}) +
+                "\n");
       io->Flush();
     } catch (const board::CallerGone&) {
     }

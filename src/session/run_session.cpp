@@ -4,6 +4,7 @@
 
 #include "board/session/caller_address.h"
 #include "board/session/session_end.h"
+#include "board/texts/caller_texts.h"
 #include "session/application_steps.h"
 #include "session/session_steps.h"
 
@@ -13,10 +14,8 @@ int RunSession(const SessionOptions& opt, std::string& error) {
   OpenedBoard board;
   if (!OpenBoard(opt, board, error)) {
     TellCallerTurnedAway(
-        opt, board.nodes_busy
-                 ? "Every line of this board is busy. Please call again later."
-                 : "This board cannot take your call just now. "
-                   "Please call again later.");
+        opt, board::Text(board.nodes_busy ? board::TextId::kLinesBusy
+                                          : board::TextId::kCannotTakeCall));
     return 2;
   }
   board::SystemLog log(board.config.log_path, board.node);

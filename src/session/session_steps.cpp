@@ -20,6 +20,8 @@
 #include "board/session/logon.h"
 #include "board/session/session_end.h"
 #include "board/terminal/open_caller_io.h"
+#include "board/texts/caller_language.h"
+#include "board/texts/caller_texts.h"
 #include "board/users/name_patterns.h"
 #include "board/users/password.h"
 #include "host/host.h"
@@ -33,6 +35,13 @@
 
 namespace nuvarion::session {
 namespace {
+
+// --language as a record holds it; "" (the board's own) when it cannot be
+// stored, which FindOrMakeCaller refuses later with its reason.
+std::string CallerLanguage(const SessionOptions& opt) {
+  std::string language;
+  return board::Utf8ToCp437(opt.language, language) ? language : "";
+}
 
 host::DateRecord Today() {
   const std::tm tm = platform::LocalTimeOf(platform::CurrentEnv().NowSeconds())
@@ -71,6 +80,10 @@ bool OpenBoard(const SessionOptions& opt, OpenedBoard& board,
   board.dir = real + "/";
   if (!board::AcceptBoardDir(board.dir, error)) return false;
   if (!board::LoadBoardConfig(board.dir, board.config, error)) return false;
+  // Known from here, so that even a caller turned away as busy is told in
+  // their language.
+  board::UseCallerLanguage(board.config,
+                           opt.language_given ? CallerLanguage(opt) : "");
   // Refused whole rather than cut in the record the questionnaire reads.
   if (const auto fit = board::ConfigFitProblems(board.config); !fit.empty()) {
     error = board.dir + "board.ini: " + fit.front().text;
@@ -119,8 +132,9 @@ void TellCallerTurnedAway(const SessionOptions& opt, const std::string& line) {
   if (opt.raw || !(opt.telnet || opt.door || ::isatty(STDIN_FILENO))) return;
   board::BoardConfig no_limit;
   no_limit.idle_seconds = 0;
-  // The line is plain ASCII: no need to find out the caller's code page
-  // first (and a caller about to be let go has no reason to answer).
+  // Told without finding out the caller's code page first (a caller about
+  // to be let go has no reason to answer): UTF-8, as most terminals show
+  // it, and plain ASCII in the board's English.
   SessionOptions told = opt;
   if (!told.cp437) told.utf8 = true;
   const std::unique_ptr<board::CallerIo> io = OpenCallerLine(told, no_limit);
@@ -178,6 +192,9 @@ CallerOutcome LogOnCaller(const SessionOptions& opt, const OpenedBoard& board,
       log.Write("board: DenyNames: " + why + "; no names are turned away");
     }
   }
+  rules.language_known = [&board](const std::string& theirs) {
+    board::UseCallerLanguage(board.config, theirs);
+  };
   auto note = [&log](const std::string& line) { log.Write("board: " + line); };
   using Kind = board::LogonResult::Kind;
   board::LogonResult logon;
@@ -185,7 +202,10 @@ CallerOutcome LogOnCaller(const SessionOptions& opt, const OpenedBoard& board,
     logon = board::Logon(io, users, rules, note);
     if (logon.kind == Kind::kNewCaller && !opt.language_given) {
       const std::vector<std::string> languages = LogonLanguages(board.dir);
-      if (!languages.empty()) language = board::ChooseLanguage(io, languages);
+      if (!languages.empty()) {
+        language = board::ChooseLanguage(io, languages, board.config.language);
+        board::UseCallerLanguage(board.config, language);
+      }
     }
   } catch (const board::CallerGone& gone) {
     log.Write("board: logon ended: " + gone.reason);
@@ -281,9 +301,8 @@ CallerOutcome FindOrMakeCaller(const SessionOptions& opt,
       if (!exists) return CallerOutcome::kFailed;
       if (opt.logon) {
         try {
-          io.Write(
-              "\x01That name was just taken on another line. Please call "
-              "again.\x07\n");
+          io.Write("\x01" + board::Text(board::TextId::kNameJustTaken) +
+                   "\x07\n");
           io.Flush();
         } catch (const board::CallerGone&) {
         }
@@ -309,6 +328,7 @@ CallerOutcome FindOrMakeCaller(const SessionOptions& opt,
     log.Write("board: cannot store the address of " + user_name + ": " + why);
   }
   if (opt.language_given) user.SetLanguage(language);
+  board::UseCallerLanguage(board.config, user.Language());
   user.SetLong(host::UserRecord::kLastCallOffset,
                static_cast<uint32_t>(platform::CurrentEnv().NowSeconds()));
   user.SetLong(host::UserRecord::kCallsOffset,

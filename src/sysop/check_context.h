@@ -105,5 +105,9 @@ void CheckBoardPlaces(CheckContext& ctx, const board::IniFile& board_ini);
 // posted to an echo area with links.
 void CheckFidoNet(CheckContext& ctx, const board::IniFile& board_ini);
 void CheckFidoNetReports(CheckContext& ctx, const ConfigFile& file);
+// The catalogues of the board's texts (catalogue_checks.cpp), and the
+// board's own and NUVARION.INI's `languages` that have none.
+void CheckCatalogues(CheckContext& ctx,
+                     const std::vector<std::string>& languages);
 
 }  // namespace nuvarion::sysop

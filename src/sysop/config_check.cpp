@@ -326,6 +326,7 @@ bool CheckBoardConfig(const std::string& board_dir, CheckReport& report,
   CheckConfig(ctx, main, templates_seen);
   for (const ConfigFile& lang : languages)
     CheckConfig(ctx, lang, templates_seen);
+  CheckCatalogues(ctx, main.languages);
 
   report.files = ctx.files();
   report.problems = std::move(ctx.problems());

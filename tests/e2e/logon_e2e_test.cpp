@@ -55,7 +55,7 @@ TEST(LogonRun, ANewCallerPicksTheLanguageUnlessItIsGiven) {
                           "Dora Anruferin\ny\nsecret1\nsecret1\n2\n"
                           "Dora\nWeg 1\n10115 Berlin\nde\n030 1234\n\n\n");
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_NE(r.out.find("\x06  1\x07  The board's own\n\x06  2\x07  Deutsch\n"),
+  EXPECT_NE(r.out.find("\x06  1\x07  English\n\x06  2\x07  Deutsch\n"),
             std::string::npos);
   EXPECT_NE(r.out.find("Ihr wirklicher Name"), std::string::npos);
   EXPECT_NE(Shown(board, "Dora Anruferin").find("Language         Deutsch\n"),

@@ -177,6 +177,9 @@ bool LoadBoardConfig(const std::string& dir_in, BoardConfig& out,
     error = path + ": Group: " + why;
     return false;
   }
+  cfg.language = get(k::kLanguage);
+  if (cfg.language.empty()) cfg.language = k::kLanguage.fallback;
+  cfg.language_dir = WithSlash(Absolute(cfg.dir, get(k::kLanguageDir)));
 
   if (!LoadValidation(ini, get, path, cfg, error)) return false;
 

@@ -73,6 +73,11 @@ struct BoardConfig {
   int new_callers_per_hour = 3;
   // The file of name patterns --logon turns away (absolute); "" for none.
   std::string deny_names;
+  // The board's own language, as the language list names it (code page
+  // 437), and the folder of the catalogues of the board's texts (absolute,
+  // ending with '/'; board/texts/catalogue_file.h).
+  std::string language = "English";
+  std::string language_dir;
   // Validation = auto: a finished application is approved at once.
   bool auto_validation = false;
   int abandoned_days = 30;  // 0: incomplete applications are kept

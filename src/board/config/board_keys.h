@@ -64,6 +64,12 @@ inline constexpr BoardKey kAbandonedDays{
 inline constexpr BoardKey kApplicationCommand{
     BoardSection::kBoard, "ApplicationCommand", "", false,
     "no program is run for a new application"};
+inline constexpr BoardKey kLanguage{
+    BoardSection::kBoard, "Language", "English", false,
+    "the board's own language is called English"};
+inline constexpr BoardKey kLanguageDir{
+    BoardSection::kBoard, "LanguageDir", "languages", false,
+    "the board's texts for each language are taken from languages/"};
 inline constexpr BoardKey kPresetLevel{BoardSection::kValidation, "Level",
                                        nullptr, true,
                                        "the board refuses the preset"};
@@ -129,6 +135,8 @@ inline constexpr const BoardKey* kBoardKeys[] = {
     &board_keys::kValidation,
     &board_keys::kAbandonedDays,
     &board_keys::kApplicationCommand,
+    &board_keys::kLanguage,
+    &board_keys::kLanguageDir,
     &board_keys::kPresetLevel,
     &board_keys::kPresetExpiresDays,
     &board_keys::kPresetNote,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/config/board_config.h"
+#include "board/texts/catalogue_file.h"
 #include "platform/env.h"
 #include "platform/file.h"
 #include "platform/file_access.h"
@@ -42,6 +43,10 @@ IdleSeconds = 300
 Validation = sysop
 ; An application left unfinished this many days is removed.
 AbandonedDays = 30
+; The board's own language, as the language list at signup names it, and
+; the folder of the board's texts per language (languages/LANGUAGE.ini).
+Language = English
+LanguageDir = languages
 
 ; Presets for approving an application; the first one is the default.
 [Validation Regular]
@@ -324,6 +329,85 @@ std::string AkaPro() {
   return out;
 }
 
+constexpr char kGermanTexts[] =
+    R"(; languages/Deutsch.ini: what the board itself says to callers whose
+; language is Deutsch (the questionnaire's own texts are in NUVDEU.INI).
+; KEY = text; in double quotes the blanks at either end are kept, \n is a
+; line end, {1} and {2} stand for a name, a number or a time. A text left
+; out is shown in English; nuvarion check names what is missing.
+YesKey = J
+NoKey = N
+YesNoDefaultYes = "[J/n] "
+YesNoDefaultNo = "[j/N] "
+Yes = Ja
+No = Nein
+PressAnyKey = Bitte eine Taste drücken
+More = -- Weiter --
+PressAnyKeyToContinue = Weiter mit einer beliebigen Taste...
+IdleWarning = Sie haben eine Weile nichts getippt: der Anruf endet in {1} Sekunden, wenn Sie keine Taste drücken.
+IdleWarningOneSecond = Sie haben eine Weile nichts getippt: der Anruf endet in 1 Sekunde, wenn Sie keine Taste drücken.
+; Shown before the board knows how the terminal draws umlauts: ASCII only.
+CodePageQuestion = Welche Zeile zeigt die Buchstaben a, o und u mit je zwei Punkten darauf?
+CodePageChoice = "Bitte 1 oder 2 tippen: "
+LinesBusy = Alle Leitungen dieser Box sind belegt. Bitte rufen Sie später wieder an.
+CannotTakeCall = Diese Box kann Ihren Anruf gerade nicht annehmen. Bitte rufen Sie später wieder an.
+LogonTitle = Anmeldung
+LogonIntro = Bitte geben Sie Ihren Namen ein. Neue Anrufer: den Namen, unter dem Sie hier bekannt sein möchten.
+YourName = "Ihr Name: "
+NameEmpty = Bitte geben Sie einen Namen ein.
+NamePrintable = Ein Name darf nur druckbare Zeichen enthalten.
+NameTooLong = Dieser Name ist zu lang: ein Name hat höchstens {1} Zeichen.
+NameNotAvailable = Dieser Name ist nicht verfügbar.
+NameDenied = Dieser Name ist nicht verfügbar. Bitte wählen Sie einen anderen.
+CannotTakeCallers = Die Box kann gerade keine Anrufer annehmen.
+SignUpAsk = Hier heißt niemand {1}. Als {1} anmelden?
+TooManyNewCallers = Von Ihrer Adresse kommen in dieser Stunde keine neuen Anrufer mehr. Bitte rufen Sie später wieder an.
+WelcomeNew = Willkommen, {1}! Sie sind neu hier.
+NoNameAccepted = Kein Name konnte angenommen werden. Auf Wiedersehen.
+NameJustTaken = Dieser Name wurde gerade auf einer anderen Leitung vergeben. Bitte rufen Sie wieder an.
+YourPassword = "Ihr Passwort: "
+PasswordWrong = Das Passwort ist falsch.
+ThreeWrongPasswords = Dreimal ein falsches Passwort. Auf Wiedersehen.
+NoPasswordAskSysop = Dieser Name hat kein Passwort. Bitte bitten Sie den Sysop, eines zu setzen.
+ChooseFirstPassword = Willkommen zurück, {1}. Ihr Name hat noch kein Passwort: bitte wählen Sie jetzt eines.
+ChoosePassword = "Wählen Sie ein Passwort (mindestens {1} Zeichen; es wird nicht angezeigt): "
+PasswordTooShort = Ein Passwort braucht mindestens {1} Zeichen.
+PasswordAgain = "Bitte das Passwort noch einmal: "
+PasswordsDiffer = Die beiden Passwörter sind nicht gleich.
+CannotTakeNewCallers = Die Box kann gerade keine neuen Anrufer annehmen.
+NoPasswordSet = Es konnte kein Passwort gesetzt werden. Auf Wiedersehen.
+WhichLanguage = Welche Sprache möchten Sie?
+LanguageChoice = "Ihre Wahl (1-{1}, Eingabe für 1): "
+LanguageNumber = Bitte eine Zahl von 1 bis {1} eingeben.
+ApplicationDenied = Ihr Antrag wurde nicht angenommen ({1}).
+SysopReason = "Die Begründung des Sysops: "
+ApplicationPending = Willkommen zurück, {1}. Ihr Antrag wartet seit {2} auf den Sysop.\nSie erfahren es hier, sobald er entschieden ist. Bitte rufen Sie später wieder an.
+ApplicationApproved = Gute Nachricht, {1}: Ihr Antrag wurde angenommen ({2}).
+QuestionnaireAgain = Willkommen zurück, {1}. Ihr Fragebogen wurde nicht beendet: er beginnt jetzt von vorn.
+RegisteredAlready = Sie sind bereits angemeldet, {1}.
+WelcomeYouWereSent = Die Willkommensnachricht, die Sie bekommen haben:
+ThanksGoodbye = Danke für Ihren Anruf. Auf Wiedersehen!
+UnknownDay = unbekannt
+ResetExpired = Ihr Passwort wurde zurückgesetzt, aber der Code dafür ist abgelaufen. Bitte fragen Sie den Sysop nach einem neuen.
+ResetIntro = Ihr Passwort wurde vom Sysop zurückgesetzt.
+ResetCodePrompt = "Bitte den Einmal-Code, den Sie bekommen haben: "
+ResetCodeWrong = Dieser Code ist falsch.
+ThreeWrongCodes = Dreimal ein falscher Code. Auf Wiedersehen.
+ResetCodeRight = Der Code stimmt. Wählen Sie jetzt Ihr neues Passwort.
+Sending = Sende {1} mit ZMODEM: starten Sie jetzt Ihren ZMODEM-Download; fünfmal Strg-X bricht ab.
+DoorLevel = Ihre Sicherheitsstufe auf dieser Box ist jetzt {1}.
+NoDownloadStarted = Innerhalb von {1} Sekunden begann kein ZMODEM-Download: die Übertragung ist abgebrochen.
+)";
+
+constexpr char kEnglishTextsHeading[] =
+    R"(; languages/English.ini: what the board itself says to its callers in
+; the board's own language (board.ini Language). Change a text here, or copy
+; this file to languages/LANGUAGE.ini for the callers of another language.
+; KEY = text; in double quotes the blanks at either end are kept, \n is a
+; line end, {1} and {2} stand for a name, a number or a time. A text left
+; out is shown in English; nuvarion check names what is missing.
+)";
+
 // INI and template files are DOS text files: CR LF line ends.
 std::string Dos(const std::string& text) {
   return platform::CrLfLineEnds(text);
@@ -378,7 +462,8 @@ bool LayOutDemoBoard(const std::string& dir_in, std::string& error) {
     error = dir + " already holds a board (board.ini exists)";
     return false;
   }
-  for (const char* sub : {"text", "pex", "msgbase", "badmail", "node1"}) {
+  for (const char* sub :
+       {"text", "pex", "msgbase", "badmail", "node1", "languages"}) {
     if (!MakeDir(dir + sub, error)) return false;
   }
   return WriteFile(dir + "board.ini", Dos(kBoardIni), error) &&
@@ -393,7 +478,11 @@ bool LayOutDemoBoard(const std::string& dir_in, std::string& error) {
          WriteFile(dir + "text/NUVSTART.ANS", StartScreen(), error) &&
          WriteFile(dir + "text/NUVEND.ANS", EndScreen(), error) &&
          WriteFile(dir + "pex/DIALCHEK.PEX", kDialChek, error, true) &&
-         WriteFile(dir + "pex/KALMIR", kKalmir, error, true);
+         WriteFile(dir + "pex/KALMIR", kKalmir, error, true) &&
+         WriteFile(dir + "languages/English.ini",
+                   Dos(CatalogueFileText(Catalogue(), kEnglishTextsHeading)),
+                   error) &&
+         WriteFile(dir + "languages/Deutsch.ini", Dos(kGermanTexts), error);
 }
 
 }  // namespace nuvarion::board

@@ -16,6 +16,7 @@
 #include "board/menus/menu.h"
 #include "board/menus/zrinit_watch.h"
 #include "board/programs/caller_program.h"
+#include "board/texts/caller_texts.h"
 #include "platform/dos_path.h"
 
 namespace nuvarion::board {
@@ -130,10 +131,7 @@ void MenuDownload(MenuContext& ctx, std::string_view parameter) {
     names += (names.empty() ? "" : ", ") + ShownName(p);
   const std::string limit =
       std::to_string(kReceiverAnswerLimit.count()) + " seconds";
-  ctx.io.Write(
-      "\nSending " + names +
-      " with ZMODEM: start your ZMODEM download now; press Ctrl-X five "
-      "times to cancel.\n");
+  ctx.io.Write("\n" + Text(TextId::kSending, {names}) + "\n");
 
   // "--" ends sz's options: a file whose name begins with '-' stays a file.
   std::vector<std::string> words = {"sz", "-q", "--"};
@@ -151,8 +149,10 @@ void MenuDownload(MenuContext& ctx, std::string_view parameter) {
   }
   const int status = r.status;
   if (r.unanswered) {
-    ctx.io.Write("\nNo ZMODEM download started within " + limit +
-                 ": the transfer is cancelled.\n");
+    ctx.io.Write("\n" +
+                 Text(TextId::kNoDownloadStarted,
+                      {std::to_string(kReceiverAnswerLimit.count())}) +
+                 "\n");
     ctx.log("Download: sending " + Join(paths) +
             " cancelled: no ZMODEM receiver answered within " + limit);
   } else if (r.start_error != 0) {

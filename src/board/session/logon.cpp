@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "board/session/logon_outcome.h"
+#include "board/texts/caller_texts.h"
 #include "board/users/password.h"
 #include "platform/env.h"
 #include "platform/number.h"
@@ -34,13 +35,13 @@ std::string From(const LogonRules& rules) {
 bool CheckPassword(CallerIo& io, const std::string& hash,
                    const LogonRules& rules, int& wrong) {
   for (wrong = 0; wrong < kLogonTries;) {
-    io.Write("\x07Your password: \x06");
+    io.Write("\x07" + Text(TextId::kYourPassword) + "\x06");
     std::string typed = io.ReadSecret(kPasswordMax);
     const bool right = PasswordMatches(typed, hash);
     Forget(typed);
     if (right) return true;
     ++wrong;
-    io.Write("\x01That password is wrong.\x07\n");
+    io.Write("\x01" + Text(TextId::kPasswordWrong) + "\x07\n");
     io.Flush();
     // Slows a caller who tries password after password.
     if (rules.wrong_password_pause.count() > 0)
@@ -83,14 +84,12 @@ LogonResult Returning(CallerIo& io, const host::UserRecord& record,
     // it, so only one whose questionnaire never ended may, by choosing a
     // password now.
     if (account.finished) {
-      io.Write(
-          "\n\x01This name has no password. Please ask the sysop to set "
-          "one.\x07\n");
+      io.Write("\n\x01" + Text(TextId::kNoPasswordAskSysop) + "\x07\n");
       return LetGo(result.name + From(rules) +
                    " is registered but has no password; not logged on");
     }
-    io.Write("\n\x07Welcome back, " + result.name +
-             ". Your name has no password yet: please choose one now.\n");
+    io.Write("\n\x07" + Text(TextId::kChooseFirstPassword, {result.name}) +
+             "\n");
     if (!ChoosePassword(io, result.password_hash, result.reason))
       return LetGo(result.reason);
     log("password chosen for " + result.name + From(rules));
@@ -98,9 +97,7 @@ LogonResult Returning(CallerIo& io, const host::UserRecord& record,
   }
   int wrong = 0;
   if (!CheckPassword(io, account.password_hash, rules, wrong)) {
-    io.Write(
-        "\n\x01"
-        "Three wrong passwords. Goodbye.\x07\n");
+    io.Write("\n\x01" + Text(TextId::kThreeWrongPasswords) + "\x07\n");
     return LetGo(std::to_string(wrong) + " wrong passwords for " + result.name +
                  From(rules) + "; caller let go");
   }
@@ -126,66 +123,75 @@ std::string TidyName(std::string_view typed) {
   return name;
 }
 
-std::string RefusedName(const std::string& name, std::string_view sysop_name) {
-  if (name.empty()) return "Please type a name.";
-  if (!Printable(name)) return "A name may hold printable characters only.";
+namespace {
+
+// Why `name` is refused, as a text of the caller's language or English.
+std::string Refused(
+    const std::string& name, std::string_view sysop_name,
+    std::string (*text)(TextId, std::initializer_list<std::string_view>)) {
+  if (name.empty()) return text(TextId::kNameEmpty, {});
+  if (!Printable(name)) return text(TextId::kNamePrintable, {});
   if (name.size() > static_cast<size_t>(kNameMax))
-    return "That name is too long: a name has at most " +
-           std::to_string(kNameMax) + " characters.";
+    return text(TextId::kNameTooLong, {std::to_string(kNameMax)});
   const std::string sysop = TidyName(sysop_name);
   // Not "taken": nobody has it, and nobody may.
   for (std::string_view reserved : kReserved) {
-    if (SameName(name, reserved)) return "That name is not available.";
+    if (SameName(name, reserved)) return text(TextId::kNameNotAvailable, {});
   }
   if (!sysop.empty() && SameName(name, sysop))
-    return "That name is not available.";
+    return text(TextId::kNameNotAvailable, {});
   return "";
+}
+
+}  // namespace
+
+std::string RefusedName(const std::string& name, std::string_view sysop_name) {
+  return Refused(name, sysop_name, EnglishText);
 }
 
 bool ChoosePassword(CallerIo& io, std::string& hash, std::string& reason) {
   for (int attempt = 1; attempt <= kLogonTries; ++attempt) {
-    io.Write(
-        "\n\x07"
-        "Choose a password (at least " +
-        std::to_string(kPasswordMin) + " characters; it is not shown): \x06");
+    io.Write("\n\x07" +
+             Text(TextId::kChoosePassword, {std::to_string(kPasswordMin)}) +
+             "\x06");
     std::string first = io.ReadSecret(kPasswordMax);
     if (first.size() < static_cast<size_t>(kPasswordMin)) {
       Forget(first);
-      io.Write(
-          "\x01"
-          "A password needs at least " +
-          std::to_string(kPasswordMin) + " characters.\x07\n");
+      io.Write("\x01" +
+               Text(TextId::kPasswordTooShort, {std::to_string(kPasswordMin)}) +
+               "\x07\n");
       continue;
     }
-    io.Write("\x07Type the password again: \x06");
+    io.Write("\x07" + Text(TextId::kPasswordAgain) + "\x06");
     std::string second = io.ReadSecret(kPasswordMax);
     const bool same = first == second;
     Forget(second);
     if (!same) {
       Forget(first);
-      io.Write("\x01The two passwords are not the same.\x07\n");
+      io.Write("\x01" + Text(TextId::kPasswordsDiffer) + "\x07\n");
       continue;
     }
     std::string error;
     const bool hashed = HashPassword(first, hash, error);
     Forget(first);
     if (!hashed) {
-      io.Write("\n\x01The board cannot take new callers now.\x07\n");
+      io.Write("\n\x01" + Text(TextId::kCannotTakeNewCallers) + "\x07\n");
       reason = "logon stopped: " + error;
       return false;
     }
     return true;
   }
-  io.Write("\n\x01No password could be set. Goodbye.\x07\n");
+  io.Write("\n\x01" + Text(TextId::kNoPasswordSet) + "\x07\n");
   reason = "logon ended: no password chosen in " + std::to_string(kLogonTries) +
            " tries";
   return false;
 }
 
 std::string ChooseLanguage(CallerIo& io,
-                           const std::vector<std::string>& languages) {
-  io.Write(
-      "\n\x07Which language do you want?\n\n\x06  1\x07  The board's own\n");
+                           const std::vector<std::string>& languages,
+                           const std::string& board_language) {
+  io.Write("\n\x07" + Text(TextId::kWhichLanguage) + "\n\n\x06  1\x07  " +
+           board_language + "\n");
   for (size_t i = 0; i < languages.size(); ++i) {
     // Appended, not "literal" + …: g++ 12 warns falsely (-Wrestrict) at -O3.
     std::string line(1, '\x06');
@@ -198,8 +204,8 @@ std::string ChooseLanguage(CallerIo& io,
   }
   const int count = static_cast<int>(languages.size()) + 1;
   for (int attempt = 1; attempt <= kLogonTries; ++attempt) {
-    io.Write("\n\x07Your choice (1-" + std::to_string(count) +
-             ", Enter for 1): \x06");
+    io.Write("\n\x07" + Text(TextId::kLanguageChoice, {std::to_string(count)}) +
+             "\x06");
     const std::string typed = io.ReadField(count < 10    ? 1
                                            : count < 100 ? 2
                                                          : 3,
@@ -208,20 +214,18 @@ std::string ChooseLanguage(CallerIo& io,
     const std::optional<long long> n = platform::ParseNumber(typed, 1, count);
     if (n == 1) return "";
     if (n) return languages[static_cast<size_t>(*n - 2)];
-    io.Write("\x01Please type a number from 1 to " + std::to_string(count) +
-             ".\x07\n");
+    io.Write("\x01" + Text(TextId::kLanguageNumber, {std::to_string(count)}) +
+             "\x07\n");
   }
   return "";
 }
 
 LogonResult Logon(CallerIo& io, const UserBase& users, const LogonRules& rules,
                   const LogLine& log) {
-  io.Write(
-      "\x0C\x03Logon\x07\n\nPlease type your name. New callers: type the name "
-      "you "
-      "want to be known by on this board.\n");
+  io.Write("\x0C\x03" + Text(TextId::kLogonTitle) + "\x07\n\n" +
+           Text(TextId::kLogonIntro) + "\n");
   for (int attempt = 1; attempt <= kLogonTries; ++attempt) {
-    io.Write("\n\x07Your name: \x06");
+    io.Write("\n\x07" + Text(TextId::kYourName) + "\x06");
     // One more than a record holds, so that a name too long is refused, not
     // cut.
     const std::string name = TidyName(io.ReadField(kNameMax + 1, kModeAny));
@@ -231,24 +235,25 @@ LogonResult Logon(CallerIo& io, const UserBase& users, const LogonRules& rules,
     }
     if (const std::string refused = RefusedName(name, rules.sysop_name);
         !refused.empty()) {
-      io.Write("\x01" + refused + "\x07\n");
+      io.Write("\x01" + Refused(name, rules.sysop_name, Text) + "\x07\n");
       log("name " + name + From(rules) + " refused: " + refused);
       continue;
     }
     host::UserRecord record;
     CallerAccount account;
     std::string error;
-    if (users.FindAccount(name, record, account, error))
+    if (users.FindAccount(name, record, account, error)) {
+      // From here on the caller reads the board in their own language.
+      if (rules.language_known) rules.language_known(record.Language());
       return Returning(io, record, account, rules, log);
+    }
     if (!error.empty()) {
-      io.Write("\n\x01The board cannot take callers now.\x07\n");
+      io.Write("\n\x01" + Text(TextId::kCannotTakeCallers) + "\x07\n");
       return LetGo("logon stopped: " + error);
     }
     if (rules.denied != nullptr) {
       if (const std::string* pattern = rules.denied->Match(name)) {
-        io.Write(
-            "\x01That name is not available. Please choose another "
-            "one.\x07\n");
+        io.Write("\x01" + Text(TextId::kNameDenied) + "\x07\n");
         log("name " + name + From(rules) + " turned away by the pattern " +
             *pattern + " (DenyNames)");
         continue;
@@ -256,8 +261,7 @@ LogonResult Logon(CallerIo& io, const UserBase& users, const LogonRules& rules,
     }
     // A typo must not make a second account: the caller says so first,
     // and a No costs no try.
-    io.Write("\n\x07No caller is called " + name + " here. Sign up as " + name +
-             "?");
+    io.Write("\n\x07" + Text(TextId::kSignUpAsk, {name}));
     if (!io.AskYesNo(false)) {
       log("name " + name + From(rules) + ": sign-up declined");
       --attempt;
@@ -269,14 +273,11 @@ LogonResult Logon(CallerIo& io, const UserBase& users, const LogonRules& rules,
                     : static_cast<int64_t>(platform::CurrentEnv().NowSeconds());
       int made = 0;
       if (!users.CountNewCallers(rules.address, now - 3600, made, error)) {
-        io.Write("\n\x01The board cannot take callers now.\x07\n");
+        io.Write("\n\x01" + Text(TextId::kCannotTakeCallers) + "\x07\n");
         return LetGo("logon stopped: " + error);
       }
       if (made >= rules.new_callers_per_hour) {
-        io.Write(
-            "\n\x01No more new callers from your address this hour. Please "
-            "call again "
-            "later.\x07\n");
+        io.Write("\n\x01" + Text(TextId::kTooManyNewCallers) + "\x07\n");
         return LetGo("new caller " + name + From(rules) +
                      " turned away: " + std::to_string(made) +
                      " new callers from there in the last hour "
@@ -284,7 +285,7 @@ LogonResult Logon(CallerIo& io, const UserBase& users, const LogonRules& rules,
                      std::to_string(rules.new_callers_per_hour) + ")");
       }
     }
-    io.Write("\n\x07Welcome, " + name + "! You are new here.\n");
+    io.Write("\n\x07" + Text(TextId::kWelcomeNew, {name}) + "\n");
     LogonResult result;
     result.kind = LogonResult::Kind::kNewCaller;
     result.name = name;
@@ -292,7 +293,7 @@ LogonResult Logon(CallerIo& io, const UserBase& users, const LogonRules& rules,
       return LetGo(result.reason);
     return result;
   }
-  io.Write("\n\x01No name could be accepted. Goodbye.\x07\n");
+  io.Write("\n\x01" + Text(TextId::kNoNameAccepted) + "\x07\n");
   return LetGo("logon refused after " + std::to_string(kLogonTries) + " names");
 }
 

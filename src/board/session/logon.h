@@ -48,6 +48,10 @@ struct LogonRules {
   // The welcome message a registered caller was sent (code page 437, '\n'
   // line ends, no control bytes), shown when they log on; "" for none.
   std::function<std::string(const host::UserRecord&)> welcome;
+  // Told a returning caller's language (the record's, code page 437; "" the
+  // board's own) as soon as the name is known, before anything more is
+  // shown to them.
+  std::function<void(const std::string&)> language_known;
 };
 
 struct LogonResult {
@@ -85,8 +89,10 @@ LogonResult Logon(CallerIo& io, const UserBase& users, const LogonRules& rules,
 bool ChoosePassword(CallerIo& io, std::string& hash, std::string& reason);
 
 // The language picked from a numbered list: 1 is the board's own language
-// (""), 2 and on are `languages` in order. Enter takes 1. Throws CallerGone.
+// (""), shown as `board_language`; 2 and on are `languages` in order. Enter
+// takes 1. Throws CallerGone.
 std::string ChooseLanguage(CallerIo& io,
-                           const std::vector<std::string>& languages);
+                           const std::vector<std::string>& languages,
+                           const std::string& board_language);
 
 }  // namespace nuvarion::board

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "board/texts/caller_texts.h"
 #include "board/users/password.h"
 #include "board/users/reset_code.h"
 #include "platform/env.h"
@@ -32,6 +33,11 @@ LogonResult Goodbye(CallerIo& io, LogonResult result, std::string reason) {
   return LetGo(std::move(result), std::move(reason));
 }
 
+// A time told to the caller, an unknown one in the caller's language.
+std::string CallerTime(int64_t seconds) {
+  return seconds <= 0 ? Text(TextId::kUnknownDay) : BoardTimeText(seconds);
+}
+
 }  // namespace
 
 std::string BoardTimeText(int64_t seconds) {
@@ -51,45 +57,44 @@ LogonResult TellOutcome(CallerIo& io, const host::UserRecord& record,
   const std::string& name = result.name;
   switch (app.state) {
     case ApplicationState::kDenied:
-      io.Write("\n\x01Your application was not accepted (" +
-               BoardTimeText(app.settled) +
-               ").\x07\n\nThe sysop's reason: \x06" + app.reason +
-               "\x07\n\nThank you for calling. Goodbye!\n");
+      io.Write("\n\x01" +
+               Text(TextId::kApplicationDenied, {CallerTime(app.settled)}) +
+               "\x07\n\n" + Text(TextId::kSysopReason) + "\x06" + app.reason +
+               "\x07\n\n" + Text(TextId::kThanksGoodbye) + "\n");
       return Goodbye(io, std::move(result),
                      name + "'s application is denied; caller told and let go");
     case ApplicationState::kPending:
-      io.Write("\n\x07Welcome back, " + name +
-               ". Your application waits for the sysop since " +
-               BoardTimeText(app.finished) +
-               ".\nYou will be told here once it is settled. Please call "
-               "again later.\n");
+      io.Write(
+          "\n\x07" +
+          Text(TextId::kApplicationPending, {name, CallerTime(app.finished)}) +
+          "\n");
       return Goodbye(io, std::move(result),
                      name +
                          "'s application is pending; caller told and let "
                          "go");
     case ApplicationState::kApproved:
       if (!app.told) {
-        io.Write("\n\x03Good news, " + name +
-                 ": your application was approved (" +
-                 BoardTimeText(app.settled) + ").\x07\n");
+        io.Write("\n\x03" +
+                 Text(TextId::kApplicationApproved,
+                      {name, CallerTime(app.settled)}) +
+                 "\x07\n");
         result.approval_told = true;
       }
       break;
     case ApplicationState::kIncomplete:
     case ApplicationState::kNone:
       if (!account.finished) {
-        io.Write("\n\x07Welcome back, " + name +
-                 ". Your questionnaire was not finished: it starts again "
-                 "now.\n");
+        io.Write("\n\x07" + Text(TextId::kQuestionnaireAgain, {name}) + "\n");
         return result;
       }
       break;
   }
-  io.Write("\n\x07You are registered already, " + name + ".\n");
+  io.Write("\n\x07" + Text(TextId::kRegisteredAlready, {name}) + "\n");
   if (const std::string text = rules.welcome ? rules.welcome(record) : "";
       !text.empty())
-    io.Write("\nThe welcome message you were sent:\n\n\x06" + text + "\x07\n");
-  io.Write("\nThank you for calling. Goodbye!\n");
+    io.Write("\n" + Text(TextId::kWelcomeYouWereSent) + "\n\n\x06" + text +
+             "\x07\n");
+  io.Write("\n" + Text(TextId::kThanksGoodbye) + "\n");
   return Goodbye(io, std::move(result),
                  name + " is registered already; session ended");
 }
@@ -97,31 +102,29 @@ LogonResult TellOutcome(CallerIo& io, const host::UserRecord& record,
 bool TypeResetCode(CallerIo& io, const CallerAccount& account,
                    const LogonRules& rules, LogonResult& result) {
   if (Now(rules) >= account.reset_expires) {
-    io.Write(
-        "\n\x01Your password was reset, but the code for it has expired. "
-        "Please ask the sysop for a new one.\x07\n");
+    io.Write("\n\x01" + Text(TextId::kResetExpired) + "\x07\n");
     result = Goodbye(io, std::move(result),
                      "the one-time code of " + result.name + " has expired" +
                          From(rules) + "; caller let go");
     return false;
   }
-  io.Write("\n\x07Your password was reset by the sysop.\n");
+  io.Write("\n\x07" + Text(TextId::kResetIntro) + "\n");
   for (int wrong = 0;;) {
-    io.Write("\x07Type the one-time code you were given: \x06");
+    io.Write("\x07" + Text(TextId::kResetCodePrompt) + "\x06");
     std::string typed = io.ReadSecret(kResetCodeTyped);
     const bool right = ResetCodeMatches(typed, account.reset_code_hash);
     Forget(typed);
     if (right) break;
-    io.Write("\x01That code is wrong.\x07\n");
+    io.Write("\x01" + Text(TextId::kResetCodeWrong) + "\x07\n");
     if (++wrong == kLogonTries) {
-      io.Write("\n\x01Three wrong codes. Goodbye.\x07\n");
+      io.Write("\n\x01" + Text(TextId::kThreeWrongCodes) + "\x07\n");
       result = LetGo(std::move(result),
                      std::to_string(wrong) + " wrong one-time codes for " +
                          result.name + From(rules) + "; caller let go");
       return false;
     }
   }
-  io.Write("\n\x07The code is right. Now choose your new password.\n");
+  io.Write("\n\x07" + Text(TextId::kResetCodeRight) + "\n");
   std::string reason;
   if (!ChoosePassword(io, result.password_hash, reason)) {
     result = LetGo(std::move(result), reason);

@@ -461,7 +461,7 @@ TEST_F(LogonTest, ALanguageFromANumberedList) {
                {{"9", "9", "9"}, ""}};
   for (const auto& c : cases) {
     TypedIo io(c.typed);
-    EXPECT_EQ(ChooseLanguage(io, languages), c.language);
+    EXPECT_EQ(ChooseLanguage(io, languages, "English"), c.language);
     EXPECT_NE(io.shown.find("\x06  2\x07  Deutsch\n\x06  3\x07  Nederlands\n"),
               std::string::npos);
   }

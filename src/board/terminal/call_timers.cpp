@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "board/texts/caller_texts.h"
 #include "platform/env.h"
 
 namespace nuvarion::board {
@@ -83,10 +84,11 @@ CallTimers::TimePoint CallTimers::WarningDue() const {
 std::string CallTimers::WarningText(TimePoint deadline) {
   const auto left = std::chrono::ceil<std::chrono::seconds>(deadline - Now());
   const long seconds = std::max<long>(1, static_cast<long>(left.count()));
-  return "\r\n\a\x1b[0;1;31mYou have typed nothing for a while: this call "
-         "ends in " +
-         std::to_string(seconds) + (seconds == 1 ? " second" : " seconds") +
-         " unless you press a key.\x1b[0;37m\r\n";
+  return "\r\n\a\x1b[0;1;31m" +
+         (seconds == 1
+              ? Text(TextId::kIdleWarningOneSecond)
+              : Text(TextId::kIdleWarning, {std::to_string(seconds)})) +
+         "\x1b[0;37m\r\n";
 }
 
 std::string CallTimers::TimeUpReason() const {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "board/texts/caller_texts.h"
+
 namespace nuvarion::board {
 namespace {
 
@@ -19,12 +21,19 @@ enum : int {
 
 }  // namespace
 
-std::string_view CodePageQuestion() {
-  return "\r\n"
-         "Which line shows the letters a, o and u with two dots over each?\r\n"
+std::string CodePageQuestion() {
+  // Shown before the terminal's code page is known: only ASCII is the same
+  // on every terminal.
+  auto ascii = [](std::string text) {
+    for (char& c : text)
+      if (static_cast<unsigned char>(c) >= 0x80 || c == '\n') c = '?';
+    return text;
+  };
+  return "\r\n" + ascii(Text(TextId::kCodePageQuestion)) +
+         "\r\n"
          "  1)  \xC3\xA4 \xC3\xB6 \xC3\xBC\r\n"
-         "  2)  \x84 \x94 \x81\r\n"
-         "Type 1 or 2: ";
+         "  2)  \x84 \x94 \x81\r\n" +
+         ascii(Text(TextId::kCodePageChoice));
 }
 
 TerminalCodePage CodePageAnswer(std::string_view typed, size_t& after) {

@@ -23,7 +23,7 @@ inline constexpr std::string_view kCodePageProbeErase = "\r\x1b[K";
 
 // The question for a terminal that sent no reports, its line 1 in UTF-8
 // and its line 2 in code page 437; the caller answers with 1 or 2.
-std::string_view CodePageQuestion();
+std::string CodePageQuestion();
 // The answer in what the caller typed: the first 1 or 2 that is not part
 // of an escape sequence (a function key's ESC [11~ holds digits too);
 // kUnknown when there is none. `after` is set past the answer and an Enter

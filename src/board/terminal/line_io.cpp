@@ -12,6 +12,7 @@
 #include "board/terminal/ansi_output.h"
 #include "board/terminal/keys.h"
 #include "board/terminal/line_editor.h"
+#include "board/texts/caller_texts.h"
 #include "platform/env.h"
 
 namespace nuvarion::board {
@@ -44,7 +45,7 @@ class FieldLine {
   std::string echo_;
 };
 
-// A yes/no line: the first Y or N decides.
+// A yes/no line: the first yes or no key of the caller's language decides.
 class YesNoLine {
  public:
   explicit YesNoLine(bool cp437) : decoder_(cp437) {}
@@ -54,9 +55,10 @@ class YesNoLine {
       decoder_.Feed(static_cast<uint8_t>(c), keys_);
       for (const Key& k : keys_) {
         if (k.kind != KeyKind::kChar || decided_) continue;
-        if (k.ch == 'y' || k.ch == 'Y' || k.ch == 'n' || k.ch == 'N') {
+        const Catalogue& texts = CallerTexts();
+        if (texts.IsYesKey(k.ch) || texts.IsNoKey(k.ch)) {
           decided_ = true;
-          yes_ = k.ch == 'y' || k.ch == 'Y';
+          yes_ = texts.IsYesKey(k.ch);
         }
       }
       keys_.clear();
@@ -276,7 +278,12 @@ bool LineIo::AskYesNo(bool default_yes) {
   YesNoLine line(options_.cp437);
   ReadLine([&line](std::string_view piece) { line.Feed(piece); });
   const bool yes = line.Answer(default_yes);
-  if (!options_.raw) Send(yes ? "Yes\r\n" : "No\r\n");
+  if (!options_.raw) {
+    const std::string_view answer =
+        CallerTexts().Get(yes ? TextId::kYes : TextId::kNo);
+    Send(options_.cp437 ? std::string(answer) : Cp437ToUtf8(answer));
+    Send("\r\n");
+  }
   return yes;
 }
 

@@ -8,6 +8,7 @@
 #include "board/terminal/ansi_output.h"
 #include "board/terminal/code_page_finder.h"
 #include "board/terminal/pager.h"
+#include "board/texts/caller_texts.h"
 #include "platform/env.h"
 #include "platform/line_ends.h"
 
@@ -55,7 +56,7 @@ void TerminalIo::Echo(const std::string& cp437) {
 }
 
 void TerminalIo::WarnIdle(CallTimers::TimePoint deadline) {
-  line_.Send(CallTimers::WarningText(deadline));
+  SendText(CallTimers::WarningText(deadline));
   Echo(waiting_prompt_);
   if (editing_ != nullptr) {
     // What the field shows: a password as its mask, never the text.
@@ -202,7 +203,13 @@ void TerminalIo::WriteScreen(std::string_view cp437) {
   Pager(ScreenRows())
       .Show(
           text, [this](std::string_view line) { SendText(line); },
-          [this](std::string_view prompt) { WaitForKey(prompt); });
+          [this](std::string_view prompt) {
+            // The pager names its prompts in English; the caller reads
+            // them in their language.
+            WaitForKey(Text(prompt == Pager::kMorePrompt
+                                ? TextId::kMore
+                                : TextId::kPressAnyKeyToContinue));
+          });
 }
 
 std::string TerminalIo::ReadField(int max_length, int mode) {
@@ -243,14 +250,16 @@ bool TerminalIo::AskYesNo(bool default_yes) {
   bool yes = default_yes;
   // The choices, the default in capitals, behind the module's question.
   if (last_shown_ != ' ' && last_shown_ != '\n') line_.Send(" ");
-  waiting_prompt_ = default_yes ? "[Y/n] " : "[y/N] ";
+  const Catalogue& texts = CallerTexts();
+  waiting_prompt_ = texts.Get(default_yes ? TextId::kYesNoDefaultYes
+                                          : TextId::kYesNoDefaultNo);
   Echo(waiting_prompt_);
   for (;;) {
     const Key k = NextKey();
     if (k.kind == KeyKind::kEnter) break;
     if (k.kind == KeyKind::kChar &&
-        (k.ch == 'y' || k.ch == 'Y' || k.ch == 'n' || k.ch == 'N')) {
-      yes = k.ch == 'y' || k.ch == 'Y';
+        (texts.IsYesKey(k.ch) || texts.IsNoKey(k.ch))) {
+      yes = texts.IsYesKey(k.ch);
       // Many callers press Enter after the letter out of habit; when it came
       // with the letter it belongs to this answer, not to the next field.
       if (!keys_.empty() && keys_.front().kind == KeyKind::kEnter)
@@ -260,7 +269,8 @@ bool TerminalIo::AskYesNo(bool default_yes) {
     Echo("\a");
   }
   waiting_prompt_.clear();
-  line_.Send(yes ? "Yes\r\n" : "No\r\n");  // out with the next prompt
+  Echo(std::string(texts.Get(yes ? TextId::kYes : TextId::kNo)));
+  line_.Send("\r\n");  // out with the next prompt
   return yes;
 }
 

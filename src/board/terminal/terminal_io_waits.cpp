@@ -2,6 +2,7 @@
 // with an earlier answer in it, and the key pressed before the line drops.
 #include "board/terminal/line_editor.h"
 #include "board/terminal/terminal_io.h"
+#include "board/texts/caller_texts.h"
 
 namespace nuvarion::board {
 
@@ -18,7 +19,7 @@ std::string TerminalIo::ReadFieldStartingWith(int max_length, int mode,
 void TerminalIo::PressAnyKey() {
   KnowCodePage();
   Flush();
-  WaitForKey("Press any key");
+  WaitForKey(Text(TextId::kPressAnyKey));
 }
 
 }  // namespace nuvarion::board
