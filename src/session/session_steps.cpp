@@ -166,6 +166,9 @@ CallerOutcome LogOnCaller(const SessionOptions& opt, const OpenedBoard& board,
   rules.new_callers_per_hour = board.config.new_callers_per_hour;
   rules.address = board.caller_address;
   rules.door_callers_log_on = board.config.door_callers_log_on;
+  rules.name_typed = [&board](const std::string& typed) {
+    board.node_lock.SetTypedName(typed);
+  };
   if (opt.fast) rules.wrong_password_pause = std::chrono::milliseconds(0);
   rules.welcome = [&board](const host::UserRecord& caller) {
     return LastWelcome(board.config, board.work_dir, caller);
@@ -224,7 +227,8 @@ CallerOutcome LogOnCaller(const SessionOptions& opt, const OpenedBoard& board,
 CallerOutcome FindOrMakeCaller(const SessionOptions& opt,
                                const OpenedBoard& board, board::CallerIo& io,
                                board::UserBase& users, board::SystemLog& log,
-                               host::UserRecord& user, std::string& error) {
+                               host::UserRecord& user, host::UserRecord& read,
+                               std::string& error) {
   // Names arrive as UTF-8 from the command line; records hold code page 437.
   std::string user_name;
   if (!board::Utf8ToCp437(opt.user, user_name)) {
@@ -308,6 +312,7 @@ CallerOutcome FindOrMakeCaller(const SessionOptions& opt,
     // The address is for the sysop's eyes; the session does not need it.
     log.Write("board: cannot store the address of " + user_name + ": " + why);
   }
+  read = user;
   if (opt.language_given) user.SetLanguage(language);
   user.SetLong(host::UserRecord::kLastCallOffset,
                static_cast<uint32_t>(platform::CurrentEnv().NowSeconds()));
@@ -369,8 +374,8 @@ bool RunModuleForCaller(const SessionOptions& opt, const OpenedBoard& board,
 }
 
 void SettleAndSave(const OpenedBoard& board, const ModuleRun& run,
-                   const host::UserRecord& user, board::UserBase& users,
-                   board::SystemLog& log) {
+                   const host::UserRecord& read, const host::UserRecord& user,
+                   board::UserBase& users, board::SystemLog& log) {
   board::SessionEnd end;
   end.node = board.node;
   end.work_dir = board.work_dir;
@@ -381,7 +386,13 @@ void SettleAndSave(const OpenedBoard& board, const ModuleRun& run,
                        [&log](const std::string& text) { log.Write(text); });
 
   std::string save_error;
-  if (!users.Save(user, save_error)) {
+  const board::ChangeOutcome saved = users.SaveChanges(read, user, save_error);
+  if (saved == board::ChangeOutcome::kNoSuchUser) {
+    // The sysop deleted the caller meanwhile: made again, the row would
+    // come back without its password for anyone typing the name.
+    log.Write("board: the record of " + user.Name() +
+              " was deleted during the session; it is not made again");
+  } else if (saved != board::ChangeOutcome::kDone) {
     std::string kept, keep_error;
     log.Write("board: cannot save the record of " + user.Name() + ": " +
               save_error +
@@ -389,14 +400,16 @@ void SettleAndSave(const OpenedBoard& board, const ModuleRun& run,
                    ? "; the record is kept in " + kept
                    : "; it cannot be kept either (" + keep_error + ")"));
   }
-  if (run.finished) {
-    std::string flag_error;
-    if (!users.SetFinished(user.Name(), flag_error))
-      log.Write("board: cannot note that " + user.Name() +
-                " finished the questionnaire: " + flag_error);
+  if (saved != board::ChangeOutcome::kNoSuchUser) {
+    if (run.finished) {
+      std::string flag_error;
+      if (!users.SetFinished(user.Name(), flag_error))
+        log.Write("board: cannot note that " + user.Name() +
+                  " finished the questionnaire: " + flag_error);
+    }
+    NoteApplicationEnd(board.config, board.node, board.work_dir, run.finished,
+                       user.Name(), users, log);
   }
-  NoteApplicationEnd(board.config, board.node, board.work_dir, run.finished,
-                     user.Name(), users, log);
   // Closed before the end is logged: whoever reads the base on that line
   // (a sysop, a test) finds the WAL checkpointed and no writer holding it.
   users.Close();

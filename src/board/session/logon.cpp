@@ -235,6 +235,7 @@ LogonResult Logon(CallerIo& io, const UserBase& users, const LogonRules& rules,
       log("name " + name + From(rules) + " refused: " + refused);
       continue;
     }
+    if (rules.name_typed) rules.name_typed(name);
     host::UserRecord record;
     CallerAccount account;
     std::string error;

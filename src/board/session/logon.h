@@ -45,6 +45,9 @@ struct LogonRules {
   bool door_callers_log_on = false;
   std::chrono::milliseconds wrong_password_pause{2000};
   std::function<int64_t()> now;  // seconds since 1970; the Env's clock if unset
+  // Told each name the caller types, before the record of that name is
+  // read: so the sysop's tools see who is logging on as whom.
+  std::function<void(const std::string&)> name_typed;
   // The welcome message a registered caller was sent (code page 437, '\n'
   // line ends, no control bytes), shown when they log on; "" for none.
   std::function<std::string(const host::UserRecord&)> welcome;

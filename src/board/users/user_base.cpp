@@ -498,7 +498,8 @@ bool UserBase::CountNewCallers(std::string_view address, int64_t since,
 }
 
 bool UserBase::Import(const std::string& file, bool replace,
-                      ImportReport& report, std::string& error) {
+                      ImportReport& report, std::string& error,
+                      const Check& check) {
   report = ImportReport();
   if (!Open(error)) return false;
   std::string why;
@@ -506,7 +507,7 @@ bool UserBase::Import(const std::string& file, bool replace,
     error = "cannot write " + path_ + ": " + why;
     return false;
   }
-  if (!ImportLocked(file, replace, report, error) ||
+  if (!ImportLocked(file, replace, report, error, check) ||
       !db_.Execute("COMMIT", why)) {
     if (error.empty()) error = "cannot write " + path_ + ": " + why;
     db_.Execute("ROLLBACK", why);
@@ -517,7 +518,8 @@ bool UserBase::Import(const std::string& file, bool replace,
 }
 
 bool UserBase::ImportLocked(const std::string& file, bool replace,
-                            ImportReport& report, std::string& error) const {
+                            ImportReport& report, std::string& error,
+                            const Check& check) const {
   size_t index = 0;
   bool stored = true;
   auto each = [&](const UserRecord& record) {
@@ -543,6 +545,12 @@ bool UserBase::ImportLocked(const std::string& file, bool replace,
       report.refused.push_back(where + ", " + name +
                                ": that name is already in the user base");
       return true;
+    }
+    if (found && check) {
+      if (const std::string why = check(there); !why.empty()) {
+        report.refused.push_back(where + ": " + why);
+        return true;
+      }
     }
     Use write(upsert_);
     BindRow(*write, record);

@@ -126,6 +126,8 @@ struct Settlement {
 class UserBase {
  public:
   using Notes = std::function<void(const std::string&)>;
+  // A check of the sysop's change (Change, Remove, Import).
+  using Check = std::function<std::string(const host::UserRecord&)>;
 
   // `dir` is the board directory, ending with '/'. `notes` receives one
   // line for each thing the first-start import did (nullptr: none wanted).
@@ -198,8 +200,11 @@ class UserBase {
   // A trailing part-record is reported, never stored. False with a reason
   // when the file cannot be read or the base cannot be written: then
   // nothing of the file is stored.
+  // With `replace`, `check` sees each record about to be replaced (as
+  // stored, the write lock held): a non-empty answer refuses that record
+  // with the answer as the reason.
   bool Import(const std::string& file, bool replace, ImportReport& report,
-              std::string& error);
+              std::string& error, const Check& check = nullptr);
 
   // Hands every caller to `sink` in the order of their first call (callers
   // whose first call is not known first), those whose first call is before
@@ -215,12 +220,18 @@ class UserBase {
   // a non-empty answer is the reason to refuse, and nothing is written.
   // Change hands the record to `edit`, which may change anything but the
   // name; `before` receives the record as it was. Remove deletes the row.
-  using Check = std::function<std::string(const host::UserRecord&)>;
   ChangeOutcome Change(std::string_view name, const Check& check,
                        const std::function<void(host::UserRecord&)>& edit,
                        host::UserRecord& before, std::string& reason);
   ChangeOutcome Remove(std::string_view name, const Check& check,
                        host::UserRecord& removed, std::string& reason);
+
+  // A session's end: writes onto the row as it is now only the fields of
+  // `mine` that differ from `read` (the record as the session read it), in
+  // one write transaction, so that what the sysop changed meanwhile stays.
+  // kNoSuchUser when the row is gone (deleted meanwhile): nothing is made.
+  ChangeOutcome SaveChanges(const host::UserRecord& read,
+                            const host::UserRecord& mine, std::string& error);
 
   // --- Applications (user_applications.cpp) ---------------------------------
   // The questionnaire of `name` ran to its end: an incomplete application
@@ -284,9 +295,10 @@ class UserBase {
   bool EnsureFirstCallIndex(std::string& error) const;
   ChangeOutcome ChangeRow(std::string_view name, const Check& check,
                           const std::function<void(host::UserRecord&)>* edit,
-                          host::UserRecord& before, std::string& reason);
+                          host::UserRecord& before, std::string& reason,
+                          bool calls = false);
   bool ImportLocked(const std::string& file, bool replace, ImportReport& report,
-                    std::string& error) const;
+                    std::string& error, const Check& check = nullptr) const;
 
   std::string dir_;
   std::string path_;
@@ -298,6 +310,13 @@ class UserBase {
   mutable Statement insert_new_;
   mutable bool read_only_ = false;  // opened by OpenForReading, read-only
 };
+
+// `stored` with each field where `mine` differs from `read` taken from
+// `mine`. A field is one of the record's known fields (the expiry's date and
+// level as one), or a run of bytes between two of them.
+host::UserRecord MergeChanges(const host::UserRecord& read,
+                              const host::UserRecord& mine,
+                              const host::UserRecord& stored);
 
 // The form of a name the index holds, so that a lookup finds a caller
 // however the name is typed: runs of blanks and tabs as one blank, none at
