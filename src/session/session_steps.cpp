@@ -166,6 +166,8 @@ CallerOutcome LogOnCaller(const SessionOptions& opt, const OpenedBoard& board,
   rules.new_callers_per_hour = board.config.new_callers_per_hour;
   rules.address = board.caller_address;
   rules.door_callers_log_on = board.config.door_callers_log_on;
+  rules.password_tries = board.config.password_tries;
+  rules.lockout_minutes = board.config.lockout_minutes;
   rules.name_typed = [&board](const std::string& typed) {
     board.node_lock.SetTypedName(typed);
   };
@@ -281,7 +283,31 @@ CallerOutcome FindOrMakeCaller(const SessionOptions& opt,
     // another node who chose the same new name meanwhile keeps it, and a
     // new caller at logon never steps into it.
     bool exists = false;
-    if (!users.Create(user, exists, error, account)) {
+    // Counted again with the row made: the count at the name prompt lets
+    // through every caller from one address who gets there at once.
+    board::NewCallerLimit limit;
+    if (opt.logon) {
+      limit.per_hour = board.config.new_callers_per_hour;
+      limit.since =
+          static_cast<int64_t>(platform::CurrentEnv().NowSeconds()) - 3600;
+    }
+    if (!users.Create(user, exists, error, account, &limit)) {
+      if (limit.reached) {
+        try {
+          io.Write(
+              "\n\x01No more new callers from your address this hour. "
+              "Please call again later.\x07\n");
+          io.Flush();
+        } catch (const board::CallerGone&) {
+        }
+        log.Write("board: new caller " + user_name + " from " +
+                  account.remote_address +
+                  " turned away: " + std::to_string(limit.made) +
+                  " new callers from there in the last hour "
+                  "(NewCallersPerHour " +
+                  std::to_string(limit.per_hour) + ")");
+        return CallerOutcome::kLetGo;
+      }
       if (!exists) return CallerOutcome::kFailed;
       if (opt.logon) {
         try {

@@ -71,6 +71,18 @@ CREATE TABLE IF NOT EXISTS application_answers (
 PRAGMA user_version = 2;
 )";
 
+// user_version 3: wrong passwords counted per name and per address
+// (logon_failures.cpp), so that a new connection does not start afresh.
+constexpr char kSchema3[] = R"(
+CREATE TABLE IF NOT EXISTS logon_failures (
+  key TEXT PRIMARY KEY,
+  failures INTEGER NOT NULL,
+  last_failure INTEGER NOT NULL,
+  locked_until INTEGER NOT NULL
+);
+PRAGMA user_version = 3;
+)";
+
 constexpr char kFind[] = "SELECT record FROM users WHERE folded_name = ?1";
 constexpr char kUpsert[] =
     "INSERT INTO users (folded_name, record, first_call, last_call) VALUES "
@@ -288,7 +300,7 @@ int UserBase::SetUp(std::string& error) const {
   if (!version.is_prepared()) return failed(sqlite3_errcode(db_.get()));
   const int rc = version.Step();
   if (rc != SQLITE_ROW) return failed(rc);
-  if (sqlite3_column_int(version.get(), 0) >= 2) return SQLITE_OK;
+  if (sqlite3_column_int(version.get(), 0) >= 3) return SQLITE_OK;
   version = Statement();
   return Migrate(error);
 }
@@ -315,6 +327,7 @@ int UserBase::Migrate(std::string& error) const {
   }
   if (at < 1 && !db_.Execute(kSchema, error)) return failed();
   if (at < 2 && !db_.Execute(kSchema2, error)) return failed();
+  if (at < 3 && !db_.Execute(kSchema3, error)) return failed();
   if (!db_.Execute("COMMIT", error)) return failed();
   return SQLITE_OK;
 }
@@ -395,9 +408,39 @@ bool UserBase::Save(const UserRecord& record, std::string& error) {
 }
 
 bool UserBase::Create(const UserRecord& record, bool& exists,
-                      std::string& error, const CallerAccount& account) {
+                      std::string& error, const CallerAccount& account,
+                      NewCallerLimit* limit) {
   exists = false;
-  return Store(record, true, account, exists, error);
+  if (limit == nullptr || limit->per_hour <= 0 ||
+      account.remote_address.empty())
+    return Store(record, true, account, exists, error);
+  if (!Open(error)) return false;
+  // The count and the row in one write transaction: callers from one
+  // address signing up at once are counted one after the other, each with
+  // the rows of those before.
+  std::string why;
+  if (!db_.Execute("BEGIN IMMEDIATE", why)) {
+    error = "cannot write " + path_ + ": " + why;
+    return false;
+  }
+  auto give_up = [&] {
+    std::string ignored;
+    db_.Execute("ROLLBACK", ignored);
+    return false;
+  };
+  if (!CountNewCallers(account.remote_address, limit->since, limit->made,
+                       error))
+    return give_up();
+  if (limit->made >= limit->per_hour) {
+    limit->reached = true;
+    return give_up();
+  }
+  if (!Store(record, true, account, exists, error)) return give_up();
+  if (!db_.Execute("COMMIT", why)) {
+    error = "cannot write " + path_ + ": " + why;
+    return give_up();
+  }
+  return true;
 }
 
 bool UserBase::Store(const UserRecord& record, bool only_if_new,
@@ -481,8 +524,8 @@ bool UserBase::CountNewCallers(std::string_view address, int64_t since,
   if (!Open(error)) return false;
   std::string why;
   Statement query = db_.Prepare(
-      "SELECT count(*) FROM users WHERE remote_address = ?1 AND first_call >= "
-      "?2",
+      "SELECT count(*) FROM users WHERE application_address = ?1 AND "
+      "application_started >= ?2",
       why);
   if (!query.is_prepared()) {
     error = "cannot read " + path_ + ": " + why;

@@ -100,6 +100,21 @@ struct CallerAccount {
   int64_t last_call = 0;
 };
 
+// How many new callers one address may make (UserBase::Create).
+struct NewCallerLimit {
+  int per_hour = 0;   // 0: no limit
+  int64_t since = 0;  // sign-ups from this time on count (seconds since 1970)
+  int made = 0;       // counted: sign-ups from the address since then
+  bool reached = false;
+};
+
+// What the wrong passwords given for a name, or from an address, came to
+// (logon_failures.cpp).
+struct WrongPasswords {
+  int failures = 0;          // in a row, the last within the lockout time
+  int64_t locked_until = 0;  // seconds since 1970; 0: not locked
+};
+
 // One answer of the journal: saved the moment the caller gave it.
 struct JournalAnswer {
   std::string question;  // as the caller's screen showed it, code page 437
@@ -175,8 +190,12 @@ class UserBase {
   // written. So two nodes logging on with one new name never share a row.
   // The password hash and address of `account` go into the same row, in the
   // same transaction (its `finished` is not: a new caller has not finished).
+  // With `limit`, the new callers from the account's address since
+  // `limit->since` are counted in that transaction too: at `per_hour` or
+  // more, nothing is written and `limit->reached` is set.
   bool Create(const host::UserRecord& record, bool& exists, std::string& error,
-              const CallerAccount& account = {});
+              const CallerAccount& account = {},
+              NewCallerLimit* limit = nullptr);
 
   // Set one of the board's columns in the row of `name`. False with a
   // reason when it cannot be written or there is no such row.
@@ -186,8 +205,9 @@ class UserBase {
   bool SetRemoteAddress(std::string_view name, std::string_view address,
                         std::string& error);
 
-  // How many rows were made (first call) at `since` or later by callers
-  // whose address is `address`.
+  // How many callers signed up at `since` or later from `address`: the
+  // address stored at sign-up (application_address), which later calls from
+  // elsewhere do not change.
   bool CountNewCallers(std::string_view address, int64_t since, int& count,
                        std::string& error) const;
 
@@ -232,6 +252,20 @@ class UserBase {
   // kNoSuchUser when the row is gone (deleted meanwhile): nothing is made.
   ChangeOutcome SaveChanges(const host::UserRecord& read,
                             const host::UserRecord& mine, std::string& error);
+
+  // --- Wrong passwords (logon_failures.cpp) ---------------------------------
+  // The failures noted under `key` ("name:" and the folded name, or
+  // "address:" and the address); none when nothing is noted.
+  bool FindWrongPasswords(const std::string& key, WrongPasswords& out,
+                          std::string& error) const;
+  // One more wrong password under `key` at `now`, in one write transaction:
+  // the count starts again when the last one is more than `lockout_seconds`
+  // old; at `tries` the key is locked until `now + lockout_seconds`.
+  bool NoteWrongPassword(const std::string& key, int64_t now, int tries,
+                         int64_t lockout_seconds, WrongPasswords& out,
+                         std::string& error);
+  // A right password: the count under `key` is forgotten.
+  bool ForgetWrongPasswords(const std::string& key, std::string& error);
 
   // --- Applications (user_applications.cpp) ---------------------------------
   // The questionnaire of `name` ran to its end: an incomplete application
