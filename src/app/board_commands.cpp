@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/on_line_check.h"
 #include "app/subcommands.h"
 #include "app/user_fields.h"
 #include "board/common/calendar.h"
@@ -184,7 +185,12 @@ int UserImport(int argc, char** argv) {
     board::ImportReport report;
     const std::string logged =
         "sysop: user import of " + TypedName(file) + ": ";
-    if (!users.Import(file, replace, report, error)) {
+    // A caller on line would save their record over the file's at the
+    // end of the call: such a record waits for the call to end.
+    if (!users.Import(file, replace, report, error,
+                      [&config](const host::UserRecord& there) {
+                        return OnLineCheck(config, there);
+                      })) {
       std::fprintf(stderr, "nuvarion user import: %s; nothing of %s imported\n",
                    Escaped(error).c_str(), Escaped(file).c_str());
       log.Write(logged + "nothing imported: " + TypedName(error));

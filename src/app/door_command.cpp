@@ -245,8 +245,9 @@ int Door::RunSession(const session::SessionOptions& opt,
 
   const std::unique_ptr<board::CallerIo> io =
       session::OpenCallerLine(opt, board.config);
-  host::UserRecord user;
-  switch (session::FindOrMakeCaller(opt, board, *io, users, log, user, error)) {
+  host::UserRecord user, read;
+  switch (session::FindOrMakeCaller(opt, board, *io, users, log, user, read,
+                                    error)) {
     case session::CallerOutcome::kReady:
       break;
     case session::CallerOutcome::kLetGo:
@@ -258,7 +259,7 @@ int Door::RunSession(const session::SessionOptions& opt,
   if (!session::RunModuleForCaller(opt, board, *io, users, log, user, run,
                                    error))
     return Fail(error);
-  session::SettleAndSave(board, run, user, users, log);
+  session::SettleAndSave(board, run, read, user, users, log);
   if (run.gone_reason.empty()) {
     // Back to the host board with the level this board keeps for the caller.
     try {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/on_line_check.h"
 #include "app/subcommands.h"
 #include "app/user_fields.h"
 #include "board/common/calendar.h"
@@ -117,26 +118,6 @@ bool LoadBoard(const CommandSyntax& syntax, const Arguments& args,
   const std::string* board_dir = RequiredValue(syntax, args, "board");
   if (board_dir == nullptr) return false;
   return LoadBoardFor(syntax.name, *board_dir, config);
-}
-
-// A session keeps the caller's record while the call lasts and saves it at
-// its end: a change made meanwhile would be undone, a deleted caller brought
-// back. So the record of a caller on line is not changed. The nodes are
-// looked at while the user base's write lock is held, right before the
-// change is written.
-std::string OnLineCheck(const board::BoardConfig& config,
-                        const UserRecord& record) {
-  const std::string folded = board::FoldName(record.Name());
-  for (int node = 1; node <= config.nodes; ++node) {
-    std::string name;
-    long long since = 0;
-    if (board::NodeLock::Describe(config.dir, node, name, since) &&
-        board::FoldName(name) == folded) {
-      return record.Name() + " is on line now on node " + std::to_string(node) +
-             "; change the record once the call has ended";
-    }
-  }
-  return "";
 }
 
 int ChangeFailed(const CommandSyntax& syntax, board::ChangeOutcome outcome,
@@ -399,5 +380,26 @@ const CommandSyntax kUserDeleteCommand{"user delete",
 int UserListCommand(int argc, char** argv) { return UserList(argc, argv); }
 int UserSetCommand(int argc, char** argv) { return UserSet(argc, argv); }
 int UserDeleteCommand(int argc, char** argv) { return UserDelete(argc, argv); }
+
+// A session writes back at its end the fields it changed in the record it
+// read at logon: a field the sysop set meanwhile that the session sets too
+// (the level a finished questionnaire gives) would be undone. So the record
+// of a caller on line, or of the name a caller is logging on with, is not
+// changed. The nodes are looked at while the user base's write lock is
+// held, right before the change is written.
+std::string OnLineCheck(const board::BoardConfig& config,
+                        const UserRecord& record) {
+  const std::string folded = board::FoldName(record.Name());
+  for (int node = 1; node <= config.nodes; ++node) {
+    std::string name, typed;
+    long long since = 0;
+    if (board::NodeLock::Describe(config.dir, node, name, since, &typed) &&
+        (board::FoldName(name) == folded || board::FoldName(typed) == folded)) {
+      return record.Name() + " is on line now on node " + std::to_string(node) +
+             "; change the record once the call has ended";
+    }
+  }
+  return "";
+}
 
 }  // namespace nuvarion::app

@@ -40,10 +40,10 @@ std::string Json(const std::string& utf8) {
 bool OnLine(const board::BoardConfig& config, const std::string& name) {
   const std::string folded = board::FoldName(name);
   for (int node = 1; node <= config.nodes; ++node) {
-    std::string on;
+    std::string on, typed;
     long long since = 0;
-    if (board::NodeLock::Describe(config.dir, node, on, since) &&
-        board::FoldName(on) == folded)
+    if (board::NodeLock::Describe(config.dir, node, on, since, &typed) &&
+        (board::FoldName(on) == folded || board::FoldName(typed) == folded))
       return true;
   }
   return false;

@@ -35,8 +35,8 @@ int RunSession(const SessionOptions& opt, std::string& error) {
   // Made before the caller's record: --logon asks for the name on the line.
   const std::unique_ptr<board::CallerIo> io = OpenCallerLine(opt, board.config);
 
-  host::UserRecord user;
-  switch (FindOrMakeCaller(opt, board, *io, users, log, user, error)) {
+  host::UserRecord user, read;
+  switch (FindOrMakeCaller(opt, board, *io, users, log, user, read, error)) {
     case CallerOutcome::kReady:
       break;
     case CallerOutcome::kLetGo:
@@ -48,7 +48,7 @@ int RunSession(const SessionOptions& opt, std::string& error) {
   ModuleRun run;
   if (!RunModuleForCaller(opt, board, *io, users, log, user, run, error))
     return 2;
-  SettleAndSave(board, run, user, users, log);
+  SettleAndSave(board, run, read, user, users, log);
   return 0;
 }
 

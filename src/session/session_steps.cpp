@@ -180,6 +180,11 @@ CallerOutcome LogOnCaller(const SessionOptions& opt, const OpenedBoard& board,
   rules.new_callers_per_hour = board.config.new_callers_per_hour;
   rules.address = board.caller_address;
   rules.door_callers_log_on = board.config.door_callers_log_on;
+  rules.password_tries = board.config.password_tries;
+  rules.lockout_minutes = board.config.lockout_minutes;
+  rules.name_typed = [&board](const std::string& typed) {
+    board.node_lock.SetTypedName(typed);
+  };
   if (opt.fast) rules.wrong_password_pause = std::chrono::milliseconds(0);
   rules.welcome = [&board](const host::UserRecord& caller) {
     return LastWelcome(board.config, board.work_dir, caller);
@@ -244,7 +249,8 @@ CallerOutcome LogOnCaller(const SessionOptions& opt, const OpenedBoard& board,
 CallerOutcome FindOrMakeCaller(const SessionOptions& opt,
                                const OpenedBoard& board, board::CallerIo& io,
                                board::UserBase& users, board::SystemLog& log,
-                               host::UserRecord& user, std::string& error) {
+                               host::UserRecord& user, host::UserRecord& read,
+                               std::string& error) {
   // Names arrive as UTF-8 from the command line; records hold code page 437.
   std::string user_name;
   if (!board::Utf8ToCp437(opt.user, user_name)) {
@@ -297,7 +303,31 @@ CallerOutcome FindOrMakeCaller(const SessionOptions& opt,
     // another node who chose the same new name meanwhile keeps it, and a
     // new caller at logon never steps into it.
     bool exists = false;
-    if (!users.Create(user, exists, error, account)) {
+    // Counted again with the row made: the count at the name prompt lets
+    // through every caller from one address who gets there at once.
+    board::NewCallerLimit limit;
+    if (opt.logon) {
+      limit.per_hour = board.config.new_callers_per_hour;
+      limit.since =
+          static_cast<int64_t>(platform::CurrentEnv().NowSeconds()) - 3600;
+    }
+    if (!users.Create(user, exists, error, account, &limit)) {
+      if (limit.reached) {
+        try {
+          io.Write(
+              "\n\x01No more new callers from your address this hour. "
+              "Please call again later.\x07\n");
+          io.Flush();
+        } catch (const board::CallerGone&) {
+        }
+        log.Write("board: new caller " + user_name + " from " +
+                  account.remote_address +
+                  " turned away: " + std::to_string(limit.made) +
+                  " new callers from there in the last hour "
+                  "(NewCallersPerHour " +
+                  std::to_string(limit.per_hour) + ")");
+        return CallerOutcome::kLetGo;
+      }
       if (!exists) return CallerOutcome::kFailed;
       if (opt.logon) {
         try {
@@ -327,6 +357,7 @@ CallerOutcome FindOrMakeCaller(const SessionOptions& opt,
     // The address is for the sysop's eyes; the session does not need it.
     log.Write("board: cannot store the address of " + user_name + ": " + why);
   }
+  read = user;
   if (opt.language_given) user.SetLanguage(language);
   board::UseCallerLanguage(board.config, user.Language());
   user.SetLong(host::UserRecord::kLastCallOffset,
@@ -389,8 +420,8 @@ bool RunModuleForCaller(const SessionOptions& opt, const OpenedBoard& board,
 }
 
 void SettleAndSave(const OpenedBoard& board, const ModuleRun& run,
-                   const host::UserRecord& user, board::UserBase& users,
-                   board::SystemLog& log) {
+                   const host::UserRecord& read, const host::UserRecord& user,
+                   board::UserBase& users, board::SystemLog& log) {
   board::SessionEnd end;
   end.node = board.node;
   end.work_dir = board.work_dir;
@@ -403,7 +434,14 @@ void SettleAndSave(const OpenedBoard& board, const ModuleRun& run,
   // The record and the finished flag in one flushed transaction: with the
   // record's creation, the new caller's only waits for the disk.
   std::string save_error;
-  if (!users.SaveSettled(user, run.finished, save_error)) {
+  const board::ChangeOutcome saved =
+      users.SaveChanges(read, user, run.finished, save_error);
+  if (saved == board::ChangeOutcome::kNoSuchUser) {
+    // The sysop deleted the caller meanwhile: made again, the row would
+    // come back without its password for anyone typing the name.
+    log.Write("board: the record of " + user.Name() +
+              " was deleted during the session; it is not made again");
+  } else if (saved != board::ChangeOutcome::kDone) {
     std::string kept, keep_error;
     log.Write("board: cannot save the record of " + user.Name() + ": " +
               save_error +
@@ -411,8 +449,9 @@ void SettleAndSave(const OpenedBoard& board, const ModuleRun& run,
                    ? "; the record is kept in " + kept
                    : "; it cannot be kept either (" + keep_error + ")"));
   }
-  NoteApplicationEnd(board.config, board.node, board.work_dir, run.finished,
-                     user.Name(), users, log);
+  if (saved != board::ChangeOutcome::kNoSuchUser)
+    NoteApplicationEnd(board.config, board.node, board.work_dir, run.finished,
+                       user.Name(), users, log);
   // Closed before the end is logged: whoever reads the base on that line
   // (a sysop, a test) finds the WAL checkpointed and no writer holding it.
   users.Close();

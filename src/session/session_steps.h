@@ -57,11 +57,14 @@ enum class CallerOutcome {
 // Finds the caller's record by the name given (or, with --logon, the logon
 // dialogue's: logon.h), or makes a new one under the user base's lock, with
 // the password hash and address; then counts this call in it. A name longer
-// than the record holds is refused (kFailed) rather than cut.
+// than the record holds is refused (kFailed) rather than cut. `read` is the
+// record as the base held it (the one made, for a new caller): the session
+// writes back only what differs from it.
 CallerOutcome FindOrMakeCaller(const SessionOptions& options,
                                const OpenedBoard& board, board::CallerIo& io,
                                board::UserBase& users, board::SystemLog& log,
-                               host::UserRecord& user, std::string& error);
+                               host::UserRecord& user, host::UserRecord& read,
+                               std::string& error);
 
 // What the board keeps of a module run for settling the session.
 struct ModuleRun {
@@ -79,12 +82,13 @@ bool RunModuleForCaller(const SessionOptions& options, const OpenedBoard& board,
                         board::SystemLog& log, host::UserRecord& user,
                         ModuleRun& run, std::string& error);
 
-// Settles what the run left on the node (session_end.h), saves the record
-// (or keeps it in the bad-mail folder when the user base will not take it),
-// notes a finished questionnaire in the user base and logs the end of the
-// session.
+// Settles what the run left on the node (session_end.h), saves what the
+// session changed in the record since `read` onto the row as it is now (or
+// keeps the record in the bad-mail folder when the user base will not take
+// it; a row the sysop deleted meanwhile is not made again), notes a finished
+// questionnaire in the user base and logs the end of the session.
 void SettleAndSave(const OpenedBoard& board, const ModuleRun& run,
-                   const host::UserRecord& user, board::UserBase& users,
-                   board::SystemLog& log);
+                   const host::UserRecord& read, const host::UserRecord& user,
+                   board::UserBase& users, board::SystemLog& log);
 
 }  // namespace nuvarion::session

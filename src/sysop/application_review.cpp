@@ -18,10 +18,10 @@ using host::UserRecord;
 std::string OnLine(const board::BoardConfig& config, const UserRecord& r) {
   const std::string folded = board::FoldName(r.Name());
   for (int node = 1; node <= config.nodes; ++node) {
-    std::string name;
+    std::string name, typed;
     long long since = 0;
-    if (board::NodeLock::Describe(config.dir, node, name, since) &&
-        board::FoldName(name) == folded)
+    if (board::NodeLock::Describe(config.dir, node, name, since, &typed) &&
+        (board::FoldName(name) == folded || board::FoldName(typed) == folded))
       return r.Name() + " is on line now on node " + std::to_string(node) +
              "; settle the application once the call has ended";
   }

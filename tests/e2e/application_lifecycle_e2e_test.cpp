@@ -362,7 +362,7 @@ TEST(UsersDbMigration, AnEarlierBaseGainsItsApplications) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("Application      approved "), std::string::npos)
       << r.out;
-  EXPECT_EQ(Sql(board, "PRAGMA user_version"), "2");
+  EXPECT_EQ(Sql(board, "PRAGMA user_version"), "3");
   EXPECT_EQ(State(board, "done before"), "approved|auto|");
   EXPECT_EQ(State(board, "half before"), "incomplete||");
   // And the base goes on: the half-done caller finishes now.

@@ -163,6 +163,10 @@ bool LoadBoardConfig(const std::string& dir_in, BoardConfig& out,
   if (cfg.lock_wait_seconds < 0) cfg.lock_wait_seconds = 0;
   cfg.new_callers_per_hour = platform::DecimalValue(get(k::kNewCallersPerHour));
   if (cfg.new_callers_per_hour < 0) cfg.new_callers_per_hour = 0;
+  cfg.password_tries = platform::DecimalValue(get(k::kPasswordTries));
+  if (cfg.password_tries < 0) cfg.password_tries = 0;
+  cfg.lockout_minutes = platform::DecimalValue(get(k::kLockoutMinutes));
+  if (cfg.lockout_minutes < 0) cfg.lockout_minutes = 0;
   if (const std::string deny = get(k::kDenyNames); !deny.empty())
     cfg.deny_names = Absolute(cfg.dir, deny);
   const std::string door_log_on = get(k::kDoorCallersLogOn);

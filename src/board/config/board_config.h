@@ -6,6 +6,8 @@
 //   Log       = system.log      ; relative to the board directory
 //   LockWaitSeconds = 30        ; longest wait for any lock, 0 = try once
 //   NewCallersPerHour = 3       ; new callers per address and hour, 0 = any
+//   PasswordTries = 5           ; wrong passwords in a row, then a lockout
+//   LockoutMinutes = 15         ; how long logons stay closed then
 //   DenyNames = denynames.txt   ; name patterns new callers may not take
 //   Validation = sysop          ; sysop: applications wait; auto: approved
 //   AbandonedDays = 30          ; incomplete applications kept this long
@@ -71,6 +73,8 @@ struct BoardConfig {
                            .count());
   // New callers one address may make at --logon in an hour; 0: no limit.
   int new_callers_per_hour = 3;
+  int password_tries = 5;  // wrong passwords in a row before the lockout
+  int lockout_minutes = 15;
   // The file of name patterns --logon turns away (absolute); "" for none.
   std::string deny_names;
   // The board's own language, as the language list names it (code page

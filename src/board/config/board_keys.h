@@ -52,6 +52,13 @@ inline constexpr BoardKey kLockWaitSeconds{
 inline constexpr BoardKey kNewCallersPerHour{
     BoardSection::kBoard, "NewCallersPerHour", "3", false,
     "one address may make 3 new callers an hour at --logon"};
+inline constexpr BoardKey kPasswordTries{
+    BoardSection::kBoard, "PasswordTries", "5", false,
+    "5 wrong passwords in a row for a name, or from an address, close its "
+    "logons for LockoutMinutes"};
+inline constexpr BoardKey kLockoutMinutes{
+    BoardSection::kBoard, "LockoutMinutes", "15", false,
+    "logons closed after wrong passwords open again after 15 minutes"};
 inline constexpr BoardKey kDenyNames{
     BoardSection::kBoard, "DenyNames", "", false,
     "no names are turned away by pattern at --logon"};
@@ -131,6 +138,8 @@ inline constexpr const BoardKey* kBoardKeys[] = {
     &board_keys::kIdleSeconds,
     &board_keys::kLockWaitSeconds,
     &board_keys::kNewCallersPerHour,
+    &board_keys::kPasswordTries,
+    &board_keys::kLockoutMinutes,
     &board_keys::kDenyNames,
     &board_keys::kValidation,
     &board_keys::kAbandonedDays,

@@ -38,9 +38,14 @@ platform::File TryLock(const std::string& path, bool& busy,
 
 // The node's line: who, and since when. Rewritten whole each time.
 void WriteHolder(const platform::File& file, std::string_view name,
-                 long long since) {
+                 long long since, std::string_view typed = {}) {
   std::string line(name);
-  line += '\t' + std::to_string(since) + '\n';
+  line += '\t' + std::to_string(since);
+  if (!typed.empty()) {
+    line += '\t';
+    line += typed;
+  }
+  line += '\n';
   platform::FileError failed;
   // What `who` shows is a courtesy: a failed write keeps the node all the same.
   if (platform::CurrentEnv().Truncate(file.fd(), 0) == 0)
@@ -53,10 +58,16 @@ void NodeLock::SetCaller(std::string_view name) const {
   if (file_.is_open()) WriteHolder(file_, name, since_);
 }
 
+void NodeLock::SetTypedName(std::string_view name) const {
+  if (file_.is_open()) WriteHolder(file_, "", since_, name);
+}
+
 bool NodeLock::Describe(const std::string& board_dir, int node,
-                        std::string& name, long long& since) {
+                        std::string& name, long long& since,
+                        std::string* typed) {
   name.clear();
   since = 0;
+  if (typed != nullptr) typed->clear();
   platform::FileError failed;
   const platform::File file = platform::OpenForReading(
       board_dir + "nodes/node" + std::to_string(node) + ".lck", failed);
@@ -72,6 +83,13 @@ bool NodeLock::Describe(const std::string& board_dir, int node,
   if (tab != std::string::npos) {
     name = line.substr(0, tab);
     since = std::atoll(line.c_str() + tab + 1);
+    const size_t second = line.find('\t', tab + 1);
+    if (typed != nullptr && second != std::string::npos) {
+      const size_t end = line.find('\n', second);
+      *typed =
+          line.substr(second + 1, end == std::string::npos ? std::string::npos
+                                                           : end - second - 1);
+    }
   }
   return true;
 }

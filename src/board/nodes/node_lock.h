@@ -2,7 +2,9 @@
 // DIR/nodes/node<N>.lck; the lock goes with the process, so a node is free
 // again however the run ends, a crash or kill -9 included. The lock file
 // also holds one line, "<caller>\t<seconds since 1970>\n", which only
-// counts while the lock is held.
+// counts while the lock is held; while the caller is logging on, the
+// caller field is empty and the name typed at the logon follows a second
+// tab.
 #pragma once
 
 #include <string>
@@ -28,11 +30,19 @@ class NodeLock {
   // record holds it). Until it is called the node shows as logging on.
   void SetCaller(std::string_view name) const;
 
+  // The name the caller typed at the logon, before the password: not shown
+  // as on line, but the sysop's changes to that record wait for the call to
+  // end (user_admin_commands.cpp), since the session is about to read it.
+  void SetTypedName(std::string_view name) const;
+
   // Who holds node `node` now: false when nobody does (see InUse). `name` is
   // empty while the caller is logging on; `since` is when the session took
   // the node (seconds since 1970).
+  // `typed`, when given, receives the name typed at the logon ("" when none
+  // or once the caller is on line).
   static bool Describe(const std::string& board_dir, int node,
-                       std::string& name, long long& since);
+                       std::string& name, long long& since,
+                       std::string* typed = nullptr);
 
   // True when a session holds node `node` of the board now. What a node
   // left behind while nobody holds it (an activity note, a report file)

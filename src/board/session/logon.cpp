@@ -1,5 +1,6 @@
 #include "board/session/logon.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "board/session/logon_outcome.h"
@@ -30,22 +31,77 @@ std::string From(const LogonRules& rules) {
                                : " from " + rules.address;
 }
 
+int64_t Now(const LogonRules& rules) {
+  return rules.now ? rules.now()
+                   : static_cast<int64_t>(platform::CurrentEnv().NowSeconds());
+}
+
+// Where wrong passwords are counted: under the name, and under the address
+// (so one address cannot try name after name).
+std::vector<std::string> FailureKeys(const std::string& name,
+                                     const LogonRules& rules) {
+  std::vector<std::string> keys = {"name:" + FoldName(name)};
+  if (!rules.address.empty()) keys.push_back("address:" + rules.address);
+  return keys;
+}
+
+// Until when logons as `name` or from the caller's address are closed: 0
+// when they are not. A base that cannot say is logged and counts as open:
+// the password is still asked.
+int64_t LockedUntil(const UserBase& users, const std::string& name,
+                    const LogonRules& rules, const LogLine& log) {
+  int64_t until = 0;
+  for (const std::string& key : FailureKeys(name, rules)) {
+    WrongPasswords noted;
+    std::string error;
+    if (!users.FindWrongPasswords(key, noted, error))
+      log("cannot read the wrong passwords of " + key + ": " + error);
+    until = std::max(until, noted.locked_until);
+  }
+  return until > Now(rules) ? until : 0;
+}
+
 // A returning caller's password, kLogonTries tries with a pause after each
-// wrong one. True when one was right.
-bool CheckPassword(CallerIo& io, const std::string& hash,
-                   const LogonRules& rules, int& wrong) {
+// wrong one that grows with the wrong ones counted (on every node, across
+// calls). True when one was right; false with `locked` set when the wrong
+// ones reached PasswordTries.
+bool CheckPassword(CallerIo& io, UserBase& users, const std::string& name,
+                   const std::string& hash, const LogonRules& rules,
+                   const LogLine& log, int& wrong, bool& locked) {
+  locked = false;
   for (wrong = 0; wrong < kLogonTries;) {
     io.Write("\x07" + Text(TextId::kYourPassword) + "\x06");
     std::string typed = io.ReadSecret(kPasswordMax);
     const bool right = PasswordMatches(typed, hash);
     Forget(typed);
-    if (right) return true;
+    if (right) {
+      std::string error;
+      if (!users.ForgetWrongPasswords(FailureKeys(name, rules).front(), error))
+        log("cannot clear the wrong passwords of " + name + ": " + error);
+      return true;
+    }
     ++wrong;
+    int failures = wrong;
+    for (const std::string& key : FailureKeys(name, rules)) {
+      WrongPasswords noted;
+      std::string error;
+      if (!users.NoteWrongPassword(key, Now(rules), rules.password_tries,
+                                   int64_t{rules.lockout_minutes} * 60, noted,
+                                   error)) {
+        log("cannot count a wrong password of " + key + ": " + error);
+        continue;
+      }
+      failures = std::max(failures, noted.failures);
+      locked |= noted.locked_until != 0;
+    }
     io.Write("\x01" + Text(TextId::kPasswordWrong) + "\x07\n");
     io.Flush();
-    // Slows a caller who tries password after password.
+    if (locked) return false;
+    // Slows a caller who tries password after password, the more the more
+    // wrong ones there were.
     if (rules.wrong_password_pause.count() > 0)
-      platform::CurrentEnv().SleepFor(rules.wrong_password_pause);
+      platform::CurrentEnv().SleepFor(rules.wrong_password_pause *
+                                      std::min(failures, 15));
   }
   return false;
 }
@@ -57,7 +113,8 @@ LogonResult LetGo(std::string reason) {
   return result;
 }
 
-LogonResult Returning(CallerIo& io, const host::UserRecord& record,
+LogonResult Returning(CallerIo& io, UserBase& users,
+                      const host::UserRecord& record,
                       const CallerAccount& account, const LogonRules& rules,
                       const LogLine& log) {
   LogonResult result;
@@ -65,9 +122,7 @@ LogonResult Returning(CallerIo& io, const host::UserRecord& record,
   result.name = record.Name();
   result.record = record;
   if (account.password_hash == kDoorCallerMark && !rules.door_callers_log_on) {
-    io.Write(
-        "\n\x01This name belongs to a caller of another board's door. Please "
-        "call through that board.\x07\n");
+    io.Write("\n\x01" + Text(TextId::kDoorCallersName) + "\x07\n");
     return LetGo(result.name + From(rules) +
                  " is a door caller's name; not logged on (DoorCallersLogOn)");
   }
@@ -95,8 +150,25 @@ LogonResult Returning(CallerIo& io, const host::UserRecord& record,
     log("password chosen for " + result.name + From(rules));
     return result;
   }
+  if (const int64_t until = LockedUntil(users, result.name, rules, log);
+      until != 0) {
+    io.Write("\n\x01" + Text(TextId::kNameLockedOut) + "\x07\n");
+    return LetGo(result.name + From(rules) +
+                 " not logged on: locked after wrong passwords for another " +
+                 std::to_string((until - Now(rules) + 59) / 60) +
+                 " minute(s) (PasswordTries, LockoutMinutes)");
+  }
   int wrong = 0;
-  if (!CheckPassword(io, account.password_hash, rules, wrong)) {
+  bool locked = false;
+  if (!CheckPassword(io, users, result.name, account.password_hash, rules, log,
+                     wrong, locked)) {
+    if (locked) {
+      io.Write("\n\x01" + Text(TextId::kPasswordsLockedOut) + "\x07\n");
+      return LetGo(result.name + From(rules) + " locked out for " +
+                   std::to_string(rules.lockout_minutes) + " minute(s) after " +
+                   std::to_string(rules.password_tries) +
+                   " wrong passwords (PasswordTries)");
+    }
     io.Write("\n\x01" + Text(TextId::kThreeWrongPasswords) + "\x07\n");
     return LetGo(std::to_string(wrong) + " wrong passwords for " + result.name +
                  From(rules) + "; caller let go");
@@ -220,7 +292,7 @@ std::string ChooseLanguage(CallerIo& io,
   return "";
 }
 
-LogonResult Logon(CallerIo& io, const UserBase& users, const LogonRules& rules,
+LogonResult Logon(CallerIo& io, UserBase& users, const LogonRules& rules,
                   const LogLine& log) {
   io.Write("\x0C\x03" + Text(TextId::kLogonTitle) + "\x07\n\n" +
            Text(TextId::kLogonIntro) + "\n");
@@ -239,13 +311,14 @@ LogonResult Logon(CallerIo& io, const UserBase& users, const LogonRules& rules,
       log("name " + name + From(rules) + " refused: " + refused);
       continue;
     }
+    if (rules.name_typed) rules.name_typed(name);
     host::UserRecord record;
     CallerAccount account;
     std::string error;
     if (users.FindAccount(name, record, account, error)) {
       // From here on the caller reads the board in their own language.
       if (rules.language_known) rules.language_known(record.Language());
-      return Returning(io, record, account, rules, log);
+      return Returning(io, users, record, account, rules, log);
     }
     if (!error.empty()) {
       io.Write("\n\x01" + Text(TextId::kCannotTakeCallers) + "\x07\n");
@@ -268,9 +341,7 @@ LogonResult Logon(CallerIo& io, const UserBase& users, const LogonRules& rules,
       continue;
     }
     if (rules.new_callers_per_hour > 0 && !rules.address.empty()) {
-      const int64_t now =
-          rules.now ? rules.now()
-                    : static_cast<int64_t>(platform::CurrentEnv().NowSeconds());
+      const int64_t now = Now(rules);
       int made = 0;
       if (!users.CountNewCallers(rules.address, now - 3600, made, error)) {
         io.Write("\n\x01" + Text(TextId::kCannotTakeCallers) + "\x07\n");

@@ -2,8 +2,11 @@
 // A name that is not in the user base is a new caller's: they choose a
 // password (typed twice, never shown) and the board makes their record. A
 // name that is there belongs to a returning caller, who must give its
-// password; three wrong ones end the session. So nobody steps into another
-// caller's record by typing that caller's name.
+// password; three wrong ones end the session. Wrong passwords are counted
+// in the user base per name and per address, across calls: each one makes
+// the pause before the next try longer, and PasswordTries of them in a row
+// close logons as that name, and from that address, for LockoutMinutes. So
+// nobody steps into another caller's record by typing that caller's name.
 //
 // Only the password's yescrypt hash (password.h) leaves this code; the
 // password itself is never written to the log, the record or anywhere else.
@@ -43,8 +46,15 @@ struct LogonRules {
   // A record `nuvarion door` made (kDoorCallerMark) may be claimed by
   // choosing a password, as one of a board without passwords may.
   bool door_callers_log_on = false;
-  std::chrono::milliseconds wrong_password_pause{2000};
+  std::chrono::milliseconds wrong_password_pause{2000};  // times the count
+  // Wrong passwords in a row, per name and per address, that close logons
+  // as that name or from that address for `lockout_minutes` (0: never).
+  int password_tries = 5;
+  int lockout_minutes = 15;
   std::function<int64_t()> now;  // seconds since 1970; the Env's clock if unset
+  // Told each name the caller types, before the record of that name is
+  // read: so the sysop's tools see who is logging on as whom.
+  std::function<void(const std::string&)> name_typed;
   // The welcome message a registered caller was sent (code page 437, '\n'
   // line ends, no control bytes), shown when they log on; "" for none.
   std::function<std::string(const host::UserRecord&)> welcome;
@@ -80,7 +90,7 @@ using LogLine = std::function<void(const std::string&)>;
 // The whole logon dialogue. Lines for the log that do not end the session
 // (refused names, wrong passwords that are followed by a right one) go to
 // `log`; the one that ends it is the result's `reason`. Throws CallerGone.
-LogonResult Logon(CallerIo& io, const UserBase& users, const LogonRules& rules,
+LogonResult Logon(CallerIo& io, UserBase& users, const LogonRules& rules,
                   const LogLine& log);
 
 // Asks a new caller to choose a password, typed twice. True with its hash;

@@ -198,6 +198,9 @@ TEST_F(LogonTest, AReturningCallerNeedsThePassword) {
        "logged on",
        "This name has no password. Please ask the sysop to set one."},
   };
+  // The wrong passwords of one case would lock the next one out (their
+  // address is the same): the lockout has a test of its own.
+  rules_.password_tries = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     log_.clear();
@@ -219,8 +222,9 @@ TEST_F(LogonTest, AReturningCallerNeedsThePassword) {
 }
 
 // Every wrong password costs the caller the pause (2 s unless the board
-// says otherwise) before the next try, the last one too; a right one none.
-// Timed on the fake clock: the user base's files are real.
+// says otherwise) times the wrong ones in a row, before the next try, the
+// last one too; a right one none, and it starts the count again. Timed on
+// the fake clock: the user base's files are real.
 TEST_F(LogonTest, EachWrongPasswordIsFollowedByThePause) {
   EXPECT_EQ(LogonRules{}.wrong_password_pause, std::chrono::milliseconds(2000));
   struct TimedIo : TypedIo {
@@ -245,11 +249,16 @@ TEST_F(LogonTest, EachWrongPasswordIsFollowedByThePause) {
       {"right at once", {"Ann Lee", "annspass"}, {0}, 0},
       {"wrong twice, then right",
        {"Ann Lee", "annspas", "ANNSPASS", "annspass"},
-       {0, 2000, 4000},
-       4000},
-      {"three wrong", {"Ann Lee", "a", "b", "c"}, {0, 2000, 4000}, 6000},
+       {0, 2000, 6000},
+       6000},
+      {"three wrong", {"Ann Lee", "a", "b", "c"}, {0, 2000, 6000}, 12000},
+      {"three more wrong, the count going on",
+       {"Ann Lee", "a", "b", "c"},
+       {0, 8000},
+       8000},
   };
   rules_.wrong_password_pause = LogonRules{}.wrong_password_pause;
+  rules_.address = "";  // the name's count alone
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     platform::FakeClockEnv env;
@@ -259,6 +268,56 @@ TEST_F(LogonTest, EachWrongPasswordIsFollowedByThePause) {
     EXPECT_EQ(io.asked_at, c.asked_at);
     EXPECT_EQ(TimedIo::Ms(env.clock().Elapsed()), c.ended_at);
   }
+}
+
+// Wrong passwords are counted per name and per address across calls:
+// PasswordTries of them in a row close logons as that name (from anywhere)
+// and from that address (as any name) for LockoutMinutes, the right
+// password included; then they open again. Each lockout is logged.
+TEST_F(LogonTest, WrongPasswordsLockTheNameAndTheAddressForAWhile) {
+  int64_t now = 1800000000;
+  rules_.now = [&now] { return now; };
+  rules_.password_tries = 4;
+  rules_.lockout_minutes = 10;
+  auto call = [&](const std::string& address, std::deque<std::string> typed) {
+    rules_.address = address;
+    log_.clear();
+    TypedIo io(std::move(typed));
+    return Run(io);
+  };
+  // Three wrong from one address, the fourth from another: the name locks.
+  EXPECT_EQ(call("192.0.2.7", {"Ann Lee", "a", "b", "c"}).reason,
+            "3 wrong passwords for Ann  Lee from 192.0.2.7; caller let go");
+  EXPECT_EQ(call("198.51.100.1", {"Ann Lee", "d"}).reason,
+            "Ann  Lee from 198.51.100.1 locked out for 10 minute(s) after 4 "
+            "wrong passwords (PasswordTries)");
+  now += 9 * 60;
+  LogonResult r = call("203.0.113.9", {"Ann Lee", "annspass"});
+  EXPECT_EQ(r.kind, LogonResult::Kind::kLetGo);
+  EXPECT_EQ(r.reason,
+            "Ann  Lee from 203.0.113.9 not logged on: locked after wrong "
+            "passwords for another 1 minute(s) (PasswordTries, "
+            "LockoutMinutes)");
+  // 198.51.100.1 made one of the four: another name from there still logs on.
+  EXPECT_EQ(call("198.51.100.1", {kJuergen, "juergen1"}).kind,
+            LogonResult::Kind::kReturningCaller);
+  now += 61;
+  EXPECT_EQ(call("203.0.113.9", {"Ann Lee", "annspass"}).kind,
+            LogonResult::Kind::kReturningCaller);
+
+  // One address trying name after name locks itself, for every name.
+  EXPECT_EQ(call("192.0.2.66", {kJuergen, "x", "y", "z"}).kind,
+            LogonResult::Kind::kLetGo);
+  EXPECT_EQ(call("192.0.2.66", {"Ann Lee", "x"}).reason,
+            "Ann  Lee from 192.0.2.66 locked out for 10 minute(s) after 4 "
+            "wrong passwords (PasswordTries)");
+  r = call("192.0.2.66", {kJuergen, "juergen1"});
+  EXPECT_EQ(r.kind, LogonResult::Kind::kLetGo);
+  EXPECT_NE(r.reason.find("not logged on: locked after wrong passwords"),
+            std::string::npos)
+      << r.reason;
+  EXPECT_EQ(call("192.0.2.67", {kJuergen, "juergen1"}).kind,
+            LogonResult::Kind::kReturningCaller);
 }
 
 TEST_F(LogonTest, DeniedNamesAndTheLimitPerAddressTurnNewCallersAway) {

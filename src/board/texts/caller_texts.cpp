@@ -62,6 +62,14 @@ constexpr std::array<TextEntry, kTextCount> kEntries = {{
     {T::kPasswordWrong, "PasswordWrong", "That password is wrong."},
     {T::kThreeWrongPasswords, "ThreeWrongPasswords",
      "Three wrong passwords. Goodbye."},
+    {T::kPasswordsLockedOut, "PasswordsLockedOut",
+     "Too many wrong passwords. Please call again later."},
+    {T::kNameLockedOut, "NameLockedOut",
+     "Too many wrong passwords: this name cannot log on from here for a "
+     "while. Please call again later."},
+    {T::kDoorCallersName, "DoorCallersName",
+     "This name belongs to a caller of another board's door. Please call "
+     "through that board."},
     {T::kNoPasswordAskSysop, "NoPasswordAskSysop",
      "This name has no password. Please ask the sysop to set one."},
     {T::kChooseFirstPassword, "ChooseFirstPassword",

@@ -72,6 +72,18 @@ CREATE TABLE IF NOT EXISTS application_answers (
 PRAGMA user_version = 2;
 )";
 
+// user_version 3: wrong passwords counted per name and per address
+// (logon_failures.cpp), so that a new connection does not start afresh.
+constexpr char kSchema3[] = R"(
+CREATE TABLE IF NOT EXISTS logon_failures (
+  key TEXT PRIMARY KEY,
+  failures INTEGER NOT NULL,
+  last_failure INTEGER NOT NULL,
+  locked_until INTEGER NOT NULL
+);
+PRAGMA user_version = 3;
+)";
+
 constexpr char kFind[] = "SELECT record FROM users WHERE folded_name = ?1";
 constexpr char kUpsert[] =
     "INSERT INTO users (folded_name, record, first_call, last_call) VALUES "
@@ -297,7 +309,7 @@ int UserBase::SetUp(std::string& error) const {
   if (!version.is_prepared()) return failed(sqlite3_errcode(db_.get()));
   const int rc = version.Step();
   if (rc != SQLITE_ROW) return failed(rc);
-  if (sqlite3_column_int(version.get(), 0) >= 2) return SQLITE_OK;
+  if (sqlite3_column_int(version.get(), 0) >= 3) return SQLITE_OK;
   version = Statement();
   return Migrate(error);
 }
@@ -324,6 +336,7 @@ int UserBase::Migrate(std::string& error) const {
   }
   if (at < 1 && !db_.Execute(kSchema, error)) return failed();
   if (at < 2 && !db_.Execute(kSchema2, error)) return failed();
+  if (at < 3 && !db_.Execute(kSchema3, error)) return failed();
   if (!db_.Execute("COMMIT", error)) return failed();
   return SQLITE_OK;
 }
@@ -427,9 +440,39 @@ bool UserBase::Save(const UserRecord& record, std::string& error) {
 }
 
 bool UserBase::Create(const UserRecord& record, bool& exists,
-                      std::string& error, const CallerAccount& account) {
+                      std::string& error, const CallerAccount& account,
+                      NewCallerLimit* limit) {
   exists = false;
-  return Store(record, true, account, exists, error);
+  if (limit == nullptr || limit->per_hour <= 0 ||
+      account.remote_address.empty())
+    return Store(record, true, account, exists, error);
+  if (!Open(error)) return false;
+  // The count and the row in one write transaction: callers from one
+  // address signing up at once are counted one after the other, each with
+  // the rows of those before.
+  std::string why;
+  if (!db_.Execute("BEGIN IMMEDIATE", why)) {
+    error = "cannot write " + path_ + ": " + why;
+    return false;
+  }
+  auto give_up = [&] {
+    std::string ignored;
+    db_.Execute("ROLLBACK", ignored);
+    return false;
+  };
+  if (!CountNewCallers(account.remote_address, limit->since, limit->made,
+                       error))
+    return give_up();
+  if (limit->made >= limit->per_hour) {
+    limit->reached = true;
+    return give_up();
+  }
+  if (!Store(record, true, account, exists, error)) return give_up();
+  if (!db_.Execute("COMMIT", why)) {
+    error = "cannot write " + path_ + ": " + why;
+    return give_up();
+  }
+  return true;
 }
 
 bool UserBase::SaveForNow(const UserRecord& record, std::string& error) {
@@ -564,8 +607,8 @@ bool UserBase::CountNewCallers(std::string_view address, int64_t since,
   if (!Open(error)) return false;
   std::string why;
   Statement query = db_.Prepare(
-      "SELECT count(*) FROM users WHERE remote_address = ?1 AND first_call >= "
-      "?2",
+      "SELECT count(*) FROM users WHERE application_address = ?1 AND "
+      "application_started >= ?2",
       why);
   if (!query.is_prepared()) {
     error = "cannot read " + path_ + ": " + why;
@@ -581,7 +624,8 @@ bool UserBase::CountNewCallers(std::string_view address, int64_t since,
 }
 
 bool UserBase::Import(const std::string& file, bool replace,
-                      ImportReport& report, std::string& error) {
+                      ImportReport& report, std::string& error,
+                      const Check& check) {
   report = ImportReport();
   if (!Open(error)) return false;
   const WriteTurn turn(dir_, busy_timeout_);
@@ -594,7 +638,7 @@ bool UserBase::Import(const std::string& file, bool replace,
     error = "cannot write " + path_ + ": " + why;
     return false;
   }
-  if (!ImportLocked(file, replace, report, error) ||
+  if (!ImportLocked(file, replace, report, error, check) ||
       !db_.Execute("COMMIT", why)) {
     if (error.empty()) error = "cannot write " + path_ + ": " + why;
     db_.Execute("ROLLBACK", why);
@@ -605,7 +649,8 @@ bool UserBase::Import(const std::string& file, bool replace,
 }
 
 bool UserBase::ImportLocked(const std::string& file, bool replace,
-                            ImportReport& report, std::string& error) const {
+                            ImportReport& report, std::string& error,
+                            const Check& check) const {
   size_t index = 0;
   bool stored = true;
   auto each = [&](const UserRecord& record) {
@@ -631,6 +676,12 @@ bool UserBase::ImportLocked(const std::string& file, bool replace,
       report.refused.push_back(where + ", " + name +
                                ": that name is already in the user base");
       return true;
+    }
+    if (found && check) {
+      if (const std::string why = check(there); !why.empty()) {
+        report.refused.push_back(where + ": " + why);
+        return true;
+      }
     }
     Use write(upsert_);
     BindRow(*write, record);

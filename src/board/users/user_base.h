@@ -100,6 +100,21 @@ struct CallerAccount {
   int64_t last_call = 0;
 };
 
+// How many new callers one address may make (UserBase::Create).
+struct NewCallerLimit {
+  int per_hour = 0;   // 0: no limit
+  int64_t since = 0;  // sign-ups from this time on count (seconds since 1970)
+  int made = 0;       // counted: sign-ups from the address since then
+  bool reached = false;
+};
+
+// What the wrong passwords given for a name, or from an address, came to
+// (logon_failures.cpp).
+struct WrongPasswords {
+  int failures = 0;          // in a row, the last within the lockout time
+  int64_t locked_until = 0;  // seconds since 1970; 0: not locked
+};
+
 // One answer of the journal: saved the moment the caller gave it.
 struct JournalAnswer {
   std::string question;  // as the caller's screen showed it, code page 437
@@ -126,6 +141,8 @@ struct Settlement {
 class UserBase {
  public:
   using Notes = std::function<void(const std::string&)>;
+  // A check of the sysop's change (Change, Remove, Import).
+  using Check = std::function<std::string(const host::UserRecord&)>;
 
   // `dir` is the board directory, ending with '/'. `notes` receives one
   // line for each thing the first-start import did (nullptr: none wanted).
@@ -185,8 +202,12 @@ class UserBase {
   // written. So two nodes logging on with one new name never share a row.
   // The password hash and address of `account` go into the same row, in the
   // same transaction (its `finished` is not: a new caller has not finished).
+  // With `limit`, the new callers from the account's address since
+  // `limit->since` are counted in that transaction too: at `per_hour` or
+  // more, nothing is written and `limit->reached` is set.
   bool Create(const host::UserRecord& record, bool& exists, std::string& error,
-              const CallerAccount& account = {});
+              const CallerAccount& account = {},
+              NewCallerLimit* limit = nullptr);
 
   // Set one of the board's columns in the row of `name`. False with a
   // reason when it cannot be written or there is no such row.
@@ -196,8 +217,9 @@ class UserBase {
   bool SetRemoteAddress(std::string_view name, std::string_view address,
                         std::string& error);
 
-  // How many rows were made (first call) at `since` or later by callers
-  // whose address is `address`.
+  // How many callers signed up at `since` or later from `address`: the
+  // address stored at sign-up (application_address), which later calls from
+  // elsewhere do not change.
   bool CountNewCallers(std::string_view address, int64_t since, int& count,
                        std::string& error) const;
 
@@ -218,8 +240,11 @@ class UserBase {
   // A trailing part-record is reported, never stored. False with a reason
   // when the file cannot be read or the base cannot be written: then
   // nothing of the file is stored.
+  // With `replace`, `check` sees each record about to be replaced (as
+  // stored, the write lock held): a non-empty answer refuses that record
+  // with the answer as the reason.
   bool Import(const std::string& file, bool replace, ImportReport& report,
-              std::string& error);
+              std::string& error, const Check& check = nullptr);
 
   // Hands every caller to `sink` in the order of their first call (callers
   // whose first call is not known first), those whose first call is before
@@ -235,12 +260,35 @@ class UserBase {
   // a non-empty answer is the reason to refuse, and nothing is written.
   // Change hands the record to `edit`, which may change anything but the
   // name; `before` receives the record as it was. Remove deletes the row.
-  using Check = std::function<std::string(const host::UserRecord&)>;
   ChangeOutcome Change(std::string_view name, const Check& check,
                        const std::function<void(host::UserRecord&)>& edit,
                        host::UserRecord& before, std::string& reason);
   ChangeOutcome Remove(std::string_view name, const Check& check,
                        host::UserRecord& removed, std::string& reason);
+
+  // A session's end: writes onto the row as it is now only the fields of
+  // `mine` that differ from `read` (the record as the session read it), in
+  // one write transaction, so that what the sysop changed meanwhile stays.
+  // kNoSuchUser when the row is gone (deleted meanwhile): nothing is made.
+  // `finished` notes the questionnaire finished in the same transaction, so
+  // that a new caller's session flushes twice in all.
+  ChangeOutcome SaveChanges(const host::UserRecord& read,
+                            const host::UserRecord& mine, bool finished,
+                            std::string& error);
+
+  // --- Wrong passwords (logon_failures.cpp) ---------------------------------
+  // The failures noted under `key` ("name:" and the folded name, or
+  // "address:" and the address); none when nothing is noted.
+  bool FindWrongPasswords(const std::string& key, WrongPasswords& out,
+                          std::string& error) const;
+  // One more wrong password under `key` at `now`, in one write transaction:
+  // the count starts again when the last one is more than `lockout_seconds`
+  // old; at `tries` the key is locked until `now + lockout_seconds`.
+  bool NoteWrongPassword(const std::string& key, int64_t now, int tries,
+                         int64_t lockout_seconds, WrongPasswords& out,
+                         std::string& error);
+  // A right password: the count under `key` is forgotten.
+  bool ForgetWrongPasswords(const std::string& key, std::string& error);
 
   // --- Applications (user_applications.cpp) ---------------------------------
   // The questionnaire of `name` ran to its end: an incomplete application
@@ -304,9 +352,10 @@ class UserBase {
   bool EnsureFirstCallIndex(std::string& error) const;
   ChangeOutcome ChangeRow(std::string_view name, const Check& check,
                           const std::function<void(host::UserRecord&)>* edit,
-                          host::UserRecord& before, std::string& reason);
+                          host::UserRecord& before, std::string& reason,
+                          bool calls = false, bool finished = false);
   bool ImportLocked(const std::string& file, bool replace, ImportReport& report,
-                    std::string& error) const;
+                    std::string& error, const Check& check = nullptr) const;
 
   std::string dir_;
   std::string path_;
@@ -318,6 +367,13 @@ class UserBase {
   mutable Statement insert_new_;
   mutable bool read_only_ = false;  // opened by OpenForReading, read-only
 };
+
+// `stored` with each field where `mine` differs from `read` taken from
+// `mine`. A field is one of the record's known fields (the expiry's date and
+// level as one), or a run of bytes between two of them.
+host::UserRecord MergeChanges(const host::UserRecord& read,
+                              const host::UserRecord& mine,
+                              const host::UserRecord& stored);
 
 // The form of a name the index holds, so that a lookup finds a caller
 // however the name is typed: runs of blanks and tabs as one blank, none at

@@ -1,6 +1,7 @@
 // The sysop's side of the user base: the listing and the changes to one
 // caller (user_base.h).
 #include <cstring>
+#include <iterator>
 
 #include "board/users/user_base.h"
 #include "board/users/user_base_rows.h"
@@ -21,7 +22,69 @@ constexpr char kListSince[] =
     "SELECT record, first_call, questionnaire_finished FROM users "
     "WHERE first_call >= ?1 ORDER BY first_call, id";
 
+// Where each known field of the record starts, in order; a field ends where
+// the next one starts. The bytes between two known fields (unknown to the
+// board) go as one run. The expiry's day, month, year and level change
+// together (`user set --expires`, the expiry mended at a session's end).
+constexpr size_t kFieldStarts[] = {
+    0,
+    UserRecord::kNameOffset,
+    UserRecord::kNameOffset + UserRecord::kNameWidth,
+    UserRecord::kLevelOffset,
+    UserRecord::kLevelOffset + 2,
+    UserRecord::kCountryOffset + UserRecord::kCountryWidth,
+    UserRecord::kStateOffset + UserRecord::kStateWidth,
+    UserRecord::kCityOffset + UserRecord::kCityWidth,
+    UserRecord::kCompanyOffset + UserRecord::kCompanyWidth,
+    UserRecord::kAddress1Offset + UserRecord::kAddress1Width,
+    UserRecord::kAddress2Offset + UserRecord::kAddress2Width,
+    UserRecord::kAddress3Offset + UserRecord::kAddress3Width,
+    UserRecord::kCommentOffset + UserRecord::kCommentWidth,
+    UserRecord::kVoicePhoneOffset,
+    UserRecord::kDataPhoneOffset,
+    UserRecord::kFaxPhoneOffset,
+    UserRecord::kFaxPhoneOffset + UserRecord::kPhoneWidth,
+    UserRecord::kDateFormatOffset,
+    UserRecord::kDateFormatOffset + 1,
+    UserRecord::kLanguageOffset,
+    UserRecord::kLanguageOffset + UserRecord::kLanguageWidth,
+    UserRecord::kExpDayOffset,
+    UserRecord::kExpLevelOffset + 2,
+    UserRecord::kFirstCallOffset,
+    UserRecord::kLastCallOffset,
+    UserRecord::kCallsOffset,
+    UserRecord::kCallsOffset + 4,
+    UserRecord::kYearFormatOffset,
+    UserRecord::kYearFormatOffset + 1,
+    UserRecord::kSize,
+};
+
 }  // namespace
+
+UserRecord MergeChanges(const UserRecord& read, const UserRecord& mine,
+                        const UserRecord& stored) {
+  UserRecord merged = stored;
+  for (size_t i = 0; i + 1 < std::size(kFieldStarts); ++i) {
+    const size_t at = kFieldStarts[i];
+    const size_t width = kFieldStarts[i + 1] - at;
+    if (width == 0 ||
+        std::memcmp(read.data() + at, mine.data() + at, width) == 0)
+      continue;
+    std::memcpy(merged.data() + at, mine.data() + at, width);
+  }
+  return merged;
+}
+
+ChangeOutcome UserBase::SaveChanges(const UserRecord& read,
+                                    const UserRecord& mine, bool finished,
+                                    std::string& error) {
+  UserRecord was;
+  const std::function<void(UserRecord&)> edit = [&](UserRecord& stored) {
+    const UserRecord merged = MergeChanges(read, mine, stored);
+    stored = merged;
+  };
+  return ChangeRow(mine.Name(), nullptr, &edit, was, error, true, finished);
+}
 
 // Bases made before the listing existed have no index on the first call; the
 // first listing makes it (once, under the write lock), so that every listing
@@ -97,7 +160,8 @@ ChangeOutcome UserBase::Remove(std::string_view name, const Check& check,
 
 ChangeOutcome UserBase::ChangeRow(std::string_view name, const Check& check,
                                   const std::function<void(UserRecord&)>* edit,
-                                  UserRecord& before, std::string& reason) {
+                                  UserRecord& before, std::string& reason,
+                                  bool calls, bool finished) {
   if (!Open(reason)) return ChangeOutcome::kFailed;
   const WriteTurn turn(dir_, busy_timeout_);
   if (!turn.held()) {
@@ -144,8 +208,30 @@ ChangeOutcome UserBase::ChangeRow(std::string_view name, const Check& check,
     if (edit != nullptr) {
       UserRecord after = before;
       (*edit)(after);
-      write = db_.Prepare("UPDATE users SET record = ?2 WHERE id = ?1", why);
-      if (write.is_prepared()) write.BindBlob(2, after.data(), after.size());
+      // The call columns follow the record's, as a session's save keeps them.
+      write = db_.Prepare(
+          !calls ? "UPDATE users SET record = ?2 WHERE id = ?1"
+          : finished
+              ? "UPDATE users SET record = ?2, first_call = ?3, "
+                "last_call = ?4, questionnaire_finished = 1 WHERE id = ?1"
+              : "UPDATE users SET record = ?2, first_call = ?3, "
+                "last_call = ?4 WHERE id = ?1",
+          why);
+      if (write.is_prepared()) {
+        write.BindBlob(2, after.data(), after.size());
+        if (calls) {
+          const uint32_t first = after.Long(UserRecord::kFirstCallOffset);
+          const uint32_t last = after.Long(UserRecord::kLastCallOffset);
+          if (first != 0)
+            write.Bind(3, int64_t{first});
+          else
+            write.BindNull(3);
+          if (last != 0)
+            write.Bind(4, int64_t{last});
+          else
+            write.BindNull(4);
+        }
+      }
     } else {
       write = db_.Prepare("DELETE FROM users WHERE id = ?1", why);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,61 @@ TEST(UserChanges, ARefusedOrUnknownChangeLeavesTheBaseFreeAndUnchanged) {
             ChangeOutcome::kDone);
   EXPECT_FALSE(other.Find("Bob Caller", found, error));
   EXPECT_EQ(error, "");
+}
+
+// A session's end writes only the fields it changed since it read the
+// record: the sysop's level and expiry set meanwhile stay, a field both
+// changed is the session's, and a row deleted meanwhile is not made again.
+TEST(UserChanges, ASessionSavesOnlyWhatItChangedOntoTheRowAsItIsNow) {
+  TempDir dir;
+  UserBase users(dir.path());
+  std::string error;
+  const host::UserRecord read = Caller("Ann Caller", 10, 100);
+  ASSERT_TRUE(users.Save(read, error)) << error;
+
+  // Meanwhile, the sysop: level 5, an expiry (day, month, year, level), and
+  // a city the session changes too.
+  host::UserRecord before;
+  std::string reason;
+  ASSERT_EQ(users.Change(
+                "Ann Caller", nullptr,
+                [](host::UserRecord& r) {
+                  r.SetLevel(5);
+                  r.data()[0x364] = 1;
+                  r.data()[0x365] = 1;
+                  r.data()[0x366] = 30;
+                  r.SetExpLevel(7);
+                  r.data()[0x96] = 'X';
+                },
+                before, reason),
+            ChangeOutcome::kDone);
+
+  host::UserRecord mine = read;
+  mine.SetLong(0x384, 500);  // last call
+  mine.SetLong(0x388, 1);    // calls
+  std::memcpy(mine.data() + 0x96, "Oslo", 5);
+  ASSERT_EQ(users.SaveChanges(read, mine, false, error), ChangeOutcome::kDone)
+      << error;
+  host::UserRecord now;
+  ASSERT_TRUE(users.Find("Ann Caller", now, error)) << error;
+  EXPECT_EQ(now.Level(), 5);
+  EXPECT_EQ(now.data()[0x364], 1);
+  EXPECT_EQ(now.data()[0x366], 30);
+  EXPECT_EQ(now.ExpLevel(), 7);
+  EXPECT_EQ(now.Long(0x384), 500u);
+  EXPECT_EQ(now.Long(0x388), 1u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(now.data() + 0x96)),
+            "Oslo");
+  EXPECT_EQ(Count(dir.path() + "users.db",
+                  "SELECT last_call FROM users WHERE folded_name = "
+                  "'ann caller'"),
+            500);
+
+  ASSERT_EQ(users.Remove("Ann Caller", nullptr, before, reason),
+            ChangeOutcome::kDone);
+  EXPECT_EQ(users.SaveChanges(read, mine, false, error), ChangeOutcome::kNoSuchUser);
+  EXPECT_FALSE(users.Find("Ann Caller", now, error));
+  EXPECT_EQ(Count(dir.path() + "users.db", "SELECT count(*) FROM users"), 0);
 }
 
 // A base made before the listing existed gets the index on its first
