@@ -1,6 +1,8 @@
 // `nuvarion check` through the real program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/support/board_fixture.h"
 
 namespace nuvarion::testing {
@@ -44,6 +46,44 @@ TEST(CheckCommandTest, ProblemsGiveExitOne) {
           "\"key\":\"Question1\","),
       std::string::npos)
       << r.out;
+}
+
+// A board.ini with three faults: check lists all three with their lines and
+// reads on; run refuses to start with the first, in the same words.
+TEST(CheckCommandTest, EveryFaultOfBoardIniIsListedAndRunRefusesWithItsLine) {
+  TestBoard board;
+  std::string ini = board.files().Read("board.ini");
+  ini.replace(ini.find("IdleSeconds = 300"), 17, "IdleSeconds = 5min");
+  ini.replace(ini.find("Kind = net\r\n"), 10, "Kind = netmail");
+  ini += "[Area 1]\r\nBase = msgbase/again\r\n";
+  board.files().Write("board.ini", ini);
+  auto line_of = [&](const std::string& part, bool last = false) {
+    const size_t at = last ? ini.rfind(part) : ini.find(part);
+    return std::to_string(
+        1 + std::count(ini.begin(), ini.begin() + static_cast<long>(at), '\n'));
+  };
+  const std::string idle =
+      "board.ini line " + line_of("IdleSeconds") +
+      ": IdleSeconds must be a whole number from 0 to 86400, not \"5min\"";
+  ProcessResult r = board.Nuvarion({"check", "--board", board.dir()});
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_NE(r.out.find("error    " + idle + ": the board does not start.\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("error    board.ini line " + line_of("Kind = netmail") +
+                       ": [Area 3] Kind must be local, echo or net, not "
+                       "\"netmail\""),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("error    board.ini line " + line_of("[Area 1]", true) +
+                       ": area 1 is defined twice"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("3 errors"), std::string::npos) << r.out;
+
+  r = board.Run("Ann Caller", "");
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find(board.dir() + idle + "\n"), std::string::npos) << r.err;
 }
 
 // What a script gets: Python's own json module reads the report.
