@@ -86,6 +86,28 @@ TEST(CheckCommandTest, EveryFaultOfBoardIniIsListedAndRunRefusesWithItsLine) {
   EXPECT_NE(r.err.find(board.dir() + idle + "\n"), std::string::npos) << r.err;
 }
 
+// init --sysop names the sysop in every file that needs the name, so the
+// board it lays out checks clean; a name the record cannot hold is refused.
+TEST(CheckCommandTest, InitNamesTheSysopEverywhere) {
+  TempDir dir;
+  ProcessResult r = RunProcess(
+      {NuvarionBinary(), "init", dir.path() + "b", "--sysop", "Jörg Müller"},
+      "");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  for (const char* file : {"b/board.ini", "b/NUVARION.INI", "b/NUVDEU.INI"}) {
+    const std::string text = dir.Read(file);
+    EXPECT_EQ(text.find("Alex Sysop"), std::string::npos) << file;
+    EXPECT_NE(text.find("Jörg Müller"), std::string::npos) << file;
+  }
+  r = RunProcess({NuvarionBinary(), "check", "-b", dir.path() + "b"}, "");
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  r = RunProcess({NuvarionBinary(), "init", dir.path() + "c", "--sysop",
+                  std::string(36, 'x')},
+                 "");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("at most 35"), std::string::npos) << r.err;
+}
+
 // What a script gets: Python's own json module reads the report.
 TEST(CheckCommandTest, JsonIsOneObjectThatJsonLoadReads) {
   TestBoard board;
