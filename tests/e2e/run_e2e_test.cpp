@@ -131,3 +131,27 @@ TEST(UserCommand, UnknownCallerAndBadUsage) {
 
 }  // namespace
 }  // namespace nuvarion::testing
+
+namespace nuvarion::testing {
+namespace {
+
+// A board directory with a non-ASCII name is logged as its name on disk:
+// each byte of a log line is turned into UTF-8 once, paths included.
+TEST(RunCommand, TheBoardDirectoryIsLoggedAsNamed) {
+  TempDir dir;
+  const std::string board = dir.path() + "b\xC3\xBC";
+  ASSERT_EQ(RunProcess({NuvarionBinary(), "init", board}, "").exit_code, 0);
+  // No welcome template: the module logs the path it looked for.
+  std::remove((board + "/text/WELCOME.TXT").c_str());
+  const ProcessResult r =
+      RunProcess({NuvarionBinary(), "run", "--board", board, "--user",
+                  "Ann Caller", "--raw", "--fast"},
+                 DemoAnswers());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::string log = dir.Read("b\xC3\xBC/system.log");
+  EXPECT_NE(log.find(board + "/NUVARION"), std::string::npos) << log;
+  EXPECT_EQ(log.find("b\xE2\x94\x9C\xE2\x95\x9D"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace nuvarion::testing
