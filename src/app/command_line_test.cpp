@@ -73,11 +73,12 @@ TEST(CommandLineTest, EveryCommandAnswersTheSameWay) {
       {{"answers", "-h"},
        0,
        "usage: nuvarion answers --board DIR [--area N] [--since YYYY-MM-DD] "
-       "[--format csv|json|jsonl] [--incomplete]",
+       "[--format csv|json|jsonl|text] [--incomplete]",
        ""},
       {{"applications", "--help"},
        0,
-       "usage: nuvarion applications --board DIR [--since YYYY-MM-DD] "
+       "usage: nuvarion applications --board DIR [--area N] "
+       "[--since YYYY-MM-DD] "
        "[--pending] [--state STATE] [--caller NAME] "
        "[--format text|csv|json|jsonl]",
        ""},
@@ -201,7 +202,8 @@ TEST(CommandLineTest, EveryCommandAnswersTheSameWay) {
       {{"answers", "--board", "@", "--format", "xml"},
        2,
        "",
-       "nuvarion answers: --format wants csv, json or jsonl, not \"xml\""},
+       "nuvarion answers: --format wants csv, json, jsonl or text, not "
+       "\"xml\""},
       {{"answers", "--board", "@", "--incomplete=yes"},
        2,
        "",
@@ -212,11 +214,10 @@ TEST(CommandLineTest, EveryCommandAnswersTheSameWay) {
        "",
        "nuvarion applications: --format wants text, csv, json or jsonl, not "
        "\"xml\""},
-      {{"applications", "--board", "@", "--area", "1"},
+      {{"applications", "--board", "@", "--area", "0"},
        2,
        "",
-       "nuvarion applications: unknown option --area (see nuvarion "
-       "applications --help)"},
+       "nuvarion applications: --area wants an area number, not \"0\""},
       {{"answers", "--board", "@", "--area", "-1"},
        2,
        "",
