@@ -2,6 +2,7 @@
 // and the module.
 #include <gtest/gtest.h>
 
+#include "board/nodes/node_lock.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/demo_answers.h"
 
@@ -151,6 +152,31 @@ TEST(RunCommand, TheBoardDirectoryIsLoggedAsNamed) {
   const std::string log = dir.Read("b\xC3\xBC/system.log");
   EXPECT_NE(log.find(board + "/NUVARION"), std::string::npos) << log;
   EXPECT_EQ(log.find("b\xE2\x94\x9C\xE2\x95\x9D"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace nuvarion::testing
+
+namespace nuvarion::testing {
+namespace {
+
+// A caller turned away because every node is busy leaves a line in the log.
+TEST(RunCommand, ACallerTurnedAwayAsBusyIsLogged) {
+  TestBoard board;
+  std::string ini = board.files().Read("board.ini");
+  ini.replace(ini.find("Nodes = 4"), 9, "Nodes = 1");
+  board.files().Write("board.ini", ini);
+  board::NodeLock held;
+  std::string error;
+  ASSERT_TRUE(held.Acquire(board.dir(), 1, 1, error)) << error;
+  const ProcessResult r =
+      board.Nuvarion({"run", "-b", board.dir(), "--user", "Ann Caller",
+                      "--node", "auto", "--raw", "--fast"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(board.Log().find(" node 0  board: a call turned away, the board "
+                             "is busy: "),
+            std::string::npos)
+      << board.Log();
 }
 
 }  // namespace
