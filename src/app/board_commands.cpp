@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/demo_closing.h"
 #include "app/subcommands.h"
 #include "app/user_fields.h"
 #include "board/common/calendar.h"
@@ -18,6 +19,7 @@
 #include "board/demo/demo_board.h"
 #include "board/session/logon_outcome.h"
 #include "board/users/user_base.h"
+#include "platform/file.h"
 #include "platform/file_names.h"
 #include "platform/temp_folder.h"
 #include "session/run_session.h"
@@ -305,20 +307,12 @@ int DemoCommand(int argc, char** argv) {
   if (platform::CurrentEnv().ReadLink("/proc/self/exe", prog) != 0 ||
       prog.empty())
     prog = "nuvarion";
-  const char* p = prog.c_str();
-  const char* d = dir.c_str();
-  std::printf(
-      "\n\nThe demo board is in %s\n"
-      "(Downloads were offered but not sent: a terminal window speaks no "
-      "ZMODEM.)\n"
-      "Look at what the run left:\n"
-      "  cat %s/system.log\n"
-      "  %s user show --board %s \"Demo Caller\"\n"
-      "  %s msg list --board %s 1     (the report to the sysop)\n"
-      "  %s msg list --board %s 2     (the welcome message)\n"
-      "  %s check --board %s          (the configuration, checked)\n"
-      "Run it again: %s run --board %s --user \"Another Caller\"\n",
-      d, d, p, d, p, d, p, d, p, d, p, d);
+  // The demo board logs to system.log (board.ini as init writes it).
+  std::string log;
+  platform::FileError unread;
+  platform::ReadWholeFile(dir + "/system.log", log, unread);
+  const std::string text = DemoClosingText(prog, dir, log);
+  std::fwrite(text.data(), 1, text.size(), stdout);
   return 0;
 }
 
