@@ -205,6 +205,18 @@ std::string ResolveForCreate(std::string_view dos_path) {
   return Resolve(ToPosix(dos_path), true);
 }
 
+std::string NameOnDisk(std::string_view dos_path) {
+  const std::string found = ResolveExisting(dos_path);
+  if (Exists(found)) return found;
+  const std::string made = ResolveForCreate(dos_path);
+  const size_t slash = made.rfind('/');
+  const std::string dir =
+      slash == std::string::npos ? "" : made.substr(0, slash + 1);
+  const std::string last = made.substr(dir.size());
+  const std::string utf8 = Utf8FormOf(last);
+  return utf8.empty() ? made : dir + utf8;
+}
+
 bool FileExists(std::string_view dos_path) {
   return IsRegular(ResolveExisting(dos_path));
 }

@@ -31,6 +31,12 @@ std::string ResolveExisting(std::string_view dos_path);
 // form exists: then that).
 std::string ResolveForCreate(std::string_view dos_path);
 
+// A name the board itself opens or creates (a message base, its log): the
+// existing entry when there is one (as ResolveExisting finds it); otherwise
+// the directory part resolved and the last component in its UTF-8 form, the
+// way a Linux disk names files.
+std::string NameOnDisk(std::string_view dos_path);
+
 // True when the name denotes an existing ordinary file.
 bool FileExists(std::string_view dos_path);
 

@@ -39,6 +39,9 @@ TEST(PathsOnDisk, Utf8NamesInUtf8SysopFilesAreFound) {
                       "#!/bin/sh\necho ran > dialchek.ran\n");
   Replace(board, "board.ini", "TextDir = text", "TextDir = " + text_dir);
   Replace(board, "board.ini", "PexDir = pex", "PexDir = " + pex_dir);
+  // A message base the board makes: under its UTF-8 name.
+  const std::string base = "msgbase/w\xC3\xABlcome";  // "wëlcome"
+  Replace(board, "board.ini", "Base = msgbase/welcome", "Base = " + base);
   for (const char* ini : {"NUVARION.INI", "NUVDEU.INI"}) {
     std::string text = board.files().Read(ini);
     for (size_t at; (at = text.find("..\\text\\")) != std::string::npos;)
@@ -60,6 +63,7 @@ TEST(PathsOnDisk, Utf8NamesInUtf8SysopFilesAreFound) {
       board.Nuvarion({"msg", "list", "--board", board.dir(), "2"});
   EXPECT_NE(welcome.out.find("Ann Caller"), std::string::npos)
       << welcome.out << log;
+  EXPECT_NE(board.files().Read(base + ".jhr"), "");
 }
 
 }  // namespace

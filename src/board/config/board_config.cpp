@@ -9,6 +9,7 @@
 #include "board/common/text_for_sysop.h"
 #include "board/config/board_keys.h"
 #include "board/config/ini_file.h"
+#include "platform/dos_path.h"
 #include "platform/file.h"
 #include "platform/number.h"
 
@@ -30,6 +31,21 @@ static_assert(
 std::string Absolute(const std::string& dir, const std::string& path) {
   if (!path.empty() && path[0] == '/') return path;
   return dir + path;
+}
+
+bool HasHighBytes(std::string_view s) {
+  for (const char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
+}
+
+// A base named in a UTF-8 board.ini (read as code page 437) is found, or
+// made, under its name on disk (platform/dos_path.h). ASCII names stay as
+// written: JAM tools beside the board open them so.
+std::string BaseOnDisk(const std::string& base) {
+  if (!HasHighBytes(base)) return base;
+  const std::string jhr = platform::NameOnDisk(base + ".jhr");
+  return jhr.substr(0, jhr.size() - 4);
 }
 
 std::string WithSlash(std::string s) {
@@ -60,8 +76,7 @@ class Reader {
   void Number(std::string_view section, const BoardKey& key, long long low,
               long long high, int& out) {
     const IniEntry* e = ini_.FindEntry(section, key.name);
-    const std::string text =
-        e != nullptr ? e->value : std::string(key.fallback);
+    const std::string text = e != nullptr ? e->value : Get(section, key);
     if (const std::optional<long long> n =
             platform::ParseNumber(text, low, high)) {
       out = static_cast<int>(*n);
@@ -170,7 +185,7 @@ void LoadAreas(const IniFile& ini, Reader& r, BoardConfig& cfg) {
             "[" + ProblemValue(section) + "] has no Base");
       continue;
     }
-    area.base = Absolute(cfg.dir, base);
+    area.base = BaseOnDisk(Absolute(cfg.dir, base));
     cfg.areas.push_back(area);
   }
 }
