@@ -2,6 +2,7 @@
 // board.ini names folders whose names on disk are UTF-8, although the
 // questionnaire reads those files in code page 437.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -42,7 +43,15 @@ TEST(PathsOnDisk, Utf8NamesInUtf8SysopFilesAreFound) {
   // A message base the board makes: under its UTF-8 name.
   const std::string base = "msgbase/w\xC3\xABlcome";  // "wëlcome"
   Replace(board, "board.ini", "Base = msgbase/welcome", "Base = " + base);
-  for (const char* ini : {"NUVARION.INI", "NUVDEU.INI"}) {
+  // The German questionnaire in a folder of its own, named in UTF-8.
+  const std::string lang_dir =
+      "spr\xC3\xA4"
+      "chen";  // "sprächen"
+  ASSERT_EQ(::mkdir((board.dir() + lang_dir).c_str(), 0755), 0);
+  Rename(board, "NUVDEU.INI", lang_dir + "/NUVDEU.INI");
+  Replace(board, "NUVARION.INI", "Deutsch=..\\NUVDEU",
+          "Deutsch=..\\" + lang_dir + "\\NUVDEU");
+  for (const char* ini : {"NUVARION.INI", "sprächen/NUVDEU.INI"}) {
     std::string text = board.files().Read(ini);
     for (size_t at; (at = text.find("..\\text\\")) != std::string::npos;)
       text.replace(at, 8, "..\\" + text_dir + "\\");
@@ -64,6 +73,14 @@ TEST(PathsOnDisk, Utf8NamesInUtf8SysopFilesAreFound) {
   EXPECT_NE(welcome.out.find("Ann Caller"), std::string::npos)
       << welcome.out << log;
   EXPECT_NE(board.files().Read(base + ".jhr"), "");
+
+  // A German caller gets the German questionnaire from there.
+  const ProcessResult german =
+      board.Run("Karl Klammer", "Karl Klammer\nA 1\nB 2\nC\n030 1\n\n\n",
+                {"--language", "Deutsch"});
+  EXPECT_EQ(german.exit_code, 0) << german.err;
+  EXPECT_NE(german.out.find("Ihr wirklicher Name"), std::string::npos)
+      << german.out;
 }
 
 }  // namespace
