@@ -13,12 +13,14 @@
 #include "app/user_fields.h"
 #include "board/common/calendar.h"
 #include "board/common/cp437.h"
+#include "board/common/progress_line.h"
 #include "board/common/text_for_sysop.h"
 #include "board/common/text_from_sysop.h"
 #include "board/config/board_config.h"
 #include "board/demo/demo_board.h"
 #include "board/session/logon_outcome.h"
 #include "board/users/user_base.h"
+#include "platform/env.h"
 #include "platform/file.h"
 #include "platform/file_names.h"
 #include "platform/temp_folder.h"
@@ -172,7 +174,19 @@ int UserImport(int argc, char** argv) {
   int status = 0;
   for (const std::string& file : args.operands()) {
     board::ImportReport report;
-    if (!users.Import(file, replace, report, error)) {
+    platform::FileInfo info;
+    const uint64_t records =
+        platform::CurrentEnv().Stat(file, info) == 0 && info.size > 0
+            ? static_cast<uint64_t>(info.size) / host::UserRecord::kSize
+            : 0;
+    bool imported;
+    {
+      board::ProgressLine progress("records of " + Escaped(file), records);
+      imported =
+          users.Import(file, replace, report, error,
+                       [&progress](size_t done) { progress.Show(done); });
+    }
+    if (!imported) {
       std::fprintf(stderr, "nuvarion user import: %s; nothing of %s imported\n",
                    Escaped(error).c_str(), Escaped(file).c_str());
       status = 1;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "board/common/progress_line.h"
 #include "board/config/board_keys.h"
 #include "platform/decimal.h"
 #include "platform/dos_path.h"
@@ -326,7 +327,11 @@ void CheckBoardPlaces(CheckContext& ctx, const board::IniFile& ini) {
   }
 
   const std::string board_dir = Normal(ctx.dir());
+  // Each area is held against every one before it: a board of thousands
+  // takes a while.
+  board::ProgressLine progress("areas", b.areas.size());
   for (size_t i = 0; i < b.areas.size(); ++i) {
+    progress.Show(i + 1);
     const board::AreaConfig& a = b.areas[i];
     const int line = AreaLine(ini, a.number, k::kAreaBase);
     const std::string base = Normal(a.base);

@@ -482,7 +482,8 @@ bool UserBase::CountNewCallers(std::string_view address, int64_t since,
 }
 
 bool UserBase::Import(const std::string& file, bool replace,
-                      ImportReport& report, std::string& error) {
+                      ImportReport& report, std::string& error,
+                      const std::function<void(size_t)>& progress) {
   report = ImportReport();
   if (!Open(error)) return false;
   std::string why;
@@ -490,7 +491,7 @@ bool UserBase::Import(const std::string& file, bool replace,
     error = "cannot write " + path_ + ": " + why;
     return false;
   }
-  if (!ImportLocked(file, replace, report, error) ||
+  if (!ImportLocked(file, replace, report, error, progress) ||
       !db_.Execute("COMMIT", why)) {
     if (error.empty()) error = "cannot write " + path_ + ": " + why;
     db_.Execute("ROLLBACK", why);
@@ -501,11 +502,13 @@ bool UserBase::Import(const std::string& file, bool replace,
 }
 
 bool UserBase::ImportLocked(const std::string& file, bool replace,
-                            ImportReport& report, std::string& error) const {
+                            ImportReport& report, std::string& error,
+                            const std::function<void(size_t)>& progress) const {
   size_t index = 0;
   bool stored = true;
   auto each = [&](const UserRecord& record) {
     ++index;
+    if (progress) progress(index);
     const std::string name = record.Name();
     const std::string where = "record " + std::to_string(index);
     if (name.empty()) {
@@ -557,7 +560,8 @@ bool UserBase::ImportOldBase(std::string& error) const {
   // Another node may have imported it while this one waited for the lock.
   if (!platform::NameTaken(old)) return db_.Execute("COMMIT", why), true;
   ImportReport report;
-  if (!ImportLocked(old, false, report, error) || !db_.Execute("COMMIT", why)) {
+  if (!ImportLocked(old, false, report, error, {}) ||
+      !db_.Execute("COMMIT", why)) {
     if (error.empty()) error = why;
     error = "cannot import " + old + " into " + path_ + ": " + error;
     db_.Execute("ROLLBACK", why);

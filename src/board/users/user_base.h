@@ -189,8 +189,10 @@ class UserBase {
   // A trailing part-record is reported, never stored. False with a reason
   // when the file cannot be read or the base cannot be written: then
   // nothing of the file is stored.
+  // `progress`, when given, hears the count of records read so far.
   bool Import(const std::string& file, bool replace, ImportReport& report,
-              std::string& error);
+              std::string& error,
+              const std::function<void(size_t)>& progress = {});
 
   // Hands every caller to `sink` in the order of their first call (callers
   // whose first call is not known first), those whose first call is before
@@ -277,7 +279,8 @@ class UserBase {
                           const std::function<void(host::UserRecord&)>* edit,
                           host::UserRecord& before, std::string& reason);
   bool ImportLocked(const std::string& file, bool replace, ImportReport& report,
-                    std::string& error) const;
+                    std::string& error,
+                    const std::function<void(size_t)>& progress) const;
 
   std::string dir_;
   std::string path_;
