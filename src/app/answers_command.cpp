@@ -1,5 +1,5 @@
 // `nuvarion answers --board DIR [--area N] [--since YYYY-MM-DD]
-//                   [--format csv|json|jsonl] [--incomplete]`.
+//                   [--format csv|json|jsonl|text] [--incomplete]`.
 #include <climits>
 #include <cstdio>
 #include <optional>
@@ -15,18 +15,62 @@ namespace nuvarion::app {
 
 const CommandSyntax kAnswersCommand{
     "answers",
-    "--board DIR [--area N] [--since YYYY-MM-DD] [--format csv|json|jsonl] "
-    "[--incomplete]",
+    "--board DIR [--area N] [--since YYYY-MM-DD] "
+    "[--format csv|json|jsonl|text] [--incomplete]",
     "Writes the new users' answers from the message base, one row per "
     "question.",
     {kBoardOption,
      {"area", 0, "N", "an area number", "only the reports in area N"},
      {"since", 0, "YYYY-MM-DD", board::kDateWanted,
       "only the reports from that day on"},
-     {"format", 0, "csv|json|jsonl", "csv, json or jsonl",
-      "CSV with a header line (the default), one JSON array, or JSON Lines"},
+     {"format", 0, "csv|json|jsonl|text", "csv, json, jsonl or text",
+      "CSV with a header line (the default), one JSON array, JSON Lines, or "
+      "one block per report to read"},
      {"incomplete", 0, nullptr, nullptr,
       "also the answers kept in bad mail, each row with its status"}}};
+
+namespace {
+
+// --format text: each report as one block, as `applications` shows it.
+class TextBlocks {
+ public:
+  explicit TextBlocks(std::string& out) : out_(out) {}
+  void Add(const sysop::AnswerRow& row, const std::string& status) {
+    // The rows of one report share its caller, date and origin.
+    if (!open_ || row.caller != block_.caller || row.date != block_.date ||
+        row.origin != block_.origin) {
+      Flush();
+      block_ = sysop::Application();
+      block_.caller = row.caller;
+      block_.date = row.date;
+      block_.origin = row.origin;
+      block_.status = status;
+      open_ = true;
+    }
+    block_.lines.push_back({row.question, row.answer});
+  }
+  void Add(const sysop::Application& kept) {
+    Flush();
+    Write(kept);
+  }
+  void Flush() {
+    if (open_) Write(block_);
+    open_ = false;
+  }
+
+ private:
+  void Write(const sysop::Application& a) {
+    if (any_) out_ += '\n';
+    sysop::AppendApplicationText(out_, a);
+    any_ = true;
+  }
+  std::string& out_;
+  sysop::Application block_;
+  bool open_ = false;
+  bool any_ = false;
+};
+
+}  // namespace
 
 int AnswersCommand(int argc, char** argv) {
   const CommandSyntax& syntax = kAnswersCommand;
@@ -46,7 +90,9 @@ int AnswersCommand(int argc, char** argv) {
     if (!filter.since) return BadValue(syntax, "since", *v);
   }
   sysop::AnswerFormat format = sysop::AnswerFormat::kCsv;
-  if (const std::string* v = args.Value("format")) {
+  const std::string* format_name = args.Value("format");
+  const bool text = format_name != nullptr && *format_name == "text";
+  if (const std::string* v = format_name; v != nullptr && !text) {
     const std::optional<sysop::AnswerFormat> named =
         sysop::AnswerFormatNamed(*v);
     if (!named) return BadValue(syntax, "format", *v);
@@ -60,12 +106,14 @@ int AnswersCommand(int argc, char** argv) {
     return 2;
   }
   const bool incomplete = args.Has("incomplete");
-  const std::string header = sysop::AnswerHeader(format, incomplete);
+  const std::string header =
+      text ? "" : sysop::AnswerHeader(format, incomplete);
   std::fwrite(header.data(), 1, header.size(), stdout);
   std::vector<std::string> notes;
   // Rows go out through one buffer: an export can be millions of them.
   std::string lines;
   sysop::AnswerWriter writer(format, true, incomplete);
+  TextBlocks blocks(lines);
   auto flush = [&] {
     if (lines.size() >= 64 * 1024) {
       std::fwrite(lines.data(), 1, lines.size(), stdout);
@@ -77,7 +125,9 @@ int AnswersCommand(int argc, char** argv) {
   bool ok = sysop::ExportAnswers(
       board, filter,
       [&](const sysop::AnswerRow& row) {
-        if (incomplete) {
+        if (text) {
+          blocks.Add(row, sysop::kReachedSysop);
+        } else if (incomplete) {
           delivered.caller = row.caller;
           delivered.date = row.date;
           delivered.question = row.question;
@@ -95,11 +145,19 @@ int AnswersCommand(int argc, char** argv) {
     std::vector<sysop::Application> kept;
     ok = sysop::ReadBadMailApplications(board, filter, kept, notes) && ok;
     for (const sysop::Application& a : kept) {
-      sysop::AppendApplicationRows(writer, lines, a, false);
+      if (text) {
+        blocks.Add(a);
+      } else {
+        sysop::AppendApplicationRows(writer, lines, a, false);
+      }
       flush();
     }
   }
-  writer.Finish(lines);
+  if (text) {
+    blocks.Flush();
+  } else {
+    writer.Finish(lines);
+  }
   std::fwrite(lines.data(), 1, lines.size(), stdout);
   for (const std::string& note : notes)
     std::fprintf(stderr, "nuvarion answers: %s\n", note.c_str());

@@ -3,6 +3,7 @@
 //                        [--format text|csv|json|jsonl]`, and the sysop's
 // verdicts `applications approve` and `applications deny`
 // (application_verdict_commands.cpp).
+#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -19,11 +20,13 @@ namespace nuvarion::app {
 
 const CommandSyntax kApplicationsCommand{
     "applications",
-    "--board DIR [--since YYYY-MM-DD] [--pending] [--state STATE] "
+    "--board DIR [--area N] [--since YYYY-MM-DD] [--pending] [--state STATE] "
     "[--caller NAME] [--format text|csv|json|jsonl]",
     "Lists each new caller's answers, whether they reached the sysop (bad "
     "mail included) and the application's state.",
     {kBoardOption,
+     {"area", 0, "N", "an area number",
+      "only the answers posted to area N (and those never posted)"},
      {"since", 0, "YYYY-MM-DD", board::kDateWanted,
       "only the applications from that day on"},
      {"pending", 0, nullptr, nullptr,
@@ -82,6 +85,11 @@ int ApplicationsList(int argc, char** argv) {
   const std::string* board_dir = RequiredValue(syntax, args, "board");
   if (board_dir == nullptr) return 2;
   sysop::AnswerFilter filter;
+  if (const std::string* v = args.Value("area")) {
+    const auto n = NumberIn(*v, 1, INT_MAX);
+    if (!n) return BadValue(syntax, "area", *v);
+    filter.area = static_cast<int>(*n);
+  }
   if (const std::string* v = args.Value("since")) {
     filter.since = board::ParseDate(*v);
     if (!filter.since) return BadValue(syntax, "since", *v);
@@ -105,6 +113,12 @@ int ApplicationsList(int argc, char** argv) {
     caller_wanted = board::FoldName(TypedName(*v));
   board::BoardConfig board;
   if (!LoadBoardFor("applications", *board_dir, board)) return 2;
+  if (filter.area != 0 && board.FindArea(filter.area) == nullptr) {
+    std::fprintf(stderr,
+                 "nuvarion applications: the board has no message area %d\n",
+                 filter.area);
+    return 2;
+  }
   board::UserBase users(board.dir);
 
   std::string out = format ? sysop::AnswerHeader(*format, true, true) : "";

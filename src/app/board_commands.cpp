@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "app/demo_closing.h"
 #include "app/on_line_check.h"
 #include "app/subcommands.h"
 #include "app/user_fields.h"
 #include "board/common/calendar.h"
 #include "board/common/cp437.h"
+#include "board/common/progress_line.h"
 #include "board/common/text_for_sysop.h"
 #include "board/common/text_from_sysop.h"
 #include "board/config/board_config.h"
@@ -20,6 +22,8 @@
 #include "board/session/logon_outcome.h"
 #include "board/session/system_log.h"
 #include "board/users/user_base.h"
+#include "platform/env.h"
+#include "platform/file.h"
 #include "platform/file_names.h"
 #include "platform/temp_folder.h"
 #include "session/run_session.h"
@@ -185,12 +189,24 @@ int UserImport(int argc, char** argv) {
     board::ImportReport report;
     const std::string logged =
         "sysop: user import of " + TypedName(file) + ": ";
-    // A caller on line would save their record over the file's at the
-    // end of the call: such a record waits for the call to end.
-    if (!users.Import(file, replace, report, error,
-                      [&config](const host::UserRecord& there) {
-                        return OnLineCheck(config, there);
-                      })) {
+    platform::FileInfo info;
+    const uint64_t records =
+        platform::CurrentEnv().Stat(file, info) == 0 && info.size > 0
+            ? static_cast<uint64_t>(info.size) / host::UserRecord::kSize
+            : 0;
+    bool imported;
+    {
+      board::ProgressLine progress("records of " + Escaped(file), records);
+      // A caller on line would save their record over the file's at the
+      // end of the call: such a record waits for the call to end.
+      imported = users.Import(
+          file, replace, report, error,
+          [&config](const host::UserRecord& there) {
+            return OnLineCheck(config, there);
+          },
+          [&progress](size_t done) { progress.Show(done); });
+    }
+    if (!imported) {
       std::fprintf(stderr, "nuvarion user import: %s; nothing of %s imported\n",
                    Escaped(error).c_str(), Escaped(file).c_str());
       log.Write(logged + "nothing imported: " + TypedName(error));
@@ -336,20 +352,12 @@ int DemoCommand(int argc, char** argv) {
   if (platform::CurrentEnv().ReadLink("/proc/self/exe", prog) != 0 ||
       prog.empty())
     prog = "nuvarion";
-  const char* p = prog.c_str();
-  const char* d = dir.c_str();
-  std::printf(
-      "\n\nThe demo board is in %s\n"
-      "(Downloads were offered but not sent: a terminal window speaks no "
-      "ZMODEM.)\n"
-      "Look at what the run left:\n"
-      "  cat %s/system.log\n"
-      "  %s user show --board %s \"Demo Caller\"\n"
-      "  %s msg list --board %s 1     (the report to the sysop)\n"
-      "  %s msg list --board %s 2     (the welcome message)\n"
-      "  %s check --board %s          (the configuration, checked)\n"
-      "Run it again: %s run --board %s --user \"Another Caller\"\n",
-      d, d, p, d, p, d, p, d, p, d, p, d);
+  // The demo board logs to system.log (board.ini as init writes it).
+  std::string log;
+  platform::FileError unread;
+  platform::ReadWholeFile(dir + "/system.log", log, unread);
+  const std::string text = DemoClosingText(prog, dir, log);
+  std::fwrite(text.data(), 1, text.size(), stdout);
   return 0;
 }
 

@@ -1,6 +1,8 @@
 // `nuvarion check` through the real program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/support/board_fixture.h"
 
 namespace nuvarion::testing {
@@ -66,6 +68,66 @@ TEST(CheckCommandTest, AnUnreadableBoardIsStillJson) {
     EXPECT_TRUE(r.out.ends_with(".\"}]}\n")) << r.out;
     EXPECT_NE(r.err.find("cannot read the board"), std::string::npos);
   }
+}
+
+// A board.ini with three faults: check lists all three with their lines and
+// reads on; run refuses to start with the first, in the same words.
+TEST(CheckCommandTest, EveryFaultOfBoardIniIsListedAndRunRefusesWithItsLine) {
+  TestBoard board;
+  std::string ini = board.files().Read("board.ini");
+  ini.replace(ini.find("IdleSeconds = 300"), 17, "IdleSeconds = 5min");
+  ini.replace(ini.find("Kind = net\r\n"), 10, "Kind = netmail");
+  ini += "[Area 1]\r\nBase = msgbase/again\r\n";
+  board.files().Write("board.ini", ini);
+  auto line_of = [&](const std::string& part, bool last = false) {
+    const size_t at = last ? ini.rfind(part) : ini.find(part);
+    return std::to_string(
+        1 + std::count(ini.begin(), ini.begin() + static_cast<long>(at), '\n'));
+  };
+  const std::string idle =
+      "board.ini line " + line_of("IdleSeconds") +
+      ": IdleSeconds must be a whole number from 0 to 86400, not \"5min\"";
+  ProcessResult r = board.Nuvarion({"check", "--board", board.dir()});
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_NE(r.out.find("error    " + idle + ": the board does not start.\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("error    board.ini line " + line_of("Kind = netmail") +
+                       ": [Area 3] Kind must be local, echo or net, not "
+                       "\"netmail\""),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("error    board.ini line " + line_of("[Area 1]", true) +
+                       ": area 1 is defined twice"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("3 errors"), std::string::npos) << r.out;
+
+  r = board.Run("Ann Caller", "");
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find(board.dir() + idle + "\n"), std::string::npos) << r.err;
+}
+
+// init --sysop names the sysop in every file that needs the name, so the
+// board it lays out checks clean; a name the record cannot hold is refused.
+TEST(CheckCommandTest, InitNamesTheSysopEverywhere) {
+  TempDir dir;
+  ProcessResult r = RunProcess(
+      {NuvarionBinary(), "init", dir.path() + "b", "--sysop", "Jörg Müller"},
+      "");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  for (const char* file : {"b/board.ini", "b/NUVARION.INI", "b/NUVDEU.INI"}) {
+    const std::string text = dir.Read(file);
+    EXPECT_EQ(text.find("Alex Sysop"), std::string::npos) << file;
+    EXPECT_NE(text.find("Jörg Müller"), std::string::npos) << file;
+  }
+  r = RunProcess({NuvarionBinary(), "check", "-b", dir.path() + "b"}, "");
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  r = RunProcess({NuvarionBinary(), "init", dir.path() + "c", "--sysop",
+                  std::string(36, 'x')},
+                 "");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("at most 35"), std::string::npos) << r.err;
 }
 
 // What a script gets: Python's own json module reads the report.

@@ -143,6 +143,13 @@ std::optional<int> CheckOperands(const CommandSyntax& syntax,
                                  std::initializer_list<const char*> names,
                                  size_t optional) {
   const std::vector<std::string>& got = args.operands();
+  // "msg list bbs 1": the board written without its option. Naming the
+  // missing option says what to type; "unexpected argument" does not.
+  if (got.size() > names.size() && FindLong(syntax, "board") != nullptr &&
+      !args.Has("board"))
+    return UsageError(syntax, "--board DIR is required (is " + Quoted(got[0]) +
+                                  " the board? write -b " + Quoted(got[0]) +
+                                  ")");
   if (got.size() > names.size())
     return UsageError(syntax,
                       "unexpected argument " + Quoted(got[names.size()]));

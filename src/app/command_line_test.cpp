@@ -29,20 +29,18 @@ TEST(CommandLineTest, EveryCommandAnswersTheSameWay) {
       {{"--help"}, 0, "usage: nuvarion --version", ""},
       {{"-h"}, 0, "usage: nuvarion --version", ""},
       {{"help"}, 0, "usage: nuvarion --version", ""},
-      {{"init", "--help"}, 0, "usage: nuvarion init DIR", ""},
+      {{"init", "--help"}, 0, "usage: nuvarion init DIR [--sysop NAME]", ""},
       {{"run", "--help"},
        0,
-       "usage: nuvarion run --board DIR --user NAME [--node N|auto] "
-       "[--language NAME] "
-       "[--today YYYY-MM-DD] [--raw] [--fast] [--no-send] [--cp437|--utf8] "
-       "[--telnet] [--logon]",
+       "usage: nuvarion run --board DIR (--user NAME | --logon) "
+       "[--node N|auto] [--language NAME] [--today YYYY-MM-DD] [--raw] "
+       "[--fast] [--no-send] [--cp437|--utf8] [--telnet]",
        ""},
       {{"run", "--board", "@", "-h"},
        0,
-       "usage: nuvarion run --board DIR --user NAME "
+       "usage: nuvarion run --board DIR (--user NAME | --logon) "
        "[--node N|auto] [--language NAME] [--today YYYY-MM-DD] [--raw] "
-       "[--fast] "
-       "[--no-send] [--cp437|--utf8] [--telnet] [--logon]",
+       "[--fast] [--no-send] [--cp437|--utf8] [--telnet]",
        ""},
       {{"demo", "--help"}, 0, "usage: nuvarion demo [DIR]", ""},
       {{"user", "--help"}, 0, "usage: nuvarion user dump --board DIR NAME", ""},
@@ -75,11 +73,12 @@ TEST(CommandLineTest, EveryCommandAnswersTheSameWay) {
       {{"answers", "-h"},
        0,
        "usage: nuvarion answers --board DIR [--area N] [--since YYYY-MM-DD] "
-       "[--format csv|json|jsonl] [--incomplete]",
+       "[--format csv|json|jsonl|text] [--incomplete]",
        ""},
       {{"applications", "--help"},
        0,
-       "usage: nuvarion applications --board DIR [--since YYYY-MM-DD] "
+       "usage: nuvarion applications --board DIR [--area N] "
+       "[--since YYYY-MM-DD] "
        "[--pending] [--state STATE] [--caller NAME] "
        "[--format text|csv|json|jsonl]",
        ""},
@@ -203,7 +202,8 @@ TEST(CommandLineTest, EveryCommandAnswersTheSameWay) {
       {{"answers", "--board", "@", "--format", "xml"},
        2,
        "",
-       "nuvarion answers: --format wants csv, json or jsonl, not \"xml\""},
+       "nuvarion answers: --format wants csv, json, jsonl or text, not "
+       "\"xml\""},
       {{"answers", "--board", "@", "--incomplete=yes"},
        2,
        "",
@@ -214,11 +214,10 @@ TEST(CommandLineTest, EveryCommandAnswersTheSameWay) {
        "",
        "nuvarion applications: --format wants text, csv, json or jsonl, not "
        "\"xml\""},
-      {{"applications", "--board", "@", "--area", "1"},
+      {{"applications", "--board", "@", "--area", "0"},
        2,
        "",
-       "nuvarion applications: unknown option --area (see nuvarion "
-       "applications --help)"},
+       "nuvarion applications: --area wants an area number, not \"0\""},
       {{"answers", "--board", "@", "--area", "-1"},
        2,
        "",
@@ -294,6 +293,25 @@ TEST(CommandLineTest, EveryCommandAnswersTheSameWay) {
        ""},
       {{"msg", "list", "2", "--board=@"}, 0, "Area 2: Welcome (local)", ""},
       {{"msg", "--board", "@", "list", "2"}, 0, "Area 2: Welcome (local)", ""},
+      // -b is --board for every command that reads a board.
+      {{"msg", "list", "2", "-b", "@"}, 0, "Area 2: Welcome (local)", ""},
+      {{"answers", "-b", "@", "--format=csv"},
+       0,
+       "caller,date,question,answer,origin\r",
+       ""},
+      {{"check", "-b", "@"},
+       0,
+       "No problems found in board.ini, NUVARION.INI, "
+       "NUVDEU.INI, text/WELCOME.TXT and text/WILLKOMM.TXT.",
+       ""},
+      {{"who", "-b", "@"}, 0, "Nobody is on line.", ""},
+      {{"applications", "-b", "@"}, 0, "No applications.", ""},
+      // The board without its option: the option is named.
+      {{"msg", "list", "bbs", "1"},
+       2,
+       "",
+       "nuvarion msg list: --board DIR is required (is \"bbs\" the board? "
+       "write -b \"bbs\") (see nuvarion msg list --help)"},
       {{"user", "show", "--board", "@", "--", "--help"},
        1,
        "",

@@ -143,14 +143,16 @@ int Door::Run(const Arguments& args) {
   if (!board::AcceptBoardDir(board_dir, error) ||
       !board::LoadBoardConfig(board_dir, config_, error))
     return Fail(error);
-  log_ = std::make_unique<board::SystemLog>(config_.log_path, node);
+  log_ =
+      std::make_unique<board::SystemLog>(config_.log_path, node, config_.dir);
 
   board::DoorCaller caller;
   if (!board::ReadDropFile(*drop_file, caller, error)) return Fail(error);
   if (node == 0) node = caller.node;
   if (node == 0) node = NodeOfDorinfoName(*drop_file);
   if (node == 0) node = 1;
-  log_ = std::make_unique<board::SystemLog>(config_.log_path, node);
+  log_ =
+      std::make_unique<board::SystemLog>(config_.log_path, node, config_.dir);
   if (node > config_.nodes) {
     return Fail("node " + std::to_string(node) +
                 " is outside this board's nodes 1 to " +

@@ -21,7 +21,7 @@ int FtnSubcommand(const CommandSyntax& syntax, int argc, char** argv,
   if (board_dir == nullptr) return 2;
   board::BoardConfig config;
   if (!LoadBoardFor("ftn", *board_dir, config)) return 2;
-  board::SystemLog log(config.log_path, 0);
+  board::SystemLog log(config.log_path, 0, config.dir);
   auto line = [&](const std::string& text) {
     log.Write(text);
     std::fprintf(stderr, "%s\n", board::SysopText(text).c_str());

@@ -8,7 +8,12 @@
 namespace nuvarion::app {
 
 const CommandSyntax kInitCommand{
-    "init", "DIR", "Lays out a working demo board in DIR.", {}};
+    "init",
+    "DIR [--sysop NAME]",
+    "Lays out a working demo board in DIR.",
+    {{"sysop", 0, "NAME", "the sysop's name",
+      "the sysop's name in board.ini and as the questionnaire's MSGTO "
+      "(default: Alex Sysop)"}}};
 
 int InitCommand(int argc, char** argv) {
   Arguments args;
@@ -17,7 +22,8 @@ int InitCommand(int argc, char** argv) {
   if (auto status = CheckOperands(kInitCommand, args, {"DIR"})) return *status;
   const std::string& dir = args.operands()[0];
   std::string error;
-  if (!board::LayOutDemoBoard(dir, error)) {
+  const std::string* sysop = args.Value("sysop");
+  if (!board::LayOutDemoBoard(dir, sysop ? *sysop : board::kDemoSysop, error)) {
     std::fprintf(stderr, "nuvarion init: %s\n", error.c_str());
     return 1;
   }

@@ -11,9 +11,9 @@ namespace nuvarion::app {
 
 const CommandSyntax kRunCommand{
     "run",
-    "--board DIR --user NAME [--node N|auto] [--language NAME] [--today "
-    "YYYY-MM-DD] "
-    "[--raw] [--fast] [--no-send] [--cp437|--utf8] [--telnet] [--logon]",
+    "--board DIR (--user NAME | --logon) [--node N|auto] [--language NAME] "
+    "[--today YYYY-MM-DD] [--raw] [--fast] [--no-send] [--cp437|--utf8] "
+    "[--telnet]",
     "Runs the questionnaire once for that caller on this terminal.",
     {
         kBoardOption,

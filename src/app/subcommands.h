@@ -53,7 +53,7 @@ extern const CommandSyntax kFtnTossCommand;
 
 // --board DIR, the same on every command that reads a board.
 inline constexpr OptionSyntax kBoardOption{
-    "board", 0, "DIR", "a board directory",
+    "board", 'b', "DIR", "a board directory",
     "the board's directory (made by nuvarion init)"};
 
 // Reads the board.ini of DIR for `command` ("msg", "user import"); false

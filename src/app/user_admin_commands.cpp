@@ -136,7 +136,7 @@ int ChangeFailed(const CommandSyntax& syntax, board::ChangeOutcome outcome,
 // sysop and written to the log alike.
 void Report(const board::BoardConfig& config, const std::string& cp437) {
   std::printf("%s\n", board::SysopText(cp437).c_str());
-  board::SystemLog(config.log_path, 0).Write("sysop: " + cp437);
+  board::SystemLog(config.log_path, 0, config.dir).Write("sysop: " + cp437);
 }
 
 void ToStandardError(const std::string& note) {
@@ -231,7 +231,7 @@ int ResetPassword(const CommandSyntax& syntax, const board::BoardConfig& config,
     std::fprintf(stderr, "nuvarion %s: %s\n", syntax.name, error.c_str());
     return 1;
   }
-  board::SystemLog(config.log_path, 0)
+  board::SystemLog(config.log_path, 0, config.dir)
       .Write("sysop: password of " + record.Name() +
              " reset; a one-time code valid until " +
              board::BoardTimeText(expires) + " was handed out");

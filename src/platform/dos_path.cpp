@@ -77,18 +77,53 @@ std::vector<std::string> Search(const std::string& dir, unsigned allowed,
   return found;
 }
 
-// The entry of `dir` whose name equals `name` ignoring letter case, or `name`
-// itself when there is none. Wildcards here are plain characters.
-std::string MatchInDir(const std::string& dir, const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return name;
-  std::string probe = dir.empty() ? name : dir + "/" + name;
-  if (Exists(probe)) return name;
+Utf8Spelling utf8_spelling = nullptr;
+
+// The name's UTF-8 form when it differs (bytes from 0x80 on), else "".
+std::string Utf8FormOf(const std::string& name) {
+  if (utf8_spelling == nullptr ||
+      std::none_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x80;
+      }))
+    return "";
+  std::string utf8 = utf8_spelling(name);
+  return utf8 == name ? "" : utf8;
+}
+
+std::string In(const std::string& dir, const std::string& name) {
+  return dir.empty() ? name : (dir == "/" ? "/" : dir + "/") + name;
+}
+
+// The entry of `dir` whose name equals `name`, as written or ignoring letter
+// case, or "" when there is none. Wildcards here are plain characters.
+std::string FindInDir(const std::string& dir, const std::string& name) {
+  if (Exists(In(dir, name))) return name;
   std::vector<std::string> found =
       Search(dir, kAnyEntry, [&name](std::string_view entry) {
         return entry.size() == name.size() &&
                ::strncasecmp(entry.data(), name.data(), name.size()) == 0;
       });
-  return found.empty() ? name : found.front();
+  return found.empty() ? "" : found.front();
+}
+
+// The entry `name` denotes in `dir`: as written, in any letter case, then in
+// its UTF-8 form; `name` itself when there is none.
+std::string MatchInDir(const std::string& dir, const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return name;
+  if (std::string found = FindInDir(dir, name); !found.empty()) return found;
+  if (const std::string utf8 = Utf8FormOf(name); !utf8.empty()) {
+    if (std::string found = FindInDir(dir, utf8); !found.empty()) return found;
+  }
+  return name;
+}
+
+// The last component of a name to create: as given, unless only its UTF-8
+// form exists (a file named in a UTF-8 sysop file, made by the sysop).
+std::string CreateInDir(const std::string& dir, const std::string& name) {
+  const std::string utf8 = Utf8FormOf(name);
+  if (utf8.empty() || Exists(In(dir, name)) || !Exists(In(dir, utf8)))
+    return name;
+  return utf8;
 }
 
 std::string Resolve(const std::string& posix, bool keep_last) {
@@ -105,8 +140,8 @@ std::string Resolve(const std::string& posix, bool keep_last) {
     if (part.empty()) continue;
     bool last = i + 1 == parts.size();
     std::string lookup_dir = dir == "/" ? "/" : dir;
-    std::string name =
-        (last && keep_last) ? part : MatchInDir(lookup_dir, part);
+    std::string name = (last && keep_last) ? CreateInDir(lookup_dir, part)
+                                           : MatchInDir(lookup_dir, part);
     if (dir.empty()) {
       dir = name;
     } else if (dir == "/") {
@@ -152,6 +187,8 @@ std::vector<std::string> SearchFiles(std::string_view dos_pattern,
 
 }  // namespace
 
+void SetUtf8Spelling(Utf8Spelling spelling) { utf8_spelling = spelling; }
+
 std::string ToPosix(std::string_view dos_path) {
   std::string out(dos_path);
   for (char& c : out) {
@@ -166,6 +203,18 @@ std::string ResolveExisting(std::string_view dos_path) {
 
 std::string ResolveForCreate(std::string_view dos_path) {
   return Resolve(ToPosix(dos_path), true);
+}
+
+std::string NameOnDisk(std::string_view dos_path) {
+  const std::string found = ResolveExisting(dos_path);
+  if (Exists(found)) return found;
+  const std::string made = ResolveForCreate(dos_path);
+  const size_t slash = made.rfind('/');
+  const std::string dir =
+      slash == std::string::npos ? "" : made.substr(0, slash + 1);
+  const std::string last = made.substr(dir.size());
+  const std::string utf8 = Utf8FormOf(last);
+  return utf8.empty() ? made : dir + utf8;
 }
 
 bool FileExists(std::string_view dos_path) {

@@ -1,6 +1,9 @@
 // DOS-style names on a POSIX file system. A backslash is a separator; where a
 // name does not exist as written, each component is matched without regard
-// to letter case, since boards moved from DOS have upper-case names.
+// to letter case, since boards moved from DOS have upper-case names. A
+// component with bytes from 0x80 on that still matches nothing is tried in
+// its UTF-8 form too: the module's names are code page 437 (a UTF-8 sysop
+// file is read as code page 437 whole), while a Linux disk holds UTF-8 names.
 #pragma once
 
 #include <string>
@@ -8,6 +11,12 @@
 #include <vector>
 
 namespace nuvarion::platform {
+
+// How a code page 437 name is spelt in UTF-8. The platform knows no
+// character set: the board installs its one table (board/common/cp437.cpp).
+// Until then (nullptr) names are tried as written only.
+using Utf8Spelling = std::string (*)(std::string_view cp437);
+void SetUtf8Spelling(Utf8Spelling spelling);
 
 // Backslashes become slashes; nothing else changes.
 std::string ToPosix(std::string_view dos_path);
@@ -18,8 +27,15 @@ std::string ToPosix(std::string_view dos_path);
 std::string ResolveExisting(std::string_view dos_path);
 
 // The name under which a file is to be created: the directory part resolved
-// as above, the last component kept exactly as given.
+// as above, the last component kept exactly as given (unless only its UTF-8
+// form exists: then that).
 std::string ResolveForCreate(std::string_view dos_path);
+
+// A name the board itself opens or creates (a message base, its log): the
+// existing entry when there is one (as ResolveExisting finds it); otherwise
+// the directory part resolved and the last component in its UTF-8 form, the
+// way a Linux disk names files.
+std::string NameOnDisk(std::string_view dos_path);
 
 // True when the name denotes an existing ordinary file.
 bool FileExists(std::string_view dos_path);

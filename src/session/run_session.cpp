@@ -18,7 +18,7 @@ int RunSession(const SessionOptions& opt, std::string& error) {
                                           : board::TextId::kCannotTakeCall));
     return 2;
   }
-  board::SystemLog log(board.config.log_path, board.node);
+  board::SystemLog log(board.config.log_path, board.node, board.config.dir);
   board.caller_address = board::CallerAddress(STDIN_FILENO);
   log.Write("board: call from " +
             (board.caller_address.empty()

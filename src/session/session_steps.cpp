@@ -19,6 +19,7 @@
 #include "board/session/board_host.h"
 #include "board/session/logon.h"
 #include "board/session/session_end.h"
+#include "board/session/system_log.h"
 #include "board/terminal/open_caller_io.h"
 #include "board/texts/caller_language.h"
 #include "board/texts/caller_texts.h"
@@ -97,6 +98,11 @@ bool OpenBoard(const SessionOptions& opt, OpenedBoard& board,
          n <= (opt.node > 0 ? opt.node : board.config.nodes); ++n) {
       board.nodes_busy &= board::NodeLock::InUse(board.dir, n);
     }
+    // A caller who meets a busy board is a caller the sysop would want to
+    // know of (time for another node?); the session has no node of its own.
+    if (board.nodes_busy)
+      board::SystemLog(board.config.log_path, 0, board.dir)
+          .Write("board: a call turned away, the board is busy: " + error);
     return false;
   }
   board.node = board.node_lock.node();

@@ -64,7 +64,7 @@ Verdict Settle(const board::BoardConfig& config, board::UserBase& users,
       return Verdict::kFailed;
   }
   line = "the application of " + before.Name() + " is " + done;
-  board::SystemLog(config.log_path, 0).Write("sysop: " + line);
+  board::SystemLog(config.log_path, 0, config.dir).Write("sysop: " + line);
   return Verdict::kDone;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "board/common/progress_line.h"
 #include "board/config/board_keys.h"
 #include "platform/decimal.h"
 #include "platform/dos_path.h"
@@ -349,7 +350,9 @@ void CheckBoardPlaces(CheckContext& ctx, const board::IniFile& ini) {
   const std::string board_dir = Normal(ctx.dir());
   const std::map<int, int> base_lines = AreaLines(ini, k::kAreaBase);
   BaseOwners owners;
+  board::ProgressLine progress("areas", b.areas.size());
   for (size_t i = 0; i < b.areas.size(); ++i) {
+    progress.Show(i + 1);
     const board::AreaConfig& a = b.areas[i];
     const auto at = base_lines.find(a.number);
     const int line = at == base_lines.end() ? 0 : at->second;

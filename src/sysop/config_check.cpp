@@ -276,9 +276,16 @@ bool CheckBoardConfig(const std::string& board_dir, CheckReport& report,
     return false;
   }
   board::BoardConfig board;
-  if (!board::LoadBoardConfig(board_dir, board, error)) return false;
+  board::BoardProblems board_problems;
+  if (!board::ReadBoardConfig(board_dir, board, board_problems, error))
+    return false;
   CheckContext ctx(board, board.dir);
   ctx.NoteFileRead("board.ini");
+  // Each a reason `run` refuses to start; the rest of the board is checked
+  // as it reads without them.
+  for (board::BoardProblem& p : board_problems)
+    ctx.Add(Severity::kError, "board.ini", p.line, std::move(p.key),
+            std::move(p.text) + ": the board does not start.");
   // Read as the board reads it.
   board::IniFile board_ini;
   if (board::IniFile::Load(board.dir + "board.ini", board_ini,

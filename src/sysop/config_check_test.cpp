@@ -74,13 +74,18 @@ class DemoBoard {
   }
 
   // The 1-based number of the first line of `file` holding `part`.
-  int LineOf(const std::string& file, const std::string& part) const {
+  int LineOf(const std::string& file, const std::string& part,
+             bool last = false) const {
     const std::string text = dir_.Read(file);
-    const size_t at = text.find(part);
+    const size_t at = last ? text.rfind(part) : text.find(part);
     if (at == std::string::npos) return -1;
     int line = 1;
     for (size_t i = 0; i < at; ++i) line += text[i] == '\n';
     return line;
+  }
+
+  int LastLineOf(const std::string& file, const std::string& part) const {
+    return LineOf(file, part, true);
   }
 
   CheckReport Check() const {
@@ -113,10 +118,15 @@ const Case kCases[] = {
      "board.ini",
      "SysopName = ",
      "SysopName",
-     "SysopName is 40 characters long; at most 35 fit the board's record"},
+     "SysopName is 40 characters long; at most 35 fit the board's record",
+     false},
     {"SysopNameOf35",
      {{"board.ini", "SysopName = Alex Sysop",
-       "SysopName = Alexander Maximilian Sysop-Sysopows"}},
+       "SysopName = Alexander Maximilian Sysop-Sysopows"},
+      {"NUVARION.INI", "MSGTO=Alex Sysop",
+       "MSGTO=Alexander Maximilian Sysop-Sysopows"},
+      {"NUVDEU.INI", "MSGTO=Alex Sysop",
+       "MSGTO=Alexander Maximilian Sysop-Sysopows"}},
      E,
      "",
      "",
@@ -538,6 +548,28 @@ const Case kCases[] = {
      "",
      "MSGTO",
      "MSGTO is not set"},
+    {"MsgToEmpty",
+     {{"NUVARION.INI", "MSGTO=Alex Sysop", "MSGTO="}},
+     W,
+     "NUVARION.INI",
+     "MSGTO=",
+     "MSGTO",
+     "MSGTO is empty"},
+    {"MsgToNotTheSysop",
+     {{"NUVDEU.INI", "MSGTO=Alex Sysop", "MSGTO=Alex Sysup"}},
+     W,
+     "NUVDEU.INI",
+     "MSGTO=",
+     "MSGTO",
+     "\"Alex Sysup\" is not the sysop this board knows (board.ini's "
+     "SysopName is \"Alex Sysop\")"},
+    {"MsgToTheSysopInOtherLetterCase",
+     {{"NUVDEU.INI", "MSGTO=Alex Sysop", "MSGTO=ALEX SYSOP"}},
+     E,
+     "",
+     "",
+     "",
+     ""},
     {"MsgTypeLocal",
      {{"NUVARION.INI", "MSGTYPE=E", "MSGTYPE=Local"}},
      E,
@@ -1095,6 +1127,52 @@ TEST(CheckKnowsTheKeyTableTest, FileNamesAreCutWhereTheRunCutsThem) {
   }
 }
 
+// Every setting `run` would refuse is an error of its own, with its line:
+// none hides the next, and the rest of the board is still checked.
+TEST(CheckBoardConfigTest, ListsEveryFaultOfBoardIni) {
+  DemoBoard board;
+  const Edit edits[] = {
+      {"board.ini", "IdleSeconds = 300", "IdleSeconds = 5min"},
+      {"board.ini", "Nodes = 4", "Nodes = four"},
+      {"board.ini", "Kind = net\r\n", "Kind = netmail\r\n"},
+      {"board.ini", "Base = msgbase/welcome", "Base ="},
+      {"board.ini", "", "[Area 1]\r\nBase = msgbase/other"},
+      {"board.ini", "AbandonedDays = 30", "AbandonedDays = -1"},
+      {"NUVARION.INI", "MSGAREA=1", "MSGAREA=9"},
+  };
+  for (const Edit& e : edits) board.Apply(e);
+  struct Wanted {
+    const char* at;
+    const char* key;
+    const char* text;
+  } const wanted[] = {
+      {"IdleSeconds = 5min", "IdleSeconds",
+       "IdleSeconds must be a whole number from 0 to 86400, not \"5min\""},
+      {"Nodes = four", "Nodes", "from 1 to 999, not \"four\""},
+      {"Kind = netmail", "Kind", "Kind must be local, echo or net"},
+      {"Base =\r", "Base", "[Area 2] has no Base"},
+      {"[Area 1]\r\nBase = msgbase/other", "", "area 1 is defined twice"},
+      {"AbandonedDays = -1", "AbandonedDays", "from 0 to 36500"},
+  };
+  const CheckReport report = board.Check();
+  const std::string all = Describe(report.problems);
+  for (const Wanted& w : wanted) {
+    SCOPED_TRACE(w.text);
+    // The second [Area 1] is the one reported.
+    const int line = w.key[0] == '\0' ? board.LastLineOf("board.ini", w.at)
+                                      : board.LineOf("board.ini", w.at);
+    bool found = false;
+    for (const Problem& p : report.problems) {
+      found = found ||
+              (p.file == "board.ini" && p.key == w.key && p.line == line &&
+               p.severity == E && p.text.find(w.text) != std::string::npos);
+    }
+    EXPECT_TRUE(found) << "line " << line << "\n" << all;
+  }
+  // Beyond board.ini, the questionnaire is still checked.
+  EXPECT_TRUE(HasProblem(report, "NUVARION.INI", "MSGAREA", "9 is not")) << all;
+}
+
 TEST(CheckBoardConfigTest, BoardThatCannotBeRead) {
   struct Broken {
     const char* name;
@@ -1103,9 +1181,6 @@ TEST(CheckBoardConfigTest, BoardThatCannotBeRead) {
   };
   const Broken cases[] = {
       {"no board.ini", {{"board.ini", "", nullptr}}, "board.ini"},
-      {"board.ini refused",
-       {{"board.ini", "Nodes = 4", "Nodes = many"}},
-       "Nodes"},
       {"no NUVARION.INI", {{"NUVARION.INI", "", nullptr}}, "NUVARION.INI"},
   };
   for (const Broken& b : cases) {

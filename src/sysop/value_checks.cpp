@@ -1,7 +1,10 @@
 // Checks of the values the questionnaire reads: the report's address, the
 // question sets, the profile keys and the level upgrade.
+#include <strings.h>
+
 #include <string>
 
+#include "board/config/board_keys.h"
 #include "messaging/sysop_report.h"
 #include "module_base/config_keys.h"
 #include "module_base/formats.h"
@@ -82,9 +85,23 @@ void CheckReportKeys(CheckContext& ctx, const ConfigFile& f) {
                 " is not a message area of this board (board.ini has " +
                 ctx.AreaList() + "), so the answers never reach the sysop.");
   }
-  if (!f.Value(keys::kMsgTo.name)) {
+  if (const std::optional<std::string> to = f.Value(keys::kMsgTo.name); !to) {
     ctx.Add(Severity::kError, f.shown, 0, "MSGTO",
             std::string("MSGTO is not set, so ") + kRunEnds);
+  } else if (to->empty()) {
+    ctx.Add(Severity::kWarning, f.shown, f.Line(keys::kMsgTo.name), "MSGTO",
+            "MSGTO is empty, so the answers are addressed to no one and no "
+            "sysop finds them as mail of their own.");
+  } else if (ctx.board().sysop_name != board::board_keys::kSysopName.fallback &&
+             ::strcasecmp(to->c_str(), ctx.board().sysop_name.c_str()) != 0) {
+    // The board knows one sysop by name: board.ini's SysopName. Without one
+    // (a misspelt key, reported as such) there is no name to hold MSGTO to.
+    ctx.Add(Severity::kWarning, f.shown, f.Line(keys::kMsgTo.name), "MSGTO",
+            "MSGTO " + Quoted(*to) +
+                " is not the sysop this board knows (board.ini's SysopName "
+                "is " +
+                Quoted(ctx.board().sysop_name) +
+                "), so the answers are addressed to someone else.");
   }
 
   const std::optional<std::string> type = f.Value(keys::kMsgType.name);

@@ -105,6 +105,49 @@ TEST_F(ApplicationsTest, TextListsEveryCallerWithWhereTheAnswersAre) {
   EXPECT_EQ(r.out, "No applications.\n");
 }
 
+// --area keeps the answers posted to that area and those never posted.
+TEST_F(ApplicationsTest, AreaKeepsThatAreasAnswersAndThoseNeverPosted) {
+  ProcessResult r = Applications({"--area", "1"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("Bob Post"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Ann Caller  "), std::string::npos) << r.out;
+  r = Applications({"--area", "2"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out.find("Bob Post"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Ann Caller  "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Eve Early"), std::string::npos) << r.out;
+  r = Applications({"--area", "9"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err, "nuvarion applications: the board has no message area 9\n");
+}
+
+// answers --format text: each report one block, as applications shows it.
+TEST_F(ApplicationsTest, AnswersAsTextAreOneBlockPerReport) {
+  ProcessResult r =
+      board_.Nuvarion({"answers", "-b", board_.dir(), "--format", "text"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(std::regex_replace(r.out, std::regex(kDate), "DATE"),
+            "Ann Caller  DATE\n"
+            "  reached the sysop\n"
+            "  from 2:280/1\n"
+            "  Your real name:                    Ann Caller\n"
+            "  Street and number:                 Main Street 1\n"
+            "  Postal code and city:              12345 Springfield\n"
+            "  State or province:                 Oregon\n"
+            "  Country:                           USA\n"
+            "  Voice telephone number:            +1 555 0100\n"
+            "  Year of birth:                     1990\n"
+            "  Where did you hear of this board?: A friend\n"
+            "  What do you like to talk about?:   Retro computing\n");
+  r = board_.Nuvarion(
+      {"answers", "-b", board_.dir(), "--format", "text", "--incomplete"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Blocks(r.out).size(), 3u) << r.out;
+  EXPECT_NE(r.out.find("  in bad mail: caller left before the end\n"),
+            std::string::npos)
+      << r.out;
+}
+
 TEST_F(ApplicationsTest, JsonIsOneArrayThatJsonLoadReads) {
   NUVARION_NEED_PROGRAMS("python3");
   ProcessResult r = Applications({"--format", "json"});

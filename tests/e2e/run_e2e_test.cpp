@@ -2,6 +2,7 @@
 // and the module.
 #include <gtest/gtest.h>
 
+#include "board/nodes/node_lock.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/demo_answers.h"
 
@@ -127,6 +128,55 @@ TEST(UserCommand, UnknownCallerAndBadUsage) {
   EXPECT_EQ(board.Nuvarion({"user", "list", "--board", board.dir(), "Nobody"})
                 .exit_code,
             2);
+}
+
+}  // namespace
+}  // namespace nuvarion::testing
+
+namespace nuvarion::testing {
+namespace {
+
+// A board directory with a non-ASCII name is logged as its name on disk:
+// each byte of a log line is turned into UTF-8 once, paths included.
+TEST(RunCommand, TheBoardDirectoryIsLoggedAsNamed) {
+  TempDir dir;
+  const std::string board = dir.path() + "b\xC3\xBC";
+  ASSERT_EQ(RunProcess({NuvarionBinary(), "init", board}, "").exit_code, 0);
+  // No welcome template: the module logs the path it looked for.
+  std::remove((board + "/text/WELCOME.TXT").c_str());
+  const ProcessResult r =
+      RunProcess({NuvarionBinary(), "run", "--board", board, "--user",
+                  "Ann Caller", "--raw", "--fast"},
+                 DemoAnswers());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::string log = dir.Read("b\xC3\xBC/system.log");
+  EXPECT_NE(log.find(board + "/NUVARION"), std::string::npos) << log;
+  EXPECT_EQ(log.find("b\xE2\x94\x9C\xE2\x95\x9D"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace nuvarion::testing
+
+namespace nuvarion::testing {
+namespace {
+
+// A caller turned away because every node is busy leaves a line in the log.
+TEST(RunCommand, ACallerTurnedAwayAsBusyIsLogged) {
+  TestBoard board;
+  std::string ini = board.files().Read("board.ini");
+  ini.replace(ini.find("Nodes = 4"), 9, "Nodes = 1");
+  board.files().Write("board.ini", ini);
+  board::NodeLock held;
+  std::string error;
+  ASSERT_TRUE(held.Acquire(board.dir(), 1, 1, error)) << error;
+  const ProcessResult r =
+      board.Nuvarion({"run", "-b", board.dir(), "--user", "Ann Caller",
+                      "--node", "auto", "--raw", "--fast"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(board.Log().find(" node 0  board: a call turned away, the board "
+                             "is busy: "),
+            std::string::npos)
+      << board.Log();
 }
 
 }  // namespace

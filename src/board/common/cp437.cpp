@@ -3,6 +3,7 @@
 #include <array>
 
 #include "board/common/utf8.h"
+#include "platform/dos_path.h"
 
 namespace nuvarion::board {
 namespace {
@@ -58,5 +59,16 @@ bool Utf8ToCp437(std::string_view s, std::string& out) {
   }
   return true;
 }
+
+namespace {
+
+// Names the module composes in code page 437 find their UTF-8 names on disk
+// (platform/dos_path.h): installed before main(), wherever the board's table
+// is linked in.
+std::string SpellInUtf8(std::string_view cp437) { return Cp437ToUtf8(cp437); }
+[[maybe_unused]] const bool kUtf8SpellingInstalled =
+    (platform::SetUtf8Spelling(&SpellInUtf8), true);
+
+}  // namespace
 
 }  // namespace nuvarion::board

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/dos_path.h"
+#include "tests/support/scripted_host.h"
+
 namespace nuvarion::board {
 namespace {
 
@@ -33,6 +36,48 @@ TEST(Utf8ToCp437, NamesFromTheCommandLine) {
       EXPECT_EQ(out, c.cp437);
     }
   }
+}
+
+// A name the module holds in code page 437 (as every name from a sysop's file
+// is) finds the folder on disk under its code page 437 name or its UTF-8
+// form, in any letter case; the name as written wins when both exist.
+TEST(Cp437Names, FindTheirUtf8FormOnDisk) {
+  const struct {
+    const char* on_disk;  // created, relative to the temporary folder
+    const char* named;    // as the module names it (code page 437)
+    const char* found;    // what it resolves to ("" for as named)
+  } cases[] = {
+      {"t\xC3\xA9xt/W.TXT", "t\x82xt\\W.TXT", "t\xC3\xA9xt/W.TXT"},
+      {"T\xC3\xA9XT/W.TXT", "t\x82xt\\w.txt", "T\xC3\xA9XT/W.TXT"},
+      {"t\x82xt/W.TXT", "t\x82xt\\W.TXT", "t\x82xt/W.TXT"},
+      {"p\xC3\xABx/DIALCHEK.PEX", "p\x89x\\DIALCHEK.PEX",
+       "p\xC3\xABx/DIALCHEK.PEX"},
+      {"a/\xC3\xBC.txt", "a\\\x81.txt", "a/\xC3\xBC.txt"},
+      // ASCII has one spelling; a name that matches nothing stays as named.
+      {"text/W.TXT", "t\x82xt\\W.TXT", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    testing::TempDir dir;
+    dir.Write(c.on_disk, "x");
+    const std::string want =
+        dir.path() +
+        (c.found[0] != '\0' ? c.found : platform::ToPosix(c.named));
+    EXPECT_EQ(platform::ResolveExisting(dir.path() + c.named), want);
+  }
+  // Both spellings on disk: the one as written.
+  testing::TempDir both;
+  both.Write("t\x82xt/W.TXT", "cp437");
+  both.Write("t\xC3\xA9xt/W.TXT", "utf8");
+  EXPECT_EQ(platform::ResolveExisting(both.path() + "t\x82xt\\W.TXT"),
+            both.path() + "t\x82xt/W.TXT");
+  // A file to create in a UTF-8 folder, under a name only its UTF-8 form has.
+  testing::TempDir create;
+  create.Write("t\xC3\xA9xt/\xC3\xBC.TXT", "x");
+  EXPECT_EQ(platform::ResolveForCreate(create.path() + "t\x82xt\\NEW.TXT"),
+            create.path() + "t\xC3\xA9xt/NEW.TXT");
+  EXPECT_EQ(platform::ResolveForCreate(create.path() + "t\x82xt\\\x81.TXT"),
+            create.path() + "t\xC3\xA9xt/\xC3\xBC.TXT");
 }
 
 }  // namespace

@@ -74,6 +74,26 @@ bool FileIsUtf8Text(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+bool IsAsciiLetter(uint8_t b) {
+  return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+}
+
+// 0xB0 to 0xDF are code page 437's shades, lines and blocks: a lead byte
+// (0xC2 to 0xDF) followed by one of 0xB0 to 0xBF is also two of them.
+bool IsArtByte(uint8_t b) { return b >= 0xB0 && b <= 0xDF; }
+
+}  // namespace
+
+// The one place the encoding of a sysop's file is decided. Validity alone is
+// weak evidence: "\xDA\xB3" ("┌│" in code page 437) is also valid UTF-8.
+// So a file is UTF-8 only when valid and at least one character tells: one
+// of three or four bytes, one of two whose bytes are not both art bytes, or
+// one that touches an ASCII letter ("J\xC3\xB6rg", where the pair reads
+// "├╢" in code page 437, lies inside a word; art stands between blanks, line
+// ends and more art). Real code page 437 art of any length is rarely valid
+// UTF-8 at all (two lines side by side, "\xC4\xC4", are not).
 bool Utf8TextDetector::Feed(std::string_view bytes) {
   if (invalid_) return false;
   const size_t size = bytes.size();
@@ -90,11 +110,31 @@ bool Utf8TextDetector::Feed(std::string_view bytes) {
       if (i == size) break;
     }
     const uint8_t b = static_cast<uint8_t>(bytes[i]);
-    if (b < 0x80 && !decoder_.pending()) continue;
-    multibyte_ = true;
-    if (decoder_.Feed(b) == Utf8Decoder::Result::kInvalid) {
+    if (b < 0x80 && !decoder_.pending()) {
+      if (art_pair_waiting_ && IsAsciiLetter(b)) telling_ = true;
+      art_pair_waiting_ = false;
+      after_letter_ = IsAsciiLetter(b);
+      continue;
+    }
+    if (!decoder_.pending()) {
+      sequence_after_letter_ = after_letter_;
+      sequence_length_ = 0;
+      sequence_art_ = true;
+      art_pair_waiting_ = false;
+    }
+    ++sequence_length_;
+    sequence_art_ = sequence_art_ && IsArtByte(b);
+    const Utf8Decoder::Result r = decoder_.Feed(b);
+    if (r == Utf8Decoder::Result::kInvalid) {
       invalid_ = true;
       return false;
+    }
+    if (r != Utf8Decoder::Result::kCodePoint) continue;
+    after_letter_ = false;
+    if (sequence_length_ > 2 || !sequence_art_ || sequence_after_letter_) {
+      telling_ = true;
+    } else {
+      art_pair_waiting_ = true;
     }
   }
   return true;

@@ -1,10 +1,10 @@
 // Text the sysop writes (INI files, board.ini, the welcome template, screens)
 // comes from a Linux editor in UTF-8 or from a DOS board in code page 437;
 // the module reads code page 437 only. The choice is made once for a whole
-// file: a text that is valid UTF-8 and holds at least one multi-byte
-// character is UTF-8, anything else is code page 437 as stored (plain ASCII
-// reads the same either way). Only the text before a Ctrl-Z counts: what
-// follows it (a SAUCE record) is no text.
+// file: a text that is valid UTF-8 and holds a character that could not be
+// code page 437 art is UTF-8 (Utf8TextDetector says which tell), anything
+// else is code page 437 as stored (plain ASCII reads the same either way). Only
+// the text before a Ctrl-Z counts: what follows it (a SAUCE record) is no text.
 #pragma once
 
 #include <memory>
@@ -27,14 +27,22 @@ class Utf8TextDetector {
  public:
   // Feeds the next bytes; returns false once the text cannot be UTF-8.
   bool Feed(std::string_view bytes);
-  // True when everything fed is valid UTF-8 with a multi-byte character
-  // and no character is cut short at the end.
-  bool IsUtf8() const { return !invalid_ && multibyte_ && !decoder_.pending(); }
+  // True when everything fed is valid UTF-8 with a character that tells it
+  // from code page 437 art, and no character is cut short at the end.
+  bool IsUtf8() const { return !invalid_ && telling_ && !decoder_.pending(); }
 
  private:
   Utf8Decoder decoder_;
   bool invalid_ = false;
-  bool multibyte_ = false;
+  bool telling_ = false;
+  // The character being decoded: its length so far, whether all its bytes
+  // are art bytes, whether an ASCII letter stood before it.
+  int sequence_length_ = 0;
+  bool sequence_art_ = false;
+  bool sequence_after_letter_ = false;
+  bool after_letter_ = false;      // the last byte was an ASCII letter
+  bool art_pair_waiting_ = false;  // an art-like pair just ended: a letter
+                                   // next tells it is UTF-8 after all
 };
 
 // The whole-file test for a text held whole (Ctrl-Z and what follows it are

@@ -22,7 +22,7 @@ TEST(SysopText, WholeFileDecidesTheEncoding) {
       {"\xC3\xA4 then \x84", "\xC3\xA4 then \x84"},    // one stray byte
       {"\xC3\x9F\xC3", "\xC3\x9F\xC3"},                // cut short
       {"\xEF\xBB\xBFKey=\xC3\xBC", "Key=\x81"},        // mark dropped
-      {"\xC3\xBC\x1A\xFF SAUCE", "\x81"},              // after Ctrl-Z
+      {"K\xC3\xBC\x1A\xFF SAUCE", "K\x81"},            // after Ctrl-Z
       {"\x1b[1m\xE2\x94\x80\x01", "\x1b[1m\xC4\x01"},  // controls kept
   };
   for (const auto& c : cases) {
@@ -62,6 +62,55 @@ TEST(SysopText, EveryPlaceOfANonAsciiByteIsSeen) {
   // A character cut short at the very end, after a run of whole words.
   EXPECT_FALSE(IsUtf8Text(std::string(16, 'a') + "\xC3"));
   EXPECT_FALSE(IsUtf8Text(std::string(24, 'a')));  // ASCII alone is not
+}
+
+// The files a sysop really has, of both kinds: a few box-drawing bytes that
+// happen to be valid UTF-8 stay code page 437 art; UTF-8 text stays UTF-8
+// even when its only letters read as box pairs in code page 437.
+TEST(SysopText, ArtStaysArtAndUtf8StaysUtf8) {
+  const struct {
+    const char* name;
+    const char* bytes;
+    bool utf8;
+  } files[] = {
+      // Code page 437.
+      {"welcome template with a corner and a bar", "Hi ~N \xDA\xB3 end\r\n",
+       false},
+      {"two art pairs on their own line", "\xDA\xB3\xC0\xB3\r\nText\r\n",
+       false},
+      {"a box", "\xDA\xC4\xC4\xBF\r\n\xB3  \xB3\r\n\xC0\xC4\xC4\xD9\r\n",
+       false},
+      {"a shaded bar", "\xB0\xB1\xB2\xDB Loading\r\n", false},
+      {"a German DOS file",
+       "Gr\x81\xE1"
+       "e aus M\x81nchen\r\n",
+       false},
+      {"ANSI art with colours", "\x1b[1;34m\xC9\xCD\xCD\xBB\x1b[0m\r\n", false},
+      // UTF-8.
+      {"a sysop's name", "SysopName = J\xC3\xB6rg\r\n", true},
+      {"a word starting with \xC3\x9C",
+       "\xC3\x9C"
+       "ber uns\r\n",
+       true},
+      {"an accented letter", "Caf\xC3\xA9\r\n", true},
+      {"box drawing written in UTF-8", "\xE2\x94\x8C\xE2\x94\x82\r\n", true},
+      {"a degree sign",
+       "20\xC2\xB0"
+       "C\r\n",
+       true},
+      {"a path", "WelcomeMsgFile=..\\t\xC3\xA9xt\\WELCOME.TXT\r\n", true},
+      {"only a byte-order mark", "\xEF\xBB\xBFKey=Value\r\n", true},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(IsUtf8Text(f.bytes), f.utf8);
+    // Fed byte by byte, as a file read in pieces is.
+    Utf8TextDetector detector;
+    for (const char* p = f.bytes; *p != '\0'; ++p)
+      detector.Feed(std::string_view(p, 1));
+    EXPECT_EQ(detector.IsUtf8(), f.utf8);
+  }
+  EXPECT_EQ(SysopTextToCp437("Hi ~N \xDA\xB3 end"), "Hi ~N \xDA\xB3 end");
 }
 
 TEST(SysopText, CharactersWithoutCodePage437FormAreNamedByLine) {

@@ -6,9 +6,10 @@
 #include <climits>
 #include <optional>
 
+#include "board/common/text_for_sysop.h"
 #include "board/config/board_keys.h"
 #include "board/config/ini_file.h"
-#include "platform/decimal.h"
+#include "platform/dos_path.h"
 #include "platform/file.h"
 #include "platform/file_access.h"
 #include "platform/number.h"
@@ -33,54 +34,170 @@ std::string Absolute(const std::string& dir, const std::string& path) {
   return dir + path;
 }
 
+bool HasHighBytes(std::string_view s) {
+  for (const char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
+}
+
+// A base named in a UTF-8 board.ini (read as code page 437) is found, or
+// made, under its name on disk (platform/dos_path.h). ASCII names stay as
+// written: JAM tools beside the board open them so.
+std::string BaseOnDisk(const std::string& base) {
+  if (!HasHighBytes(base)) return base;
+  const std::string jhr = platform::NameOnDisk(base + ".jhr");
+  return jhr.substr(0, jhr.size() - 4);
+}
+
 std::string WithSlash(std::string s) {
   if (s.empty() || s.back() != '/') s += '/';
   return s;
 }
 
-template <typename Get>
-bool LoadValidation(const IniFile& ini, const Get& get, const std::string& path,
-                    BoardConfig& cfg, std::string& error) {
+// Reads board.ini's settings, noting each one the board cannot take.
+class Reader {
+ public:
+  Reader(const IniFile& ini, BoardProblems& problems)
+      : ini_(ini), problems_(problems) {}
+
+  // The value of a key of `section`, or the key's fallback.
+  std::string Get(std::string_view section, const BoardKey& key) const {
+    const IniEntry* e = ini_.FindEntry(section, key.name);
+    if (e != nullptr) return e->value;
+    return key.fallback != nullptr ? key.fallback : "";
+  }
+  int Line(std::string_view section, const BoardKey& key) const {
+    const IniEntry* e = ini_.FindEntry(section, key.name);
+    return e != nullptr ? e->line : ini_.SectionLine(section);
+  }
+
+  // A whole decimal number in [low, high]; anything else is a problem and
+  // leaves `out` as it was. "5min" is not 5 and "five" is not 0: a sysop who
+  // wrote either meant something the board cannot guess.
+  void Number(std::string_view section, const BoardKey& key, long long low,
+              long long high, int& out) {
+    const IniEntry* e = ini_.FindEntry(section, key.name);
+    const std::string text = e != nullptr ? e->value : Get(section, key);
+    if (const std::optional<long long> n =
+            platform::ParseNumber(text, low, high)) {
+      out = static_cast<int>(*n);
+      return;
+    }
+    Add(e != nullptr ? e->line : ini_.SectionLine(section), key.name,
+        InSection(section) + key.name + " must be a whole number from " +
+            std::to_string(low) + " to " + std::to_string(high) + ", not \"" +
+            ProblemValue(text) + "\"");
+  }
+
+  void Add(int line, std::string key, std::string text) {
+    problems_.push_back({line, std::move(key), std::move(text)});
+  }
+
+  // "[Area 1] " for keys outside [Board], where the key alone is unclear.
+  static std::string InSection(std::string_view section) {
+    if (section == kBoardSectionName) return "";
+    return "[" + ProblemValue(section) + "] ";
+  }
+
+ private:
+  const IniFile& ini_;
+  BoardProblems& problems_;
+};
+
+void LoadValidation(const IniFile& ini, Reader& r, BoardConfig& cfg) {
   namespace k = board_keys;
-  const std::string validation = get(k::kValidation);
+  const std::string validation = r.Get(kBoardSectionName, k::kValidation);
   if (::strcasecmp(validation.c_str(), "auto") == 0) {
     cfg.auto_validation = true;
   } else if (::strcasecmp(validation.c_str(), "sysop") != 0) {
-    error = path + ": Validation must be sysop or auto";
-    return false;
+    r.Add(r.Line(kBoardSectionName, k::kValidation), k::kValidation.name,
+          "Validation must be sysop or auto, not \"" +
+              ProblemValue(validation) + "\"");
   }
-  cfg.abandoned_days = platform::DecimalValue(get(k::kAbandonedDays));
-  if (cfg.abandoned_days < 0) cfg.abandoned_days = 0;
-  if (const std::string command = get(k::kApplicationCommand); !command.empty())
+  r.Number(kBoardSectionName, k::kAbandonedDays, 0, 36500, cfg.abandoned_days);
+  if (const std::string command =
+          r.Get(kBoardSectionName, k::kApplicationCommand);
+      !command.empty())
     cfg.application_command = Absolute(cfg.dir, command);
-  for (const std::string& section : ini.Sections()) {
+  const std::vector<std::string>& sections = ini.Sections();
+  for (size_t i = 0; i < sections.size(); ++i) {
+    const std::string& section = sections[i];
     if (!IsValidationSection(section)) continue;
     ValidationPreset preset;
     preset.name = section.substr(kValidationSectionPrefix.size());
     if (cfg.FindPreset(preset.name) != nullptr) {
-      error = path + ": [" + section + "] is defined twice";
-      return false;
+      r.Add(ini.SectionLines()[i], "",
+            "[" + ProblemValue(section) + "] is defined twice");
+      continue;
     }
-    const std::string* level = ini.Find(section, k::kPresetLevel.name);
-    preset.level = level ? platform::DecimalValue(*level) : -1;
-    if (preset.level < 0 || preset.level > 32767) {
-      error = path + ": [" + section + "] needs a Level from 0 to 32767";
-      return false;
+    if (ini.FindEntry(section, k::kPresetLevel.name) == nullptr) {
+      r.Add(ini.SectionLines()[i], k::kPresetLevel.name,
+            "[" + ProblemValue(section) + "] needs a Level from 0 to 32767");
+      continue;
     }
-    if (const std::string* days = ini.Find(section, k::kPresetExpiresDays.name))
-      preset.expires_days = platform::DecimalValue(*days);
-    if (preset.expires_days < 0 || preset.expires_days > 36500) {
-      error = path + ": [" + section + "] ExpiresDays must be 0 to 36500";
-      return false;
-    }
+    r.Number(section, k::kPresetLevel, 0, 32767, preset.level);
+    r.Number(section, k::kPresetExpiresDays, 0, 36500, preset.expires_days);
     if (const std::string* note = ini.Find(section, k::kPresetNote.name))
       preset.note = *note;
     cfg.presets.push_back(preset);
   }
-  return true;
+}
+
+void LoadAreas(const IniFile& ini, Reader& r, BoardConfig& cfg) {
+  namespace k = board_keys;
+  const std::vector<std::string>& sections = ini.Sections();
+  for (size_t i = 0; i < sections.size(); ++i) {
+    const std::string& section = sections[i];
+    if (!IsAreaSection(section)) continue;
+    const int header_line = ini.SectionLines()[i];
+    AreaConfig area;
+    const std::optional<long long> number = platform::ParseNumber(
+        section.substr(kAreaSectionPrefix.size()), 1, INT_MAX);
+    if (!number) {
+      r.Add(header_line, "",
+            "[" + ProblemValue(section) + "] needs an area number from 1 to " +
+                std::to_string(INT_MAX));
+      continue;
+    }
+    area.number = static_cast<int>(*number);
+    if (cfg.FindArea(area.number) != nullptr) {
+      r.Add(header_line, "",
+            "area " + std::to_string(area.number) + " is defined twice");
+      continue;
+    }
+    const std::string* name = ini.Find(section, k::kAreaName.name);
+    area.name = name ? *name : section;
+    const std::string kind_text = r.Get(section, k::kAreaKind);
+    if (::strcasecmp(kind_text.c_str(), "local") == 0) {
+      area.kind = AreaKind::kLocal;
+    } else if (::strcasecmp(kind_text.c_str(), "echo") == 0) {
+      area.kind = AreaKind::kEcho;
+    } else if (::strcasecmp(kind_text.c_str(), "net") == 0) {
+      area.kind = AreaKind::kNet;
+    } else {
+      r.Add(r.Line(section, k::kAreaKind), k::kAreaKind.name,
+            "[" + ProblemValue(section) +
+                "] Kind must be local, echo or net, not \"" +
+                ProblemValue(kind_text) + "\"");
+    }
+    const std::string base = r.Get(section, k::kAreaBase);
+    if (base.empty()) {
+      r.Add(r.Line(section, k::kAreaBase), k::kAreaBase.name,
+            "[" + ProblemValue(section) + "] has no Base");
+      continue;
+    }
+    area.base = BaseOnDisk(Absolute(cfg.dir, base));
+    cfg.areas.push_back(area);
+  }
 }
 
 }  // namespace
+
+std::string ProblemValue(std::string_view cp437) {
+  constexpr size_t kShownMax = 40;
+  if (cp437.size() <= kShownMax) return SysopText(cp437);
+  return SysopText(cp437.substr(0, kShownMax)) + "...";
+}
 
 const char* AreaKindName(AreaKind kind) {
   switch (kind) {
@@ -128,8 +245,8 @@ bool AcceptBoardDir(const std::string& dir, std::string& error) {
   return true;
 }
 
-bool LoadBoardConfig(const std::string& dir_in, BoardConfig& out,
-                     std::string& error) {
+bool ReadBoardConfig(const std::string& dir_in, BoardConfig& out,
+                     BoardProblems& problems, std::string& error) {
   BoardConfig cfg;
   cfg.dir = WithSlash(dir_in);
   IniFile ini;
@@ -139,92 +256,64 @@ bool LoadBoardConfig(const std::string& dir_in, BoardConfig& out,
     return false;
   }
   namespace k = board_keys;
-  auto get = [&](const BoardKey& key) {
-    const std::string* v = ini.Find(kBoardSectionName, key.name);
-    return v ? *v : std::string(key.fallback);
-  };
+  Reader r(ini, problems);
+  auto get = [&](const BoardKey& key) { return r.Get(kBoardSectionName, key); };
   cfg.sysop_name = get(k::kSysopName);
-  const std::optional<long long> nodes =
-      platform::ParseNumber(get(k::kNodes), 1, 999);
-  if (!nodes) {
-    error = path + ": Nodes must be a number from 1 to 999";
-    return false;
-  }
-  cfg.nodes = static_cast<int>(*nodes);
+  r.Number(kBoardSectionName, k::kNodes, 1, 999, cfg.nodes);
   cfg.log_path = Absolute(cfg.dir, get(k::kLog));
   cfg.text_dir = WithSlash(Absolute(cfg.dir, get(k::kTextDir)));
   std::string pex = Absolute(cfg.dir, get(k::kPexDir));
   while (pex.size() > 1 && pex.back() == '/') pex.pop_back();
   cfg.pex_dir = pex;
   cfg.bad_dir = WithSlash(Absolute(cfg.dir, get(k::kBadMailDir)));
-  cfg.idle_seconds = platform::DecimalValue(get(k::kIdleSeconds));
-  if (cfg.idle_seconds < 0) cfg.idle_seconds = 0;
-  cfg.lock_wait_seconds = platform::DecimalValue(get(k::kLockWaitSeconds));
-  if (cfg.lock_wait_seconds < 0) cfg.lock_wait_seconds = 0;
-  cfg.new_callers_per_hour = platform::DecimalValue(get(k::kNewCallersPerHour));
-  if (cfg.new_callers_per_hour < 0) cfg.new_callers_per_hour = 0;
-  cfg.password_tries = platform::DecimalValue(get(k::kPasswordTries));
-  if (cfg.password_tries < 0) cfg.password_tries = 0;
-  cfg.lockout_minutes = platform::DecimalValue(get(k::kLockoutMinutes));
-  if (cfg.lockout_minutes < 0) cfg.lockout_minutes = 0;
+  r.Number(kBoardSectionName, k::kIdleSeconds, 0, kIdleSecondsMax,
+           cfg.idle_seconds);
+  r.Number(kBoardSectionName, k::kLockWaitSeconds, 0, kLockWaitSecondsMax,
+           cfg.lock_wait_seconds);
+  r.Number(kBoardSectionName, k::kNewCallersPerHour, 0, kNewCallersPerHourMax,
+           cfg.new_callers_per_hour);
+  r.Number(kBoardSectionName, k::kPasswordTries, 0, 1000, cfg.password_tries);
+  r.Number(kBoardSectionName, k::kLockoutMinutes, 0, 525600,
+           cfg.lockout_minutes);
   if (const std::string deny = get(k::kDenyNames); !deny.empty())
     cfg.deny_names = Absolute(cfg.dir, deny);
   const std::string door_log_on = get(k::kDoorCallersLogOn);
   if (::strcasecmp(door_log_on.c_str(), "yes") == 0) {
     cfg.door_callers_log_on = true;
   } else if (::strcasecmp(door_log_on.c_str(), "no") != 0) {
-    error = path + ": DoorCallersLogOn must be yes or no";
-    return false;
+    r.Add(r.Line(kBoardSectionName, k::kDoorCallersLogOn),
+          k::kDoorCallersLogOn.name, "DoorCallersLogOn must be yes or no");
   }
   cfg.group = get(k::kGroup);
-  if (std::string why; !platform::AccessForGroup(cfg.group, cfg.access, why)) {
-    error = path + ": Group: " + why;
-    return false;
-  }
+  if (std::string why; !platform::AccessForGroup(cfg.group, cfg.access, why))
+    r.Add(r.Line(kBoardSectionName, k::kGroup), k::kGroup.name,
+          "Group: " + why);
   cfg.language = get(k::kLanguage);
   if (cfg.language.empty()) cfg.language = k::kLanguage.fallback;
   cfg.language_dir = WithSlash(Absolute(cfg.dir, get(k::kLanguageDir)));
+  LoadValidation(ini, r, cfg);
+  LoadAreas(ini, r, cfg);
+  LoadFidoNetConfig(ini, cfg, problems);
+  out = cfg;
+  return true;
+}
 
-  if (!LoadValidation(ini, get, path, cfg, error)) return false;
+std::string FormatBoardProblem(const std::string& path,
+                               const BoardProblem& problem) {
+  std::string out = path;
+  if (problem.line > 0) out += " line " + std::to_string(problem.line);
+  return out + ": " + problem.text;
+}
 
-  for (const std::string& section : ini.Sections()) {
-    if (!IsAreaSection(section)) continue;
-    AreaConfig area;
-    const std::optional<long long> number = platform::ParseNumber(
-        section.substr(kAreaSectionPrefix.size()), 1, INT_MAX);
-    area.number = number ? static_cast<int>(*number) : 0;
-    if (area.number <= 0) {
-      error = path + ": [" + section + "] needs a positive area number";
-      return false;
-    }
-    if (cfg.FindArea(area.number) != nullptr) {
-      error =
-          path + ": area " + std::to_string(area.number) + " is defined twice";
-      return false;
-    }
-    const std::string* name = ini.Find(section, k::kAreaName.name);
-    const std::string* kind = ini.Find(section, k::kAreaKind.name);
-    const std::string* base = ini.Find(section, k::kAreaBase.name);
-    area.name = name ? *name : section;
-    std::string kind_text = kind ? *kind : k::kAreaKind.fallback;
-    if (::strcasecmp(kind_text.c_str(), "local") == 0) {
-      area.kind = AreaKind::kLocal;
-    } else if (::strcasecmp(kind_text.c_str(), "echo") == 0) {
-      area.kind = AreaKind::kEcho;
-    } else if (::strcasecmp(kind_text.c_str(), "net") == 0) {
-      area.kind = AreaKind::kNet;
-    } else {
-      error = path + ": [" + section + "] Kind must be local, echo or net";
-      return false;
-    }
-    if (base == nullptr || base->empty()) {
-      error = path + ": [" + section + "] has no Base";
-      return false;
-    }
-    area.base = Absolute(cfg.dir, *base);
-    cfg.areas.push_back(area);
+bool LoadBoardConfig(const std::string& dir, BoardConfig& out,
+                     std::string& error) {
+  BoardProblems problems;
+  BoardConfig cfg;
+  if (!ReadBoardConfig(dir, cfg, problems, error)) return false;
+  if (!problems.empty()) {
+    error = FormatBoardProblem(cfg.dir + "board.ini", problems.front());
+    return false;
   }
-  if (!LoadFidoNetConfig(ini, path, cfg, error)) return false;
   platform::SetCreationAccess(cfg.access);
   out = cfg;
   return true;

@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "board/config/board_problem.h"
 #include "board/config/fidonet_config.h"
 #include "platform/file.h"
 #include "platform/file_access.h"
@@ -109,10 +110,28 @@ struct BoardConfig {
 // one-line reason otherwise. `init` and `run` both hold to it.
 bool AcceptBoardDir(const std::string& dir, std::string& error);
 
-// Reads DIR/board.ini. On failure returns false with a one-line reason.
-// The board's access is put in place for every file made from then on
-// (platform::SetCreationAccess): whatever reads board.ini is about to
-// write in the board's folders.
+// The ranges of board.ini's numbers that have no natural bound: a day of
+// idling, an hour of waiting for a lock, more new callers than any address
+// makes.
+inline constexpr int kIdleSecondsMax = 86400;
+inline constexpr int kLockWaitSecondsMax = 3600;
+inline constexpr int kNewCallersPerHourMax = 10000;
+
+// Reads DIR/board.ini, taking every setting it can: each one the board
+// cannot take is one problem, in the order found, and the setting keeps its
+// default. False (with a reason) only when the file cannot be read.
+bool ReadBoardConfig(const std::string& dir, BoardConfig& out,
+                     BoardProblems& problems, std::string& error);
+
+// "PATH line N: TEXT", the line `run` refuses to start with.
+std::string FormatBoardProblem(const std::string& path,
+                               const BoardProblem& problem);
+
+// Reads DIR/board.ini as the board starts: false with the first problem
+// (FormatBoardProblem) or the reason it cannot be read. The board's access
+// is put in place for every file made from then on
+// (platform::SetCreationAccess): whatever starts the board is about to
+// write in its folders.
 bool LoadBoardConfig(const std::string& dir, BoardConfig& out,
                      std::string& error);
 

@@ -31,7 +31,7 @@ TEST(BoardConfig, AreasAndErrors) {
   struct Wait {
     const char* value;
     int seconds;
-  } waits[] = {{"1", 1}, {"0", 0}, {"-5", 0}, {"120", 120}, {"x", 0}};
+  } waits[] = {{"1", 1}, {"0", 0}, {"120", 120}, {"3600", 3600}};
   for (const Wait& w : waits) {
     TempDir d;
     d.Write("board.ini",
@@ -62,12 +62,49 @@ TEST(BoardConfig, AreasAndErrors) {
       {"[Area 1]\nKind=local\n", "no Base"},
       {"[Area x]\nBase=x\n", "area number"},
       {"[Area 1]\nBase=x\n[Area 1]\nBase=y\n", "twice"},
+      // Numbers are whole, decimal and in range, or the board does not start.
+      {"[Board]\nIdleSeconds = 5min\n", "IdleSeconds"},
+      {"[Board]\nIdleSeconds = five minutes\n", "IdleSeconds"},
+      {"[Board]\nIdleSeconds = 86401\n", "IdleSeconds"},
+      {"[Board]\nNewCallersPerHour = three\n", "NewCallersPerHour"},
+      {"[Board]\nNewCallersPerHour = -1\n", "NewCallersPerHour"},
+      {"[Board]\nLockWaitSeconds = -5\n", "LockWaitSeconds"},
+      {"[Board]\nLockWaitSeconds = x\n", "LockWaitSeconds"},
+      {"[Board]\nAbandonedDays = 30 days\n", "AbandonedDays"},
+      {"[Validation A]\nLevel = 20x\n", "Level"},
+      {"[Validation A]\nLevel = 20\nExpiresDays = +5\n", "ExpiresDays"},
   };
   for (const Bad& b : bad) {
     TempDir d;
     d.Write("board.ini", b.ini);
     EXPECT_FALSE(LoadBoardConfig(d.path(), cfg, error)) << b.ini;
     EXPECT_NE(error.find(b.says), std::string::npos) << error;
+  }
+  // The line `run` refuses to start with names the file, line, key and range.
+  {
+    TempDir d;
+    d.Write("board.ini", "[Board]\nNodes = 2\nIdleSeconds = 5min\n");
+    EXPECT_FALSE(LoadBoardConfig(d.path(), cfg, error));
+    EXPECT_EQ(error, d.path() +
+                         "board.ini line 3: IdleSeconds must be a whole number "
+                         "from 0 to 86400, not \"5min\"");
+  }
+  // Every fault at once, each with its line, in file order.
+  {
+    TempDir d;
+    d.Write("board.ini",
+            "[Board]\nNodes = four\n[Area 1]\nKind = netmail\nBase = a\n"
+            "[Area 2]\nBase =\n[Area 1]\nBase = b\n");
+    BoardProblems problems;
+    ASSERT_TRUE(ReadBoardConfig(d.path(), cfg, problems, error)) << error;
+    ASSERT_EQ(problems.size(), 4u);
+    const int lines[] = {2, 4, 7, 8};
+    const char* keys[] = {"Nodes", "Kind", "Base", ""};
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(problems[i].line, lines[i]) << problems[i].text;
+      EXPECT_EQ(problems[i].key, keys[i]) << problems[i].text;
+    }
+    EXPECT_EQ(cfg.areas.size(), 1u);  // area 1 once, area 2 without a Base
   }
   TempDir empty;
   EXPECT_FALSE(LoadBoardConfig(empty.path(), cfg, error));

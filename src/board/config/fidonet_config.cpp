@@ -51,8 +51,8 @@ bool IsLinkSection(std::string_view section) {
                        kLinkSectionPrefix.size()) == 0;
 }
 
-bool LoadFidoNetConfig(const IniFile& ini, const std::string& path,
-                       BoardConfig& cfg, std::string& error) {
+void LoadFidoNetConfig(const IniFile& ini, BoardConfig& cfg,
+                       BoardProblems& problems) {
   namespace k = board_keys;
   FidoNetConfig& f = cfg.fidonet;
   auto get = [&](const BoardKey& key) {
@@ -62,7 +62,10 @@ bool LoadFidoNetConfig(const IniFile& ini, const std::string& path,
   f.inbound = Folder(cfg.dir, get(k::kInbound));
   f.outbound = Folder(cfg.dir, get(k::kOutbound));
   f.bad_packets = Folder(cfg.dir, get(k::kBadPackets));
-  for (const std::string& section : ini.Sections()) {
+  const std::vector<std::string>& sections = ini.Sections();
+  for (size_t i = 0; i < sections.size(); ++i) {
+    const std::string& section = sections[i];
+    const int header_line = ini.SectionLines()[i];
     if (section == kFidoNetSectionName) f.configured = true;
     if (!IsLinkSection(section)) continue;
     f.configured = true;
@@ -70,21 +73,27 @@ bool LoadFidoNetConfig(const IniFile& ini, const std::string& path,
     const std::string_view address =
         std::string_view(section).substr(kLinkSectionPrefix.size());
     if (!ParseNetAddress(address, link.address)) {
-      error = path + ": [" + section +
-              "] wants a link address as zone:net/node, e.g. [Link 1:234/6]";
-      return false;
+      problems.push_back({header_line, "",
+                          "[" + ProblemValue(section) +
+                              "] wants a link address as zone:net/node, e.g. "
+                              "[Link 1:234/6]"});
+      continue;
     }
     if (f.FindLink(link.address) != nullptr) {
-      error = path + ": link " + FormatNetAddress(link.address) +
-              " is defined twice";
-      return false;
+      problems.push_back(
+          {header_line, "",
+           "link " + FormatNetAddress(link.address) + " is defined twice"});
+      continue;
     }
-    if (const std::string* pw = ini.Find(section, k::kPacketPassword.name))
-      link.packet_password = *pw;
-    if (link.packet_password.size() > kPacketPasswordMax) {
-      error = path + ": [" + section +
-              "] PacketPassword is longer than 8 characters";
-      return false;
+    if (const IniEntry* pw = ini.FindEntry(section, k::kPacketPassword.name)) {
+      link.packet_password = pw->value;
+      if (link.packet_password.size() > kPacketPasswordMax) {
+        problems.push_back({pw->line, k::kPacketPassword.name,
+                            "[" + ProblemValue(section) +
+                                "] PacketPassword is longer than 8 "
+                                "characters"});
+        link.packet_password.resize(kPacketPasswordMax);
+      }
     }
     if (const std::string* pw = ini.Find(section, k::kBinkpPassword.name))
       link.binkp_password = *pw;
@@ -99,18 +108,18 @@ bool LoadFidoNetConfig(const IniFile& ini, const std::string& path,
       if (const std::string* v = ini.Find(s, k::kAreaTag.name)) area.tag = *v;
       if (const std::string* v = ini.Find(s, k::kAreaOrigin.name))
         area.origin = *v;
-      if (const std::string* v = ini.Find(s, k::kAreaLinks.name)) {
+      if (const IniEntry* v = ini.FindEntry(s, k::kAreaLinks.name)) {
         std::string bad;
-        if (!ParseLinks(*v, area.links, bad)) {
-          error = path + ": [" + s + "] Links holds \"" + bad +
-                  "\", which is no address (zone:net/node)";
-          return false;
+        if (!ParseLinks(v->value, area.links, bad)) {
+          problems.push_back({v->line, k::kAreaLinks.name,
+                              "[" + ProblemValue(s) + "] Links holds \"" +
+                                  ProblemValue(bad) +
+                                  "\", which is no address (zone:net/node)"});
         }
       }
       break;
     }
   }
-  return true;
 }
 
 }  // namespace nuvarion::board

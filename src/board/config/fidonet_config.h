@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "board/config/board_problem.h"
 #include "host/records.h"
 
 namespace nuvarion::board {
@@ -50,10 +51,10 @@ struct FidoNetConfig {
 bool IsLinkSection(std::string_view section);
 
 // Reads [FidoNet], the [Link] sections and the FidoNet keys of the areas
-// into `config` (whose areas are read already). False with a one-line
-// reason naming `path` for a link address or a link list that cannot be
-// read, a packet password over 8 characters, or a link named twice.
-bool LoadFidoNetConfig(const IniFile& ini, const std::string& path,
-                       BoardConfig& config, std::string& error);
+// into `config` (whose areas are read already). Adds a problem for each
+// link address or link list that cannot be read, packet password over 8
+// characters, or link named twice, and reads on.
+void LoadFidoNetConfig(const IniFile& ini, BoardConfig& config,
+                       BoardProblems& problems);
 
 }  // namespace nuvarion::board

@@ -42,17 +42,19 @@ TEST(FidoNetConfigTest, ReadsFoldersLinksAndAreaKeys) {
 TEST(FidoNetConfigTest, RefusesWhatItCannotRead) {
   const struct {
     const char* ini;
+    int line;  // of board.ini: kArea's lines come first
     const char* error;
   } cases[] = {
-      {"[Link 1:234]\n",
+      {"[Link 1:234]\n", 4,
        "[Link 1:234] wants a link address as zone:net/node, e.g. [Link "
        "1:234/6]"},
-      {"[Link 1:234/6]\n[Link 1:234/6.0]\n", "link 1:234/6 is defined twice"},
-      {"[Link 1:234/6]\nPacketPassword = ninechars\n",
+      {"[Link 1:234/6]\n[Link 1:234/6.0]\n", 5,
+       "link 1:234/6 is defined twice"},
+      {"[Link 1:234/6]\nPacketPassword = ninechars\n", 5,
        "[Link 1:234/6] PacketPassword is longer than 8 characters"},
-      {"Links = 1:234/6 234/7\n",
+      {"Links = 1:234/6 234/7\n", 4,
        "[Area 2] Links holds \"234/7\", which is no address (zone:net/node)"},
-      {"Links = 0:234/6\n",
+      {"Links = 0:234/6\n", 4,
        "[Area 2] Links holds \"0:234/6\", which is no address "
        "(zone:net/node)"},
   };
@@ -63,7 +65,8 @@ TEST(FidoNetConfigTest, RefusesWhatItCannotRead) {
     BoardConfig config;
     std::string error;
     EXPECT_FALSE(LoadBoardConfig(dir.path(), config, error));
-    EXPECT_EQ(error, dir.path() + "board.ini: " + c.error);
+    EXPECT_EQ(error, dir.path() + "board.ini line " + std::to_string(c.line) +
+                         ": " + c.error);
   }
 }
 

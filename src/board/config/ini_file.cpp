@@ -83,4 +83,19 @@ const std::string* IniFile::Find(std::string_view section,
   return nullptr;
 }
 
+const IniEntry* IniFile::FindEntry(std::string_view section,
+                                   std::string_view key) const {
+  for (const IniEntry& e : entries_) {
+    if (e.section == section && e.key == key) return &e;
+  }
+  return nullptr;
+}
+
+int IniFile::SectionLine(std::string_view section) const {
+  for (size_t i = 0; i < sections_.size(); ++i) {
+    if (sections_[i] == section) return section_lines_[i];
+  }
+  return 0;
+}
+
 }  // namespace nuvarion::board

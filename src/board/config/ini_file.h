@@ -43,6 +43,11 @@ class IniFile {
   const std::string* Find(std::string_view key) const;
   // The first value of `key` within `section`, or nullptr.
   const std::string* Find(std::string_view section, std::string_view key) const;
+  // The first entry of `key` within `section`, or nullptr.
+  const IniEntry* FindEntry(std::string_view section,
+                            std::string_view key) const;
+  // The line of the first header `section`, 0 when there is none.
+  int SectionLine(std::string_view section) const;
   // Section headers in file order, as often as they appear.
   const std::vector<std::string>& Sections() const { return sections_; }
   // The line of each header of Sections(), in the same order.

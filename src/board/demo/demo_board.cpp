@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/config/board_config.h"
+#include "board/config/field_limits.h"
 #include "board/texts/catalogue_file.h"
 #include "platform/env.h"
 #include "platform/file.h"
@@ -452,7 +453,35 @@ bool WriteFile(const std::string& path, const std::string& bytes,
 
 }  // namespace
 
-bool LayOutDemoBoard(const std::string& dir_in, std::string& error) {
+bool LayOutDemoBoard(const std::string& dir, std::string& error) {
+  return LayOutDemoBoard(dir, kDemoSysop, error);
+}
+
+bool LayOutDemoBoard(const std::string& dir_in, const std::string& sysop,
+                     std::string& error) {
+  if (sysop.empty() || sysop.find_first_of("\r\n;") != std::string::npos ||
+      sysop.front() == ' ' || sysop.back() == ' ') {
+    error =
+        "the sysop's name must be a name on one line, without ';' and "
+        "blanks around it";
+    return false;
+  }
+  BoardConfig named_only;
+  named_only.sysop_name = sysop;
+  for (const FitProblem& p : ConfigFitProblems(named_only)) {
+    if (p.key != "SysopName") continue;
+    error = p.text;
+    return false;
+  }
+  // The three places the demo names its sysop.
+  auto named = [&](const char* text) {
+    std::string out = text;
+    const std::string demo = kDemoSysop;
+    for (size_t at = out.find(demo); at != std::string::npos;
+         at = out.find(demo, at + sysop.size()))
+      out.replace(at, demo.size(), sysop);
+    return Dos(out);
+  };
   if (!MakeDir(dir_in, error)) return false;
   const std::string real = platform::RealPathOf(dir_in);
   if (real.empty()) {
@@ -469,9 +498,9 @@ bool LayOutDemoBoard(const std::string& dir_in, std::string& error) {
        {"text", "pex", "msgbase", "badmail", "node1", "languages"}) {
     if (!MakeDir(dir + sub, error)) return false;
   }
-  return WriteFile(dir + "board.ini", Dos(kBoardIni), error) &&
-         WriteFile(dir + "NUVARION.INI", Dos(kNuvarionIni), error) &&
-         WriteFile(dir + "NUVDEU.INI", Dos(kGermanIni), error) &&
+  return WriteFile(dir + "board.ini", named(kBoardIni), error) &&
+         WriteFile(dir + "NUVARION.INI", named(kNuvarionIni), error) &&
+         WriteFile(dir + "NUVDEU.INI", named(kGermanIni), error) &&
          WriteFile(dir + "LIMITS.PRO", LimitsPro(), error) &&
          WriteFile(dir + "AKA.PRO", AkaPro(), error) &&
          WriteFile(dir + "text/WELCOME.TXT", Dos(kWelcome), error) &&

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "board/common/ftn_address.h"
+#include "board/common/progress_line.h"
 #include "board/ftn/message_text.h"
 #include "board/ftn/outbox.h"
 #include "board/ftn/packet_format.h"
@@ -309,7 +310,10 @@ ScanResult Scan(const BoardConfig& config,
     return result;
   }
   Outbox outbox(config, akas);
+  ProgressLine progress("areas scanned", config.areas.size());
+  uint64_t areas_done = 0;
   for (const AreaConfig& area : config.areas) {
+    progress.Show(++areas_done);
     const bool echo = area.kind == AreaKind::kEcho && !area.tag.empty() &&
                       !area.links.empty();
     if (!echo && area.kind != AreaKind::kNet) continue;

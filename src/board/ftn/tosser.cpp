@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "board/common/ftn_address.h"
+#include "board/common/progress_line.h"
 #include "board/ftn/dupe_ring.h"
 #include "board/ftn/message_text.h"
 #include "board/ftn/outbox.h"
@@ -544,10 +545,16 @@ TossResult Toss(const BoardConfig& config,
     return result;
   }
   std::sort(names.begin(), names.end());
+  ProgressLine progress(
+      "packets tossed",
+      static_cast<uint64_t>(
+          std::count_if(names.begin(), names.end(),
+                        [](const std::string& n) { return EndsWithPkt(n); })));
+  uint64_t packets_done = 0;
   for (const std::string& name : names) {
-    if (!EndsWithPkt(name) ||
-        !platform::IsRegularFile(config.fidonet.inbound + name))
-      continue;
+    if (!EndsWithPkt(name)) continue;
+    progress.Show(++packets_done);
+    if (!platform::IsRegularFile(config.fidonet.inbound + name)) continue;
     PacketToss(config, akas, dupes, log, options, result).Run(name);
   }
   return result;

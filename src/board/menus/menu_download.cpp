@@ -120,15 +120,18 @@ void MenuDownload(MenuContext& ctx, std::string_view parameter) {
             "), not sent: caller not on a terminal");
     return;
   }
-  if (!ctx.send_files) {
-    ctx.log("Download: offered " + file + " (" + Join(paths) +
-            "), not sent: file transfers are off for this session");
-    return;
-  }
-
   std::string names;
   for (const std::string& p : paths)
     names += (names.empty() ? "" : ", ") + ShownName(p);
+  if (!ctx.send_files) {
+    ctx.log("Download: offered " + file + " (" + Join(paths) +
+            "), not sent: file transfers are off for this session");
+    // The caller said yes: a silent nothing would read as a hung line.
+    ctx.io.Write("\nFile transfers are off for this call: " + names +
+                 " is not sent.\n");
+    return;
+  }
+
   const std::string limit =
       std::to_string(kReceiverAnswerLimit.count()) + " seconds";
   ctx.io.Write("\n" + Text(TextId::kSending, {names}) + "\n");

@@ -105,6 +105,9 @@ TEST(MenuDownload, WithTransfersOffAConsoleCallerIsOfferedAndNothingRuns) {
           "Download: offered " + dir.path() + "RULES.TXT (" + dir.path() +
           "RULES.TXT), not sent: file transfers are off for this session"}));
   EXPECT_EQ(d.io.suspended, 0);
+  // The caller who said yes reads why nothing comes.
+  EXPECT_EQ(d.io.shown,
+            "\nFile transfers are off for this call: RULES.TXT is not sent.\n");
 }
 
 TEST(MenuDownload, MissingFileOrMalformedParameterIsLogged) {

@@ -1,7 +1,10 @@
 // The board's system log: one line per entry, a timestamp and the node, then
-// the text. Texts arrive in code page 437 (the module's, and the board's lines
-// that name callers); the log is UTF-8 with control bytes escaped, so a name
-// or a record never drives the terminal of a sysop who reads it.
+// the text. The log is UTF-8 with control bytes escaped, so a name or a
+// record never drives the terminal of a sysop who reads it, and every byte is
+// turned into UTF-8 exactly once: texts arrive in code page 437 (the module's,
+// record fields, the board's lines that name callers), except the paths on
+// the board, which are names on disk and UTF-8 already. A path is known by
+// the board directory it starts with and runs to the next blank.
 #pragma once
 
 #include <string>
@@ -11,7 +14,9 @@ namespace nuvarion::board {
 
 class SystemLog {
  public:
-  SystemLog(std::string path, int node) : path_(std::move(path)), node_(node) {}
+  // `board_dir`: the board directory as on disk ("" when no path is to be
+  // kept as written).
+  SystemLog(std::string path, int node, std::string board_dir = "");
 
   // Appends one line. Each line goes out in a single write on a file opened
   // for appending, so lines from several nodes never interleave. Line ends
@@ -21,9 +26,13 @@ class SystemLog {
 
   const std::string& path() const { return path_; }
 
+  // A line's text as the log holds it (UTF-8, controls escaped).
+  std::string LogText(std::string_view text) const;
+
  private:
   std::string path_;
   int node_;
+  std::string board_dir_;  // with no slash at its end
 };
 
 }  // namespace nuvarion::board

@@ -625,7 +625,8 @@ bool UserBase::CountNewCallers(std::string_view address, int64_t since,
 
 bool UserBase::Import(const std::string& file, bool replace,
                       ImportReport& report, std::string& error,
-                      const Check& check) {
+                      const Check& check,
+                      const std::function<void(size_t)>& progress) {
   report = ImportReport();
   if (!Open(error)) return false;
   const WriteTurn turn(dir_, busy_timeout_);
@@ -638,7 +639,7 @@ bool UserBase::Import(const std::string& file, bool replace,
     error = "cannot write " + path_ + ": " + why;
     return false;
   }
-  if (!ImportLocked(file, replace, report, error, check) ||
+  if (!ImportLocked(file, replace, report, error, check, progress) ||
       !db_.Execute("COMMIT", why)) {
     if (error.empty()) error = "cannot write " + path_ + ": " + why;
     db_.Execute("ROLLBACK", why);
@@ -650,11 +651,13 @@ bool UserBase::Import(const std::string& file, bool replace,
 
 bool UserBase::ImportLocked(const std::string& file, bool replace,
                             ImportReport& report, std::string& error,
-                            const Check& check) const {
+                            const Check& check,
+                            const std::function<void(size_t)>& progress) const {
   size_t index = 0;
   bool stored = true;
   auto each = [&](const UserRecord& record) {
     ++index;
+    if (progress) progress(index);
     const std::string name = record.Name();
     const std::string where = "record " + std::to_string(index);
     if (name.empty()) {
@@ -712,7 +715,8 @@ bool UserBase::ImportOldBase(std::string& error) const {
   // Another node may have imported it while this one waited for the lock.
   if (!platform::NameTaken(old)) return db_.Execute("COMMIT", why), true;
   ImportReport report;
-  if (!ImportLocked(old, false, report, error) || !db_.Execute("COMMIT", why)) {
+  if (!ImportLocked(old, false, report, error, nullptr, {}) ||
+      !db_.Execute("COMMIT", why)) {
     if (error.empty()) error = why;
     error = "cannot import " + old + " into " + path_ + ": " + error;
     db_.Execute("ROLLBACK", why);

@@ -242,9 +242,11 @@ class UserBase {
   // nothing of the file is stored.
   // With `replace`, `check` sees each record about to be replaced (as
   // stored, the write lock held): a non-empty answer refuses that record
-  // with the answer as the reason.
+  // with the answer as the reason. `progress`, when given, hears the count
+  // of records read so far.
   bool Import(const std::string& file, bool replace, ImportReport& report,
-              std::string& error, const Check& check = nullptr);
+              std::string& error, const Check& check = nullptr,
+              const std::function<void(size_t)>& progress = {});
 
   // Hands every caller to `sink` in the order of their first call (callers
   // whose first call is not known first), those whose first call is before
@@ -355,7 +357,8 @@ class UserBase {
                           host::UserRecord& before, std::string& reason,
                           bool calls = false, bool finished = false);
   bool ImportLocked(const std::string& file, bool replace, ImportReport& report,
-                    std::string& error, const Check& check = nullptr) const;
+                    std::string& error, const Check& check,
+                    const std::function<void(size_t)>& progress) const;
 
   std::string dir_;
   std::string path_;
