@@ -260,7 +260,9 @@ bool ReadBoardConfig(const std::string& dir_in, BoardConfig& out,
   auto get = [&](const BoardKey& key) { return r.Get(kBoardSectionName, key); };
   cfg.sysop_name = get(k::kSysopName);
   r.Number(kBoardSectionName, k::kNodes, 1, 999, cfg.nodes);
-  cfg.log_path = Absolute(cfg.dir, get(k::kLog));
+  // Names the board opens itself: found (or made) under their name on disk,
+  // as a message base is.
+  cfg.log_path = platform::NameOnDisk(Absolute(cfg.dir, get(k::kLog)));
   cfg.text_dir = WithSlash(Absolute(cfg.dir, get(k::kTextDir)));
   std::string pex = Absolute(cfg.dir, get(k::kPexDir));
   while (pex.size() > 1 && pex.back() == '/') pex.pop_back();
@@ -276,7 +278,7 @@ bool ReadBoardConfig(const std::string& dir_in, BoardConfig& out,
   r.Number(kBoardSectionName, k::kLockoutMinutes, 0, 525600,
            cfg.lockout_minutes);
   if (const std::string deny = get(k::kDenyNames); !deny.empty())
-    cfg.deny_names = Absolute(cfg.dir, deny);
+    cfg.deny_names = platform::NameOnDisk(Absolute(cfg.dir, deny));
   const std::string door_log_on = get(k::kDoorCallersLogOn);
   if (::strcasecmp(door_log_on.c_str(), "yes") == 0) {
     cfg.door_callers_log_on = true;

@@ -10,6 +10,21 @@ namespace {
 
 using nuvarion::testing::TempDir;
 
+// A UTF-8 board.ini names its log and its list of refused names as they
+// are on disk: "lög" is the folder's UTF-8 name, not code page 437's.
+TEST(BoardConfig, TheLogAndDenyNamesAreNamesOnDisk) {
+  TempDir dir;
+  dir.Write("l\xC3\xB6g/keep", "");
+  dir.Write("board.ini",
+            "[Board]\nSysopName=J\xC3\xB6rg\nLog = l\xC3\xB6g/system.log\n"
+            "DenyNames = l\xC3\xB6g/deny.txt\n");
+  BoardConfig cfg;
+  std::string error;
+  ASSERT_TRUE(LoadBoardConfig(dir.path(), cfg, error)) << error;
+  EXPECT_EQ(cfg.log_path, dir.path() + "l\xC3\xB6g/system.log");
+  EXPECT_EQ(cfg.deny_names, dir.path() + "l\xC3\xB6g/deny.txt");
+}
+
 TEST(BoardConfig, AreasAndErrors) {
   TempDir dir;
   dir.Write("board.ini",
