@@ -265,10 +265,12 @@ int Door::RunSession(const session::SessionOptions& opt,
   if (run.gone_reason.empty()) {
     // Back to the host board with the level this board keeps for the caller.
     try {
-      io->Write("\x07" +
-                board::Text(board::TextId::kDoorLevel,
-                            {std::to_string(user.Level())}) +
-                "\n");
+      // Appends, not a chain of +: g++ 12 warns falsely of the chain at -O3.
+      std::string level = "\x07";
+      level += board::Text(board::TextId::kDoorLevel,
+                           {std::to_string(user.Level())});
+      level += '\n';
+      io->Write(level);
       io->Flush();
     } catch (const board::CallerGone&) {
     }

@@ -94,9 +94,10 @@ void CheckCatalogues(CheckContext& ctx,
     }
   }
   // The board's own language may well be English without a catalogue.
-  std::vector<std::string> spoken = languages;
-  if (board.language != "English")
-    spoken.insert(spoken.begin(), board.language);
+  std::vector<std::string> spoken;
+  spoken.reserve(languages.size() + 1);
+  if (board.language != "English") spoken.push_back(board.language);
+  spoken.insert(spoken.end(), languages.begin(), languages.end());
   for (const std::string& language : spoken) {
     if (platform::IsRegularFile(
             board::CataloguePath(board.language_dir, language)))
