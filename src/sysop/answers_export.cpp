@@ -287,10 +287,10 @@ void AnswerWriter::Append(std::string& out, const AnswerRow& row) {
   }
   if (with_state_) {
     out += ",\"state\":";
-    out += JsonString(row.state);
+    AppendJsonString(out, row.state);
   }
   out += ",\"origin\":";
-  out += JsonString(row.origin);
+  AppendJsonString(out, row.origin);
   out += format_ == AnswerFormat::kJson ? "}" : "}\n";
 }
 
