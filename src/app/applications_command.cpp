@@ -120,14 +120,12 @@ int ApplicationsList(int argc, char** argv) {
     users.BeginReading(ignored);
   };
   begin_reading();
-  // Used again for every report: their strings keep their room.
-  sysop::Application a;
-  std::string cp437;
+  std::string cp437;  // used again for every report
   const bool ok = sysop::ListApplications(
       board, filter,
-      [&](const sysop::Application& listed) {
-        a = listed;
-        cp437.clear();
+      [&](sysop::Application& a) {
+        a.state.clear();
+        a.state_detail.clear();
         if (!board::Utf8ToCp437(a.caller, cp437)) cp437 = a.caller;
         if (!caller_wanted.empty() && board::FoldName(cp437) != caller_wanted)
           return;

@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 #include "board/common/calendar.h"
 #include "board/common/cp437.h"
@@ -49,15 +51,34 @@ void AppendCsvField(std::string& out, const std::string& raw_in) {
     t[static_cast<unsigned char>('"')] = 1;
     return t;
   }();
-  uint8_t seen = 0;
-  for (char c : raw_in) seen |= kClass[static_cast<unsigned char>(c)];
+  // Eight bytes at a step, the table for the rest: a byte equal to c is a
+  // zero byte of x ^ c, and a zero byte or one below 0x20 sets its top bit
+  // in the sums (bytes of 0x80 and up masked out), exact as to "some byte".
+  auto classify = [](const std::string& cell) {
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kTops = 0x8080808080808080u;
+    auto zero_byte = [](uint64_t v) { return (v - kOnes) & ~v & kTops; };
+    uint64_t quote = 0, control = 0;
+    size_t i = 0;
+    for (; i + 8 <= cell.size(); i += 8) {
+      uint64_t x;
+      std::memcpy(&x, cell.data() + i, 8);
+      quote |= zero_byte(x ^ (kOnes * ',')) | zero_byte(x ^ (kOnes * '"'));
+      control |= ((x - kOnes * 0x20) & ~x & kTops) |
+                 zero_byte(x ^ (kOnes * 0x7F)) | zero_byte(x ^ (kOnes * 0xC2));
+    }
+    uint8_t seen = static_cast<uint8_t>((quote ? 1 : 0) | (control ? 2 : 0));
+    for (; i < cell.size(); ++i)
+      seen |= kClass[static_cast<unsigned char>(cell[i])];
+    return seen;
+  };
+  uint8_t seen = classify(raw_in);
   std::string escaped;
   const std::string* raw = &raw_in;
   if (seen & 2) {
     escaped = board::EscapeControls(raw_in);
     raw = &escaped;
-    seen = 0;
-    for (char c : escaped) seen |= kClass[static_cast<unsigned char>(c)];
+    seen = classify(escaped);
   }
   const bool formula = Formula(*raw);
   if (!(seen & 1)) {
