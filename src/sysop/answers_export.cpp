@@ -97,8 +97,20 @@ void AppendCsvField(std::string& out, const std::string& raw_in) {
 
 // Code page 437 as UTF-8; printable ASCII, nearly all of a report, as it is.
 void ToUtf8(std::string_view cp437, std::string& out) {
-  bool other = false;  // no early exit: the loop vectorises
-  for (char c : cp437) other |= static_cast<unsigned char>(c - 0x20) > 0x5E;
+  // Eight bytes at a step: a top bit set where a byte is 0x80 or more,
+  // below 0x20 (exact as to "some byte"), or DEL (a zero byte of x ^ DEL).
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kTops = 0x8080808080808080u;
+  uint64_t other = 0;
+  size_t i = 0;
+  for (; i + 8 <= cp437.size(); i += 8) {
+    uint64_t x;
+    std::memcpy(&x, cp437.data() + i, 8);
+    const uint64_t del = x ^ (kOnes * 0x7F);
+    other |= (x | ((x - kOnes * 0x20) & ~x) | ((del - kOnes) & ~del)) & kTops;
+  }
+  for (; i < cp437.size(); ++i)
+    other |= static_cast<unsigned char>(cp437[i] - 0x20) > 0x5E;
   if (other) {
     out = board::Cp437ToUtf8(cp437);
   } else {
