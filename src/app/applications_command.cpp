@@ -126,11 +126,20 @@ int ApplicationsList(int argc, char** argv) {
                              true, true);
   size_t count = 0;
   std::vector<std::string> notes;
+  // Every report asks the user base for its caller's application: one read
+  // transaction between two writes of the output, not one per lookup.
+  // A base that cannot be read says so at each lookup, as without it.
+  auto begin_reading = [&] {
+    std::string ignored;
+    users.BeginReading(ignored);
+  };
+  begin_reading();
+  std::string cp437;  // used again for every report
   const bool ok = sysop::ListApplications(
       board, filter,
-      [&](const sysop::Application& listed) {
-        sysop::Application a = listed;
-        std::string cp437;
+      [&](sysop::Application& a) {
+        a.state.clear();
+        a.state_detail.clear();
         if (!board::Utf8ToCp437(a.caller, cp437)) cp437 = a.caller;
         if (!caller_wanted.empty() && board::FoldName(cp437) != caller_wanted)
           return;
@@ -151,11 +160,14 @@ int ApplicationsList(int argc, char** argv) {
         }
         ++count;
         if (out.size() >= 64 * 1024) {
+          users.EndReading();  // the reader of the output may be slow
           std::fwrite(out.data(), 1, out.size(), stdout);
           out.clear();
+          begin_reading();
         }
       },
       notes);
+  users.EndReading();
   if (format) {
     writer.Finish(out);
   } else if (count == 0) {

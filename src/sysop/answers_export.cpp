@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 #include "board/common/calendar.h"
 #include "board/common/cp437.h"
@@ -49,15 +51,34 @@ void AppendCsvField(std::string& out, const std::string& raw_in) {
     t[static_cast<unsigned char>('"')] = 1;
     return t;
   }();
-  uint8_t seen = 0;
-  for (char c : raw_in) seen |= kClass[static_cast<unsigned char>(c)];
+  // Eight bytes at a step, the table for the rest: a byte equal to c is a
+  // zero byte of x ^ c, and a zero byte or one below 0x20 sets its top bit
+  // in the sums (bytes of 0x80 and up masked out), exact as to "some byte".
+  auto classify = [](const std::string& cell) {
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kTops = 0x8080808080808080u;
+    auto zero_byte = [](uint64_t v) { return (v - kOnes) & ~v & kTops; };
+    uint64_t quote = 0, control = 0;
+    size_t i = 0;
+    for (; i + 8 <= cell.size(); i += 8) {
+      uint64_t x;
+      std::memcpy(&x, cell.data() + i, 8);
+      quote |= zero_byte(x ^ (kOnes * ',')) | zero_byte(x ^ (kOnes * '"'));
+      control |= ((x - kOnes * 0x20) & ~x & kTops) |
+                 zero_byte(x ^ (kOnes * 0x7F)) | zero_byte(x ^ (kOnes * 0xC2));
+    }
+    uint8_t seen = static_cast<uint8_t>((quote ? 1 : 0) | (control ? 2 : 0));
+    for (; i < cell.size(); ++i)
+      seen |= kClass[static_cast<unsigned char>(cell[i])];
+    return seen;
+  };
+  uint8_t seen = classify(raw_in);
   std::string escaped;
   const std::string* raw = &raw_in;
   if (seen & 2) {
     escaped = board::EscapeControls(raw_in);
     raw = &escaped;
-    seen = 0;
-    for (char c : escaped) seen |= kClass[static_cast<unsigned char>(c)];
+    seen = classify(escaped);
   }
   const bool formula = Formula(*raw);
   if (!(seen & 1)) {
@@ -76,8 +97,20 @@ void AppendCsvField(std::string& out, const std::string& raw_in) {
 
 // Code page 437 as UTF-8; printable ASCII, nearly all of a report, as it is.
 void ToUtf8(std::string_view cp437, std::string& out) {
-  bool other = false;  // no early exit: the loop vectorises
-  for (char c : cp437) other |= static_cast<unsigned char>(c - 0x20) > 0x5E;
+  // Eight bytes at a step: a top bit set where a byte is 0x80 or more,
+  // below 0x20 (exact as to "some byte"), or DEL (a zero byte of x ^ DEL).
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kTops = 0x8080808080808080u;
+  uint64_t other = 0;
+  size_t i = 0;
+  for (; i + 8 <= cp437.size(); i += 8) {
+    uint64_t x;
+    std::memcpy(&x, cp437.data() + i, 8);
+    const uint64_t del = x ^ (kOnes * 0x7F);
+    other |= (x | ((x - kOnes * 0x20) & ~x) | ((del - kOnes) & ~del)) & kTops;
+  }
+  for (; i < cp437.size(); ++i)
+    other |= static_cast<unsigned char>(cp437[i] - 0x20) > 0x5E;
   if (other) {
     out = board::Cp437ToUtf8(cp437);
   } else {
@@ -287,10 +320,10 @@ void AnswerWriter::Append(std::string& out, const AnswerRow& row) {
   }
   if (with_state_) {
     out += ",\"state\":";
-    out += JsonString(row.state);
+    AppendJsonString(out, row.state);
   }
   out += ",\"origin\":";
-  out += JsonString(row.origin);
+  AppendJsonString(out, row.origin);
   out += format_ == AnswerFormat::kJson ? "}" : "}\n";
 }
 

@@ -48,6 +48,33 @@ TEST(FormatAnswerTest, CsvQuotesAsRfc4180AndDisarmsFormulas) {
             "caller,date,question,answer,origin\r\n");
 }
 
+// Long cells are scanned several bytes at a step: a comma, a quote or a
+// control at any place of a cell longer than one step is seen.
+TEST(FormatAnswerTest, CsvSeesWhatNeedsQuotingAnywhereInALongCell) {
+  const struct {
+    char put;
+    const char* field;  // with the put byte at the 'X'
+    bool quoted;
+  } cases[] = {
+      {',', ",", true},         {'"', "\"\"", true}, {'\x1b', "\\x1b", false},
+      {'\x7F', "\\x7f", false}, {'.', ".", false},
+  };
+  for (const auto& c : cases) {
+    for (size_t at = 0; at < 19; ++at) {
+      std::string answer(19, 'a');
+      answer[at] = c.put;
+      std::string field =
+          std::string(at, 'a') + c.field + std::string(18 - at, 'a');
+      if (c.quoted) field = "\"" + field + "\"";
+      const AnswerRow row{
+          "Ann Caller", "2026-12-22 13:20:49", "Q", answer, "", ""};
+      EXPECT_EQ(FormatAnswer(row, AnswerFormat::kCsv),
+                "Ann Caller,2026-12-22 13:20:49,Q," + field + ",\r\n")
+          << c.field << " at " << at;
+    }
+  }
+}
+
 TEST(FormatAnswerTest, JsonLinesKeepTheTextAsTyped) {
   const AnswerRow row{"Ann \"A\" Caller", "2026-12-22 13:20:49", "City?",
                       "=1+1\\"};

@@ -19,7 +19,7 @@ size_t Columns(std::string_view utf8) {
 
 bool ListApplications(const board::BoardConfig& board,
                       const AnswerFilter& filter,
-                      const std::function<void(const Application&)>& sink,
+                      const std::function<void(Application&)>& sink,
                       std::vector<std::string>& notes) {
   std::vector<Application> kept;
   bool ok = ReadBadMailApplications(board, filter, kept, notes);

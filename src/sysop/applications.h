@@ -20,10 +20,12 @@ namespace nuvarion::sysop {
 // (or of the same second). False when an area,
 // a message or a bad-mail file could not be read (named in `notes`);
 // everything readable is still delivered. Only the bad-mail applications
-// are held in memory.
+// are held in memory. `sink` may fill in what the base does not hold (the
+// state): the application is its to change, and its strings are used again
+// for the next one.
 bool ListApplications(const board::BoardConfig& board,
                       const AnswerFilter& filter,
-                      const std::function<void(const Application&)>& sink,
+                      const std::function<void(Application&)>& sink,
                       std::vector<std::string>& notes);
 
 // One block for the sysop's terminal: the caller and date, the status (with

@@ -1,7 +1,9 @@
 #include "sysop/problems.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace nuvarion::sysop {
 namespace {
@@ -72,12 +74,35 @@ std::string JsonString(const std::string& utf8) {
   return out;
 }
 
+namespace {
+
+// Whether one of the eight bytes at `p` is below 0x20, '"', '\\' or DEL:
+// the bytes JSON escapes. A byte equal to c is a zero byte of x ^ c; the
+// sums below set a byte's top bit exactly when some byte is zero or less
+// than 0x20 (bytes of 0x80 and up never count, their top bit is masked).
+bool NeedsEscape8(const char* p) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kTops = 0x8080808080808080u;
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+  auto zero_byte = [&](uint64_t v) { return (v - kOnes) & ~v & kTops; };
+  const uint64_t below = (x - kOnes * 0x20) & ~x & kTops;
+  return (below | zero_byte(x ^ (kOnes * '"')) | zero_byte(x ^ (kOnes * '\\')) |
+          zero_byte(x ^ (kOnes * 0x7F))) != 0;
+}
+
+}  // namespace
+
 void AppendJsonString(std::string& out, std::string_view utf8) {
   out += '"';
   // Runs of bytes that stand for themselves go out in one append; most
   // fields are such a run from end to end.
   size_t run = 0;
   for (size_t i = 0; i < utf8.size(); ++i) {
+    // Eight bytes at a step while none of them needs an escape: the test
+    // below is exact for "some byte of the eight", never a guess.
+    while (i + 8 <= utf8.size() && !NeedsEscape8(utf8.data() + i)) i += 8;
+    if (i == utf8.size()) break;
     const unsigned char u = static_cast<unsigned char>(utf8[i]);
     if (u >= 0x20 && u != '"' && u != '\\' && u != 0x7F) continue;
     out.append(utf8.substr(run, i - run));

@@ -62,5 +62,39 @@ TEST(ProblemsTest, JsonStringEscapesEveryByteThatNeedsIt) {
   }
 }
 
+// Long fields are scanned several bytes at a step: every byte value at
+// every place of a field longer than one step comes out as JSON writes it.
+TEST(ProblemsTest, JsonStringEscapesAnyByteAtAnyPlaceOfALongField) {
+  auto escaped = [](unsigned char c) -> std::string {
+    switch (c) {
+      case '"':
+        return "\\\"";
+      case '\\':
+        return "\\\\";
+      case '\n':
+        return "\\n";
+      case '\r':
+        return "\\r";
+      case '\t':
+        return "\\t";
+    }
+    if (c < 0x20 || c == 0x7F) {
+      const char* hex = "0123456789abcdef";
+      return std::string("\\u00") + hex[c >> 4] + hex[c & 15];
+    }
+    return std::string(1, static_cast<char>(c));
+  };
+  for (int c = 0; c < 256; ++c) {
+    for (size_t at = 0; at < 19; ++at) {
+      std::string in(19, 'a');
+      in[at] = static_cast<char>(c);
+      const std::string want = "\"" + std::string(at, 'a') +
+                               escaped(static_cast<unsigned char>(c)) +
+                               std::string(18 - at, 'a') + "\"";
+      ASSERT_EQ(JsonString(in), want) << "byte " << c << " at " << at;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace nuvarion::sysop

@@ -1,5 +1,6 @@
 #include "board/common/cp437.h"
 
+#include <algorithm>
 #include <array>
 
 #include "board/common/utf8.h"
@@ -51,6 +52,14 @@ uint8_t UnicodeToCp437(char32_t cp) {
 
 bool Utf8ToCp437(std::string_view s, std::string& out) {
   out.clear();
+  // Printable ASCII is the same in code page 437: most names are nothing
+  // else, and take one copy.
+  if (std::all_of(s.begin(), s.end(), [](char c) {
+        return static_cast<unsigned char>(c - 0x20) <= 0x5E;
+      })) {
+    out.assign(s);
+    return true;
+  }
   for (size_t i = 0; i < s.size();) {
     const std::optional<char32_t> cp = NextUtf8(s, i);
     const uint8_t c = cp ? UnicodeToCp437(*cp) : 0;

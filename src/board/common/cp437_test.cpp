@@ -24,6 +24,7 @@ TEST(Utf8ToCp437, NamesFromTheCommandLine) {
        "e"},
       {"tab\there", false, ""},
       {"esc\x1b[2J", false, ""},
+      {"del\x7F", false, ""},           // ASCII, but no character of a name
       {"\xF0\x9F\x98\x80", false, ""},  // no code page 437 form
       {"\xC3", false, ""},              // cut short
       {"\xC0\xAF", false, ""},          // overlong

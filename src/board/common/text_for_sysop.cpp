@@ -1,6 +1,7 @@
 #include "board/common/text_for_sysop.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "board/common/cp437.h"
 #include "board/common/utf8.h"
@@ -15,6 +16,20 @@ void AppendEscape(std::string& out, char32_t cp) {
   out += "\\x";
   out += kHex[(cp >> 4) & 0xF];
   out += kHex[cp & 0xF];
+}
+
+// Whether one of the eight bytes at `p` may need a look: below 0x20, DEL,
+// or 0xC2 (the lead byte of a C1 control). Exact as to "some byte": a byte
+// equal to c is a zero byte of x ^ c, and a zero byte or one below 0x20
+// sets its top bit in the sums below (bytes of 0x80 and up are masked out).
+bool MayHoldControl8(const char* p) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kTops = 0x8080808080808080u;
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+  auto zero_byte = [](uint64_t v) { return (v - kOnes) & ~v & kTops; };
+  return (((x - kOnes * 0x20) & ~x & kTops) | zero_byte(x ^ (kOnes * 0x7F)) |
+          zero_byte(x ^ (kOnes * 0xC2))) != 0;
 }
 
 }  // namespace
@@ -47,6 +62,9 @@ void AppendEscapedControls(std::string& out, std::string_view utf8) {
   // control byte, DEL and the lead byte of a C1 control need a look.
   size_t run = 0;
   for (size_t i = 0; i < utf8.size();) {
+    // Eight bytes at a step while none of them needs a look.
+    while (i + 8 <= utf8.size() && !MayHoldControl8(utf8.data() + i)) i += 8;
+    if (i == utf8.size()) break;
     const auto byte = static_cast<uint8_t>(utf8[i]);
     if (byte >= 0x20 && byte != 0x7F && byte != 0xC2) {
       ++i;

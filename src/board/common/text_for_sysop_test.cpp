@@ -51,5 +51,33 @@ TEST(SysopText, Utf8KeepsItsCharactersAndLosesItsControls) {
     EXPECT_EQ(EscapeControls(c.utf8), c.shown) << c.shown;
 }
 
+// Long texts are scanned several bytes at a step: a control at any place
+// of a text longer than one step is escaped, and what is no control kept.
+TEST(SysopText, AControlAnywhereInALongTextIsEscaped) {
+  const struct {
+    std::string put;
+    const char* shown;
+  } cases[] = {
+      {"\x01", "\\x01"},
+      {"\x1F", "\\x1f"},
+      {"\x7F", "\\x7f"},
+      {"\n", "\\x0a"},
+      {"\xC2\x85", "\\x85"},
+      {"\xC2\x9F", "\\x9f"},
+      {" ", " "},
+      {"\xC2\xA0", "\xC2\xA0"},
+      {"\xE2\x96\xA0", "\xE2\x96\xA0"},
+  };
+  for (const auto& c : cases) {
+    for (size_t at = 0; at < 19; ++at) {
+      std::string text(19, 'a');
+      text.replace(at, 1, c.put);
+      std::string want(19, 'a');
+      want.replace(at, 1, c.shown);
+      EXPECT_EQ(EscapeControls(text), want) << c.shown << " at " << at;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace nuvarion::board

@@ -57,15 +57,29 @@ bool UserBase::FindApplication(std::string_view name, ApplicationInfo& out,
                                std::string& error) const {
   out = ApplicationInfo();
   if (!Open(error)) return false;
-  std::string why;
-  Statement find = db_.Prepare((std::string("SELECT ") + kApplicationColumns +
-                                " FROM users WHERE folded_name = ?1")
-                                   .c_str(),
-                               why);
-  if (!find.is_prepared()) {
-    error = "cannot read " + path_ + ": " + why;
-    return false;
+  // Prepared once for the connection: `applications` asks this for every
+  // report in the base, and parsing the SELECT each time cost more than
+  // the lookup itself.
+  if (!find_application_.is_prepared()) {
+    std::string why;
+    find_application_ =
+        db_.Prepare((std::string("SELECT ") + kApplicationColumns +
+                     " FROM users WHERE folded_name = ?1")
+                        .c_str(),
+                    why);
+    if (!find_application_.is_prepared()) {
+      error = "cannot read " + path_ + ": " + why;
+      return false;
+    }
   }
+  Statement& find = find_application_;
+  // Reset on every way out, so no read transaction stays open to hold back
+  // the checkpoint or a later write.
+  struct ResetAtEnd {
+    Statement& s;
+    ~ResetAtEnd() { s.Reset(); }
+  } reset_at_end{find};
+  find.Reset();
   find.Bind(1, FoldName(name));
   const int rc = find.Step();
   if (rc == SQLITE_DONE) return false;
@@ -75,6 +89,21 @@ bool UserBase::FindApplication(std::string_view name, ApplicationInfo& out,
   }
   ReadApplicationColumns(find, 0, out);
   return out.state != ApplicationState::kNone;
+}
+
+bool UserBase::BeginReading(std::string& error) const {
+  if (!Open(error)) return false;
+  std::string why;
+  // Deferred: nothing is locked until the first lookup reads.
+  if (db_.Execute("BEGIN", why)) return true;
+  error = "cannot read " + path_ + ": " + why;
+  return false;
+}
+
+void UserBase::EndReading() const {
+  if (!db_.is_open()) return;
+  std::string ignored;
+  db_.Execute("COMMIT", ignored);
 }
 
 ChangeOutcome UserBase::Settle(std::string_view name,

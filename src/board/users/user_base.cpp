@@ -216,6 +216,7 @@ void UserBase::Close() {
   find_ = Statement();
   upsert_ = Statement();
   insert_new_ = Statement();
+  find_application_ = Statement();
   db_.Close();
 }
 

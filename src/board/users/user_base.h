@@ -315,6 +315,12 @@ class UserBase {
   // The application of one caller; false with "" in `error` when none.
   bool FindApplication(std::string_view name, ApplicationInfo& out,
                        std::string& error) const;
+  // One read transaction over the lookups between these two, so a listing
+  // that asks for every report in a base takes SQLite's locks once, not per
+  // lookup. End it before waiting on anything outside (a pipe's reader): an
+  // open read transaction holds back the checkpoint of every writer.
+  bool BeginReading(std::string& error) const;
+  void EndReading() const;
 
   // The journal: each answer is stored on its own the moment it is given,
   // replacing an earlier answer to the same question.
@@ -368,7 +374,8 @@ class UserBase {
   mutable Statement find_;
   mutable Statement upsert_;
   mutable Statement insert_new_;
-  mutable bool read_only_ = false;  // opened by OpenForReading, read-only
+  mutable Statement find_application_;  // prepared at its first use
+  mutable bool read_only_ = false;      // opened by OpenForReading, read-only
 };
 
 // `stored` with each field where `mine` differs from `read` taken from
