@@ -492,6 +492,16 @@ bool UserBase::SaveForNow(const UserRecord& record, std::string& error) {
   return saved;
 }
 
+// "cannot write PATH: reason" for a statement that ended with `rc`; a busy
+// base says how long it was waited for.
+std::string UserBase::WriteFailure(int rc) const {
+  std::string error = "cannot write " + path_ + ": " + db_.LastError();
+  if ((rc & 0xFF) == SQLITE_BUSY)
+    error +=
+        " (another node held it past the " + Seconds(busy_timeout_) + " wait)";
+  return error;
+}
+
 bool UserBase::SaveSettled(const UserRecord& record, bool finished,
                            std::string& error) {
   if (!Open(error)) return false;
@@ -510,10 +520,7 @@ bool UserBase::SaveSettled(const UserRecord& record, bool finished,
   settle.Bind(5, int64_t{finished ? 1 : 0});
   const int rc = settle.Step();
   if (rc == SQLITE_DONE) return true;
-  error = "cannot write " + path_ + ": " + db_.LastError();
-  if ((rc & 0xFF) == SQLITE_BUSY)
-    error +=
-        " (another node held it past the " + Seconds(busy_timeout_) + " wait)";
+  error = WriteFailure(rc);
   return false;
 }
 
@@ -542,10 +549,7 @@ bool UserBase::Store(const UserRecord& record, bool only_if_new,
     }
     return true;
   }
-  error = "cannot write " + path_ + ": " + db_.LastError();
-  if ((rc & 0xFF) == SQLITE_BUSY)
-    error +=
-        " (another node held it past the " + Seconds(busy_timeout_) + " wait)";
+  error = WriteFailure(rc);
   return false;
 }
 
@@ -568,10 +572,7 @@ bool UserBase::SetColumn(const char* sql, std::string_view name,
   bind(update);
   const int rc = update.Step();
   if (rc != SQLITE_DONE) {
-    error = "cannot write " + path_ + ": " + db_.LastError();
-    if ((rc & 0xFF) == SQLITE_BUSY)
-      error += " (another node held it past the " + Seconds(busy_timeout_) +
-               " wait)";
+    error = WriteFailure(rc);
     return false;
   }
   if (db_.Changes() == 0) {

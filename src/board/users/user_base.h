@@ -349,6 +349,7 @@ class UserBase {
   const std::string& path() const { return path_; }
 
  private:
+  std::string WriteFailure(int rc) const;
   int Migrate(std::string& error) const;
   bool Store(const host::UserRecord& record, bool only_if_new,
              const CallerAccount& account, bool& exists, std::string& error);
