@@ -1,9 +1,8 @@
 #include "board/config/ini_file.h"
 
 namespace nuvarion::board {
-namespace {
 
-std::string_view Trim(std::string_view s) {
+std::string_view TrimIniBlanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
     s.remove_prefix(1);
   while (!s.empty() &&
@@ -11,6 +10,8 @@ std::string_view Trim(std::string_view s) {
     s.remove_suffix(1);
   return s;
 }
+
+namespace {
 
 // The value without a comment that follows it after white space.
 std::string_view WithoutComment(std::string_view value) {
@@ -35,12 +36,12 @@ IniFile IniFile::Parse(std::string_view text, Comments comments) {
     text =
         nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
     ++line_no;
-    line = Trim(line);
+    line = TrimIniBlanks(line);
     if (line.empty() || line.front() == ';') continue;
     if (line.front() == '[') {
       size_t close = line.find(']');
       if (close != std::string_view::npos) {
-        section = std::string(Trim(line.substr(1, close - 1)));
+        section = std::string(TrimIniBlanks(line.substr(1, close - 1)));
         ini.sections_.push_back(section);
         ini.section_lines_.push_back(line_no);
         continue;
@@ -48,11 +49,11 @@ IniFile IniFile::Parse(std::string_view text, Comments comments) {
     }
     size_t eq = line.find('=');
     if (eq == std::string_view::npos) continue;
-    std::string_view key = Trim(line.substr(0, eq));
+    std::string_view key = TrimIniBlanks(line.substr(0, eq));
     if (key.empty()) continue;
     std::string_view value = line.substr(eq + 1);
     if (comments == Comments::kAfterWhiteSpace) value = WithoutComment(value);
-    value = Trim(value);
+    value = TrimIniBlanks(value);
     ini.entries_.push_back(
         IniEntry{section, std::string(key), std::string(value), line_no});
   }

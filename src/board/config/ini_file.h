@@ -13,6 +13,11 @@
 
 namespace nuvarion::board {
 
+// A line or a part of one without the blanks and tabs around it and a
+// trailing CR: how every INI-style file of the board (board.ini, the
+// questionnaire's INI files, the language catalogues) reads its entries.
+std::string_view TrimIniBlanks(std::string_view s);
+
 struct IniEntry {
   std::string section;  // "" before the first [section] line
   std::string key;

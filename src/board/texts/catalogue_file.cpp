@@ -3,19 +3,11 @@
 #include <algorithm>
 
 #include "board/common/cp437.h"
+#include "board/config/ini_file.h"
 #include "platform/dos_path.h"
 
 namespace nuvarion::board {
 namespace {
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-    s.remove_prefix(1);
-  while (!s.empty() &&
-         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-    s.remove_suffix(1);
-  return s;
-}
 
 std::string Unescape(std::string_view value) {
   if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
@@ -57,7 +49,8 @@ CatalogueFile ParseCatalogue(std::string_view cp437) {
   for (size_t start = 0; start < cp437.size();) {
     size_t end = cp437.find('\n', start);
     if (end == std::string_view::npos) end = cp437.size();
-    const std::string_view line = Trim(cp437.substr(start, end - start));
+    const std::string_view line =
+        TrimIniBlanks(cp437.substr(start, end - start));
     start = end + 1;
     ++number;
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
@@ -68,7 +61,7 @@ CatalogueFile ParseCatalogue(std::string_view cp437) {
            "not a text: a line is KEY = text, a comment starts with ;"});
       continue;
     }
-    const std::string key(Trim(line.substr(0, eq)));
+    const std::string key(TrimIniBlanks(line.substr(0, eq)));
     const TextEntry* entry = FindTextKey(key);
     if (entry == nullptr) {
       file.problems.push_back({number, key, "unknown text " + key});
@@ -84,7 +77,7 @@ CatalogueFile ParseCatalogue(std::string_view cp437) {
     }
     given[i] = number;
     file.given[i] = true;
-    std::string text = Unescape(Trim(line.substr(eq + 1)));
+    std::string text = Unescape(TrimIniBlanks(line.substr(eq + 1)));
     if (HasControlByte(text)) {
       file.problems.push_back(
           {number, key, key + " holds a control character; English is shown"});
