@@ -203,8 +203,7 @@ cd .. && rm -rf limits
 
 fi
 
-if want 5; then
-echo "== 5. 64 runs at once on one board: numbered nodes, and --node auto"
+# Many runs at once, for sections 5 and 7.
 many() {  # board dir [count, 64 unless given] [--node auto]; prints "runs/s p50_ms p99_ms"
   dir=$1; count=${2:-64}; shift; [ $# -gt 0 ] && shift
   sed -i "s/^Nodes *=.*/Nodes = $count/" "$dir/board.ini"
@@ -229,6 +228,9 @@ check_many() {  # board dir [count]: every report and welcome of the callers the
     n=$((n + 1))
   done
 }
+
+if want 5; then
+echo "== 5. 64 runs at once on one board: numbered nodes, and --node auto"
 boards="disk=$WORK/board"
 [ -n "$SHM" ] && boards="$boards shm=$SHM/board"
 for b in $boards; do
