@@ -57,6 +57,7 @@ Database::~Database() { Close(); }
 void Database::Close() {
   // Statements are finalized by their owners first; v2 defers the close
   // until they are, so no order of destruction leaks the connection.
+  reused_.clear();
   sqlite3_close_v2(db_);
   db_ = nullptr;
 }
@@ -140,6 +141,16 @@ Statement Database::Prepare(const char* sql, std::string& error) {
     return Statement();
   }
   return Statement(stmt);
+}
+
+Statement* Database::Reused(const char* sql, std::string& error) {
+  for (auto& [text, statement] : reused_) {
+    if (text == sql) return &statement.Reset();
+  }
+  Statement fresh = Prepare(sql, error);
+  if (!fresh.is_prepared()) return nullptr;
+  reused_.emplace_back(sql, std::move(fresh));
+  return &reused_.back().second;
 }
 
 std::string Database::LastError() const {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace nuvarion::board {
 
@@ -65,6 +67,12 @@ class Database {
   // A statement kept for the connection's life. An empty Statement, with a
   // reason, when SQLite refuses it.
   Statement Prepare(const char* sql, std::string& error);
+  // A statement prepared once for the connection and reset for each use,
+  // for one run many times in a session (each answer's journal entry):
+  // SQLite parses it once instead of every time. Null, with a reason, when
+  // SQLite refuses it. Only for a statement stepped to its end before it is
+  // asked for again; Close() finalizes them all.
+  Statement* Reused(const char* sql, std::string& error);
 
   // The connection's last error, as SQLite words it.
   std::string LastError() const;
@@ -80,6 +88,7 @@ class Database {
 
   sqlite3* db_ = nullptr;
   BusyWait busy_;
+  std::vector<std::pair<std::string, Statement>> reused_;
 };
 
 }  // namespace nuvarion::board

@@ -5,6 +5,7 @@
 
 #include "board/users/user_base.h"
 #include "board/users/user_base_rows.h"
+#include "board/users/write_turn.h"
 
 namespace nuvarion::board {
 namespace {
@@ -223,28 +224,40 @@ bool UserBase::SaveJournalAnswer(std::string_view name,
                                  const JournalAnswer& answer, int position,
                                  std::string& error) {
   if (!Open(error)) return false;
-  std::string why;
-  // One statement, so one transaction, as a record's save.
-  Statement write = db_.Prepare(
-      "INSERT INTO application_answers (user_id, question, occurrence, "
-      "position, answer) SELECT id, ?2, ?3, ?4, ?5 FROM users WHERE "
-      "folded_name = ?1 ON CONFLICT (user_id, question, occurrence) DO UPDATE "
-      "SET position = excluded.position, answer = excluded.answer",
-      why);
-  if (!write.is_prepared()) {
-    error = "cannot write " + path_ + ": " + why;
+  // Queued behind the other nodes' writes in the kernel, like every write.
+  const WriteTurn turn(dir_, busy_timeout_);
+  if (!turn.held()) {
+    error = "cannot write " + path_ + ": " + turn.error();
     return false;
   }
-  write.Bind(1, FoldName(name))
-      .Bind(2, answer.question)
-      .Bind(3, int64_t{answer.occurrence})
-      .Bind(4, int64_t{position})
-      .Bind(5, answer.answer);
-  if (write.Step() != SQLITE_DONE) {
-    error = "cannot write " + path_ + ": " + db_.LastError();
-    return false;
-  }
-  return true;
+  // An answer is kept for a caller who comes back, and its commit does not
+  // wait for the disk: a process that dies loses none (the WAL is in the
+  // page cache), and the record's next flushed save takes them to the disk
+  // with it. A session of 18 questions would otherwise wait for 18 flushes.
+  return Unflushed(
+      [&] {
+        std::string why;
+        Statement* write = db_.Reused(
+            "INSERT INTO application_answers (user_id, question, "
+            "occurrence, position, answer) SELECT id, ?2, ?3, ?4, ?5 FROM "
+            "users WHERE folded_name = ?1 ON CONFLICT (user_id, question, "
+            "occurrence) DO UPDATE SET position = excluded.position, answer "
+            "= excluded.answer",
+            why);
+        if (write == nullptr) {
+          error = "cannot write " + path_ + ": " + why;
+          return false;
+        }
+        write->Bind(1, FoldName(name))
+            .Bind(2, answer.question)
+            .Bind(3, int64_t{answer.occurrence})
+            .Bind(4, int64_t{position})
+            .Bind(5, answer.answer);
+        const int rc = write->Step();
+        if (rc != SQLITE_DONE) error = WriteFailure(rc);
+        return rc == SQLITE_DONE;
+      },
+      error);
 }
 
 bool UserBase::LoadJournal(std::string_view name,

@@ -478,18 +478,34 @@ bool UserBase::Create(const UserRecord& record, bool& exists,
 
 bool UserBase::SaveForNow(const UserRecord& record, std::string& error) {
   if (!Open(error)) return false;
-  std::string why;
-  if (!db_.Execute("PRAGMA synchronous = NORMAL", why)) {
-    error = "cannot write " + path_ + ": " + why;
-    return false;
-  }
   bool exists = false;
-  const bool saved = Store(record, false, CallerAccount(), exists, error);
-  if (!db_.Execute("PRAGMA synchronous = FULL", why) && saved) {
-    error = "cannot write " + path_ + ": " + why;
+  return Unflushed(
+      [&] { return Store(record, false, CallerAccount(), exists, error); },
+      error);
+}
+
+bool UserBase::Unflushed(const std::function<bool()>& write,
+                         std::string& error) {
+  std::string why;
+  Statement* unflushed = db_.Reused("PRAGMA synchronous = NORMAL", why);
+  if (unflushed == nullptr || unflushed->Step() != SQLITE_DONE) {
+    error = "cannot write " + path_ + ": " +
+            (unflushed == nullptr ? why : db_.LastError());
     return false;
   }
-  return saved;
+  const bool written = write();
+  Statement* flushed = db_.Reused("PRAGMA synchronous = FULL", why);
+  if (flushed == nullptr || flushed->Step() != SQLITE_DONE) {
+    // A connection left unflushed would let the next save that must wait
+    // for the disk return before it: it is closed, and opened afresh (with
+    // flushed commits) by the next use.
+    Close();
+    if (written) {
+      error = "cannot write " + path_ + ": " + why;
+      return false;
+    }
+  }
+  return written;
 }
 
 // "cannot write PATH: reason" for a statement that ended with `rc`; a busy

@@ -350,6 +350,9 @@ class UserBase {
 
  private:
   std::string WriteFailure(int rc) const;
+  // Runs `write` (true when it wrote) with commits that do not wait for the
+  // disk, then puts flushed commits back.
+  bool Unflushed(const std::function<bool()>& write, std::string& error);
   int Migrate(std::string& error) const;
   bool Store(const host::UserRecord& record, bool only_if_new,
              const CallerAccount& account, bool& exists, std::string& error);

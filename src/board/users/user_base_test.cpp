@@ -246,10 +246,11 @@ TEST(UserBase, ASaveWaitsForAnotherWriterOnlyUntilTheTimeout) {
   EXPECT_TRUE(users.Save(changed, error)) << error;
 }
 
-// A new caller's session stores the record when it is made, when the
-// level changes, before a companion module and at the end: only the first
-// and the last wait for the disk. The saves between are seen by another
-// connection (the module's) at once all the same.
+// A new caller's session stores the record when it is made, each answer
+// in the journal, the record when the level changes, before a companion
+// module and at the end: only the first and the last wait for the disk.
+// The saves between are seen by another connection (the module's) at once
+// all the same.
 TEST(UserBase, ANewCallersSessionFlushesTwice) {
   TempDir dir;
   platform::FaultInjectingEnv env(platform::PosixEnv());
@@ -266,6 +267,11 @@ TEST(UserBase, ANewCallersSessionFlushesTwice) {
   host::UserRecord ann = Named("Ann Caller");
   bool exists = false;
   ASSERT_TRUE(users.Create(ann, exists, error)) << error;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(users.SaveJournalAnswer(
+        "Ann Caller", JournalAnswer{"Your city", i, "Springfield"}, i, error))
+        << error;
+  }
   ann.SetLevel(20);
   ASSERT_TRUE(users.SaveForNow(ann, error)) << error;
   ann.SetLevel(21);
@@ -275,6 +281,9 @@ TEST(UserBase, ANewCallersSessionFlushesTwice) {
     host::UserRecord seen;
     ASSERT_TRUE(module.Find("Ann Caller", seen, error)) << error;
     EXPECT_EQ(seen, ann);
+    std::vector<JournalAnswer> journal;
+    ASSERT_TRUE(module.LoadJournal("Ann Caller", journal, error)) << error;
+    EXPECT_EQ(journal.size(), 3u);
   }
   EXPECT_EQ(env.Count(platform::EnvCall::kSync), one_flush)
       << "only the creation flushed so far";
