@@ -124,7 +124,11 @@ File Open(const std::string& path, int flags, Accept accept,
       return File();
     }
   }
-  if (env.MakeBlocking(fd) != 0) {
+  // Opened without blocking so that a FIFO cannot hold the open; for a
+  // regular file the flag means nothing to reads and writes (they never
+  // wait for a peer), so only a device is put back to blocking, and the
+  // board's many small opens (LIMITS.PRO for each ~T) save two calls.
+  if (info.kind != FileKind::kRegular && env.MakeBlocking(fd) != 0) {
     FailWith(error, "cannot open", path);
     return File();
   }

@@ -174,17 +174,20 @@ TEST(OpenForWriting, RefusesAFifoWithoutWaitingForItsReaderButTakesADevice) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.text, fifo + " cannot be written: it is a FIFO");
 
+  // A device is written as one that may make the writer wait: the open's
+  // O_NONBLOCK (which keeps a FIFO from holding it) is taken off again.
   FileError error;
-  EXPECT_TRUE(OpenForWriting("/dev/null", 0, error).is_open()) << error.text;
+  const File device = OpenForWriting("/dev/null", 0, error);
+  ASSERT_TRUE(device.is_open()) << error.text;
+  EXPECT_EQ(::fcntl(device.fd(), F_GETFL) & O_NONBLOCK, 0);
 }
 
-TEST(OpenForReading, ARegularFileOpensBlockingAndAMissingOneSaysSo) {
+TEST(OpenForReading, ARegularFileReadsAndAMissingOneSaysSo) {
   TempDir dir;
   dir.Write("A.DAT", "hello world");
   FileError error;
   File f = OpenForReading(dir.path() + "A.DAT", error);
   ASSERT_TRUE(f.is_open()) << error.text;
-  EXPECT_EQ(::fcntl(f.fd(), F_GETFL) & O_NONBLOCK, 0);
   EXPECT_NE(::fcntl(f.fd(), F_GETFD) & FD_CLOEXEC, 0);
   std::string word;
   ASSERT_TRUE(ReadExactly(f, 6, 5, word, error)) << error.text;
