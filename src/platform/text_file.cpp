@@ -164,8 +164,24 @@ size_t TextFile::Read(char* buffer, size_t size) {
   return out;
 }
 
+size_t TextFile::ReadUnfolded(char* buffer, size_t size) {
+  if (!file_.is_open() || size == 0) return 0;
+  return ReadStored(buffer, size);
+}
+
 size_t TextFile::ReadStored(char* buffer, size_t size) {
   if (!decoder_) return ReadRaw(buffer, size);
+  if (decoded_at_ == decoded_.size()) {
+    if (read_at_ == read_end_ && !FillReadBuffer()) return 0;
+    const size_t same = decoder_->Unchanged(
+        std::string_view(read_buffer_.get() + read_at_, read_end_ - read_at_));
+    if (same > 0) {
+      const size_t n = std::min(size, same);
+      std::memcpy(buffer, read_buffer_.get() + read_at_, n);
+      read_at_ += n;
+      return n;
+    }
+  }
   while (decoded_at_ == decoded_.size()) {
     char stored[16384];
     const size_t n = ReadRaw(stored, sizeof stored);
@@ -185,16 +201,19 @@ int TextFile::GetStored() {
   return ReadStored(&c, 1) == 1 ? static_cast<unsigned char>(c) : EOF;
 }
 
+bool TextFile::FillReadBuffer() {
+  FileError error;
+  const ssize_t n = ReadSome(file_, read_buffer_.get(), kReadBuffer, error);
+  if (n <= 0) return false;
+  read_at_ = 0;
+  read_end_ = static_cast<size_t>(n);
+  return true;
+}
+
 size_t TextFile::ReadRaw(char* buffer, size_t size) {
   size_t done = 0;
   while (done < size) {
-    if (read_at_ == read_end_) {
-      FileError error;
-      const ssize_t n = ReadSome(file_, read_buffer_.get(), kReadBuffer, error);
-      if (n <= 0) break;
-      read_at_ = 0;
-      read_end_ = static_cast<size_t>(n);
-    }
+    if (read_at_ == read_end_ && !FillReadBuffer()) break;
     const size_t n = std::min(size - done, read_end_ - read_at_);
     std::memcpy(buffer + done, read_buffer_.get() + read_at_, n);
     read_at_ += n;

@@ -24,6 +24,13 @@ class TextDecoder {
  public:
   virtual ~TextDecoder() = default;
   virtual void Convert(std::string_view bytes, std::string& out) = 0;
+  // How many of `stored`, the file's next bytes, read the same decoded:
+  // those are handed over as they are, with no copy through Convert. The
+  // bytes after them go to Convert.
+  virtual size_t Unchanged(std::string_view stored) {
+    static_cast<void>(stored);
+    return 0;
+  }
 };
 
 // Chooses, for a file about to be read as text (by its path on disk), the
@@ -59,6 +66,11 @@ class TextFile {
   // up to `size` characters and returns how many; 0 only at the end of the
   // text (or for a `size` of 0). Calls may be mixed freely with GetChar.
   size_t Read(char* buffer, size_t size);
+  // The file's next bytes as the decoder gives them, with no CR LF folding
+  // and no end at Ctrl-Z, for a reader that does both itself in the same
+  // pass as its own translation. 0 only at the end of the file. Not to be
+  // mixed with GetChar and Read.
+  size_t ReadUnfolded(char* buffer, size_t size);
 
   // Writing. Errors are remembered and reported by ok() and Close().
   void PutChar(char c);
@@ -89,6 +101,9 @@ class TextFile {
 
   // The file's next bytes, through decoder_ when there is one.
   size_t ReadStored(char* buffer, size_t size);
+  // The next block of the file into read_buffer_; false at its end (or a
+  // read error).
+  bool FillReadBuffer();
   int GetStored();
   // The file's next bytes as stored: fewer than `size` only at its end (a
   // read error counts as the end).

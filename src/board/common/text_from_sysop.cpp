@@ -24,13 +24,57 @@ std::string_view BeforeCtrlZ(std::string_view bytes) {
 
 // Reads a sysop's text as the module's reads of it go: through the one
 // conversion, chosen once for the file.
+bool FileIsUtf8Text(const std::string& path);
+
+// Plain ASCII reads the same in code page 437 and in UTF-8, so a sysop's
+// file is handed over as stored up to its first other byte, and only there
+// is the file read through once for the decision. A text of ASCII alone
+// (most screens, a large welcome template) is then read once, not twice.
 class SysopTextDecoder : public platform::TextDecoder {
  public:
+  explicit SysopTextDecoder(std::string path) : path_(std::move(path)) {}
+
+  size_t Unchanged(std::string_view stored) override {
+    if (encoding_ == Encoding::kCp437) return stored.size();
+    if (encoding_ == Encoding::kUtf8 && stream_.pending()) return 0;
+    const size_t ascii = AsciiPrefix(stored);
+    if (ascii == 0 && !stored.empty() && encoding_ == Encoding::kUndecided) {
+      Decide();
+      return Unchanged(stored);
+    }
+    if (ascii > 0) stream_.ContinuesText();
+    return ascii;
+  }
+
   void Convert(std::string_view bytes, std::string& out) override {
-    stream_.Convert(bytes, out);
+    if (encoding_ == Encoding::kUndecided) Decide();
+    if (encoding_ == Encoding::kCp437) {
+      out.append(bytes);
+    } else {
+      stream_.Convert(bytes, out);
+    }
   }
 
  private:
+  enum class Encoding { kUndecided, kCp437, kUtf8 };
+
+  static size_t AsciiPrefix(std::string_view bytes) {
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+      uint64_t word;
+      std::memcpy(&word, bytes.data() + i, sizeof word);
+      if ((word & 0x8080808080808080ULL) != 0) break;
+    }
+    while (i < bytes.size() && static_cast<uint8_t>(bytes[i]) < 0x80) ++i;
+    return i;
+  }
+
+  void Decide() {
+    encoding_ = FileIsUtf8Text(path_) ? Encoding::kUtf8 : Encoding::kCp437;
+  }
+
+  std::string path_;
+  Encoding encoding_ = Encoding::kUndecided;
   Utf8ToCp437Stream stream_;
 };
 
@@ -205,9 +249,8 @@ SysopTextReads::SysopTextReads(std::string work_dir) {
   const std::string own = RealDir(work_dir);
   platform::SetTextDecoderChooser(
       [own](const std::string& path) -> std::unique_ptr<platform::TextDecoder> {
-        if (own.empty() || Inside(path, own) || !FileIsUtf8Text(path))
-          return nullptr;
-        return std::make_unique<SysopTextDecoder>();
+        if (own.empty() || Inside(path, own)) return nullptr;
+        return std::make_unique<SysopTextDecoder>(path);
       });
 }
 

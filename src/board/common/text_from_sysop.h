@@ -57,6 +57,12 @@ class Utf8ToCp437Stream {
  public:
   void Convert(std::string_view utf8, std::string& out,
                std::vector<UnmappedChar>* unmapped = nullptr);
+  // Whether a character is cut short at the end of what was converted.
+  bool pending() const { return decoder_.pending(); }
+  // Text went past the stream as it is (ASCII, between whole characters):
+  // a byte-order mark after it is no mark at the start of the text. Lines
+  // of it are not counted, so `unmapped` would then name wrong lines.
+  void ContinuesText() { at_start_ = false; }
 
  private:
   Utf8Decoder decoder_;

@@ -4,6 +4,8 @@
 
 #include "board/common/cp437_case.h"
 #include "board/config/ini_file.h"
+#include "platform/text_file.h"
+#include "tests/support/scripted_host.h"
 
 namespace nuvarion::board {
 namespace {
@@ -133,6 +135,66 @@ TEST(SysopText, StreamFinishesACharacterCutBetweenPieces) {
   EXPECT_EQ(out,
             "a\x81"
             "b");
+}
+
+// The module's own reads of a sysop's file, through the text layer: ASCII
+// goes past as stored until the first other byte, where the whole file is
+// decided. Long ASCII openings cross the text layer's 64 KiB reads.
+TEST(SysopTextReads, TheModuleReadsWhatTheWholeFileDecides) {
+  const std::string opening(70000, 'a');
+  const struct {
+    const char* what;
+    std::string stored;
+    std::string read;
+  } cases[] = {
+      {"ASCII alone", opening + "\r\nend", opening + "\nend"},
+      {"UTF-8 after a long opening", opening + "J\xC3\xBCrgen",
+       opening + "J\x81rgen"},
+      {"code page 437 art after a long opening",
+       opening + "\xDA\xC4\xBF J\x81rgen", opening + "\xDA\xC4\xBF J\x81rgen"},
+      {"UTF-8 decided by a character far after art-like pairs",
+       "\xE2\x94\x8C" + opening + "J\xC3\xBCrgen",
+       "\xDA" + opening + "J\x81rgen"},
+      {"a mark at the start is dropped", "\xEF\xBB\xBFJ\xC3\xBCrgen",
+       "J\x81rgen"},
+      {"a mark after text is no mark", "ab\xEF\xBB\xBF\xC3\xBC", "ab?\x81"},
+      {"after Ctrl-Z nothing counts", opening + "\x1A\xC3\xBC", opening},
+  };
+  testing::TempDir dir;
+  dir.Write("work/.keep", "");
+  const SysopTextReads reads(dir.path() + "work");
+  for (const auto& c : cases) {
+    dir.Write("TEXT.TXT", c.stored);
+    platform::TextFile in;
+    ASSERT_TRUE(
+        in.Open(dir.path() + "TEXT.TXT", platform::TextFile::Mode::kRead))
+        << c.what;
+    std::string got;
+    char buffer[4096];
+    for (size_t n; (n = in.Read(buffer, sizeof buffer)) > 0;)
+      got.append(buffer, n);
+    // The openings are long: a difference is shown by its ends.
+    auto ends = [](const std::string& t) {
+      return t.size() <= 40 ? t
+                            : t.substr(0, 8) + "..." + t.substr(t.size() - 24);
+    };
+    EXPECT_EQ(ends(got), ends(c.read)) << c.what;
+    EXPECT_EQ(got.size(), c.read.size()) << c.what;
+    ASSERT_TRUE(
+        in.Open(dir.path() + "TEXT.TXT", platform::TextFile::Mode::kRead));
+    got.clear();
+    for (int ch = in.GetChar(); !in.AtEnd(); ch = in.GetChar())
+      got += static_cast<char>(ch);
+    EXPECT_EQ(ends(got), ends(c.read)) << c.what << ", a character at a time";
+  }
+  // A file of the node's own (the run's MSGTMP) is read as stored.
+  dir.Write("work/MSGTMP", "J\xC3\xBCrgen");
+  platform::TextFile own;
+  ASSERT_TRUE(
+      own.Open(dir.path() + "work/MSGTMP", platform::TextFile::Mode::kRead));
+  char buffer[64];
+  EXPECT_EQ(std::string(buffer, own.Read(buffer, sizeof buffer)),
+            "J\xC3\xBCrgen");
 }
 
 TEST(IniComments, AfterWhiteSpaceInBoardIni) {
