@@ -1,6 +1,7 @@
 #include "board/messages/message_areas.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -12,6 +13,7 @@
 #include "board/messages/echo_lines.h"
 #include "board/messages/jam/jam_format.h"
 #include "board/messages/msgid_serial.h"
+#include "platform/byte_scan.h"
 #include "platform/env.h"
 #include "platform/line_ends.h"
 #include "platform/text_file.h"
@@ -42,12 +44,11 @@ class MsgTmpText : public jam::TextSource {
     head_.resize(kHeadSize);
     size_t filled = 0;
     while (filled < kHeadSize) {
-      const size_t got = file_.Read(head_.data() + filled, kHeadSize - filled);
+      const size_t got = Next(head_.data() + filled, kHeadSize - filled);
       if (got == 0) break;
       filled += got;
     }
     head_.resize(filled);
-    Convert(head_.data(), head_.size());
     return true;
   }
 
@@ -61,42 +62,63 @@ class MsgTmpText : public jam::TextSource {
       given_ += n;
       return static_cast<long>(n);
     }
-    const size_t n = file_.Read(buffer, size);
-    Convert(buffer, n);
-    return static_cast<long>(n);
+    return static_cast<long>(Next(buffer, size));
   }
 
  private:
   static constexpr size_t kHeadSize = 4096;
 
-  // Line by line (memchr finds the ends), so only the first byte of each
-  // line is looked at.
-  void Convert(char* text, size_t size) {
-    auto find = [&](char c, size_t from) {
-      const void* at = std::memchr(text + from, c, size - from);
-      return at ? static_cast<size_t>(static_cast<const char*>(at) - text)
-                : size;
-    };
-    size_t next_lf = find('\n', 0), next_cr = find('\r', 0);
-    for (size_t i = 0; i < size;) {
-      if (line_start_ && text[i] == '\x01') text[i] = '@';
-      if (next_lf < i) next_lf = find('\n', i);
-      if (next_cr < i) next_cr = find('\r', i);
-      const size_t end = std::min(next_lf, next_cr);
-      if (end == size) {
-        line_start_ = false;
-        break;
+  // The text's next bytes as stored, at least one unless it has ended.
+  size_t Next(char* buffer, size_t size) {
+    while (!ended_) {
+      size_t n = file_.ReadUnfolded(buffer, size);
+      if (n == 0) break;
+      if (const void* z = std::memchr(buffer, platform::kCtrlZ, n)) {
+        n = static_cast<size_t>(static_cast<const char*>(z) - buffer);
+        ended_ = true;
       }
-      text[end] = '\r';
-      line_start_ = true;
-      i = end + 1;
+      n = Convert(buffer, n);
+      if (n > 0) return n;
     }
+    ended_ = true;
+    return 0;
+  }
+
+  // In place, in one pass: CR LF, a lone CR and a lone LF each end a line
+  // with CR, and a line's kludge byte becomes '@'. Returns the bytes kept.
+  size_t Convert(char* text, size_t size) {
+    size_t out = 0;
+    for (size_t i = 0; i < size;) {
+      const char c = text[i];
+      if (c == '\n' && after_cr_) {  // the LF of CR LF
+        after_cr_ = false;
+        ++i;
+        continue;
+      }
+      if (c == '\r' || c == '\n') {
+        text[out++] = '\r';
+        after_cr_ = c == '\r';
+        line_start_ = true;
+        ++i;
+        continue;
+      }
+      if (line_start_ && c == '\x01') text[i] = '@';
+      after_cr_ = false;
+      line_start_ = false;
+      const size_t end = platform::FindEither(text, i + 1, size, '\r', '\n');
+      if (out != i) std::memmove(text + out, text + i, end - i);
+      out += end - i;
+      i = end;
+    }
+    return out;
   }
 
   platform::TextFile file_;
   std::string head_;
   size_t given_ = 0;
   bool line_start_ = true;
+  bool after_cr_ = false;
+  bool ended_ = false;
 };
 
 // A text and then the lines an echo post ends with (echo_lines.h), on a

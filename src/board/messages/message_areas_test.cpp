@@ -259,6 +259,28 @@ TEST_F(MessageAreasTest, LongBodyIsStoredExactlyAcrossBlocks) {
   EXPECT_EQ(m.header.text_length, want.size());
 }
 
+// Line ends, each on its own and split by the first block's end (the 4 KiB
+// read ahead for the report's opening): CR LF, CR and LF each end one line.
+TEST_F(MessageAreasTest, EveryLineEndIsOneCrWhereverABlockEnds) {
+  const struct {
+    std::string dos, stored;
+  } cases[] = {
+      {"a\r\r\nb\n\nc\rd", "a\r\rb\r\rc\rd"},
+      {std::string(4095, 'a') + "\r\n\x01" + "b\r\n",
+       std::string(4095, 'a') + "\r@b\r"},
+      {std::string(4095, 'a') + "\r\r\nb", std::string(4095, 'a') + "\r\rb"},
+      {std::string(4096, 'a') + "\n\n", std::string(4096, 'a') + "\r\r"},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    board_.Write("node1/MSGTMP", c.dos);
+    MessageAreas areas = Areas();
+    ASSERT_EQ(areas.PostMessage("Me", "You", "s", 1, 0, Work()), ++number);
+    EXPECT_TRUE(ReadBack("msgbase/sysop", number - 1).text == c.stored)
+        << "case " << number;
+  }
+}
+
 // A base cut short takes no post: the message goes to bad mail with a log
 // line naming the damage, and the base is left as it was.
 TEST_F(MessageAreasTest, PostIntoABaseCutShortGoesToBadMail) {
