@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "app/subcommands.h"
@@ -64,23 +65,54 @@ const char* KludgeName(uint16_t id) {
 namespace {
 
 // The listing is written through one buffer: a base of a million messages
-// is a million lines.
+// is a million lines. Lines are put straight into it, with room made once
+// for the columns of fixed width.
 class Lines {
  public:
-  explicit Lines(std::FILE* out) : out_(out) {}
+  explicit Lines(std::FILE* out)
+      : out_(out), buffer_(new char[kSize]), size_(kSize) {}
   ~Lines() { Flush(); }
-  std::string& buffer() { return buffer_; }
+  Lines(const Lines&) = delete;
+  Lines& operator=(const Lines&) = delete;
+
+  // Room for `n` more bytes, written at the pointer and then taken with
+  // Put(end).
+  char* Room(size_t n) {
+    if (size_ - used_ < n) MakeRoom(n);
+    return buffer_.get() + used_;
+  }
+  void Put(const char* end) {
+    used_ = static_cast<size_t>(end - buffer_.get());
+  }
+  void Append(std::string_view s) {
+    char* p = Room(s.size());
+    std::memcpy(p, s.data(), s.size());
+    used_ += s.size();
+  }
   void LineDone() {
-    if (buffer_.size() >= 64 * 1024) Flush();
+    if (used_ >= kFlushAt) Flush();
   }
   void Flush() {
-    std::fwrite(buffer_.data(), 1, buffer_.size(), out_);
-    buffer_.clear();
+    std::fwrite(buffer_.get(), 1, used_, out_);
+    used_ = 0;
   }
 
  private:
+  static constexpr size_t kFlushAt = 64 * 1024;
+  static constexpr size_t kSize = 2 * kFlushAt;
+
+  void MakeRoom(size_t n) {
+    Flush();
+    if (n > size_) {
+      buffer_.reset(new char[n]);
+      size_ = n;
+    }
+  }
+
   std::FILE* out_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  size_t size_;
+  size_t used_ = 0;
 };
 
 // Printable ASCII only (0x20 to 0x7E): nothing to decode or escape. Eight
@@ -102,41 +134,61 @@ bool PlainAscii(std::string_view s) {
   return true;
 }
 
-// A header field decoded and cut or filled to `width` characters (0: kept
-// whole). The last
-// field decoded is kept: a column mostly repeats (one sender, one sysop).
+// The From and To columns: a header field decoded, cut or filled to this
+// many characters.
+constexpr size_t kNameWidth = 20;
+
+// A header field decoded and cut or filled to kNameWidth characters. The
+// last field decoded is kept: a column mostly repeats (one sender, one
+// sysop).
 class ColumnText {
  public:
-  explicit ColumnText(size_t width) : width_(width) {}
-  void Append(std::string& out, std::optional<std::string_view> raw,
-              board::Charset cs) {
-    const std::string_view s = raw.value_or(std::string_view());
-    // Printable ASCII needs no decoding: straight into the line, with no
-    // copy kept (a base of many senders changes the name every line).
-    if (width_ > 0 && PlainAscii(s)) {
-      const size_t n = std::min(s.size(), width_);
-      out.append(s.data(), n);
-      out.append(width_ - n, ' ');
-      return;
-    }
+  // Writes at `p`, which has room for kNameWidth bytes; returns the end, or
+  // nullptr when the field needs more room (then call Decoded).
+  char* Put(char* p, std::string_view s) {
+    // Printable ASCII needs no decoding: each byte is one character, so
+    // the bytes the column shows are all that need to be plain, and they
+    // go straight into the line, with no copy kept (a base of many senders
+    // changes the name every line).
+    const size_t n = std::min(s.size(), kNameWidth);
+    if (!PlainAscii(s.substr(0, n))) return nullptr;
+    std::memset(p, ' ', kNameWidth);
+    std::memcpy(p, s.data(), n);
+    return p + kNameWidth;
+  }
+  // The column of a field that is not plain ASCII.
+  const std::string& Decoded(std::string_view s, board::Charset cs) {
     if (!decoded_ || s != raw_ || cs != charset_) {
       raw_.assign(s.data(), s.size());
       charset_ = cs;
-      if (width_ == 0) {  // as it is
-        text_ = PlainAscii(s) ? std::string(s) : board::FieldToUtf8(s, cs);
-      } else if (PlainAscii(s)) {  // no decoding to do
-        text_.assign(s.data(), std::min(s.size(), width_));
-        text_.append(width_ - text_.size(), ' ');
-      } else {
-        text_ = Column(board::FieldToUtf8(s, cs), width_);
-      }
+      text_ = Column(board::FieldToUtf8(s, cs), kNameWidth);
       decoded_ = true;
     }
-    out += text_;
+    return text_;
   }
 
  private:
-  size_t width_;
+  bool decoded_ = false;
+  std::string raw_;
+  board::Charset charset_ = board::Charset::kCp437;
+  std::string text_;
+};
+
+// A header field decoded whole; the last one decoded is kept, as subjects
+// repeat ("New User").
+class FieldText {
+ public:
+  std::string_view Of(std::string_view s, board::Charset cs) {
+    if (!decoded_ || s != raw_ || cs != charset_) {
+      raw_.assign(s.data(), s.size());
+      charset_ = cs;
+      text_ = PlainAscii(s) ? std::string(s) : board::FieldToUtf8(s, cs);
+      decoded_ = true;
+    }
+    return text_;
+  }
+
+ private:
   bool decoded_ = false;
   std::string raw_;
   board::Charset charset_ = board::Charset::kCp437;
@@ -147,33 +199,38 @@ class ColumnText {
 // messages of that day.
 class StampText {
  public:
-  void Append(std::string& out, uint32_t stamp) {
+  static constexpr size_t kWidth = 16;
+  // Writes kWidth bytes at `p`; returns the end.
+  char* Put(char* p, uint32_t stamp) {
     const uint32_t day = stamp / 86400;
     if (day != day_) {
       day_ = day;
-      date_ = board::FormatJamStamp(day * 86400, false).substr(0, 11);
+      const std::string date = board::FormatJamStamp(day * 86400, false);
+      std::memcpy(date_, date.data(), sizeof date_);
     }
     const uint32_t minutes = stamp % 86400 / 60;
-    const char hhmm[5] = {static_cast<char>('0' + minutes / 600),
-                          static_cast<char>('0' + minutes / 60 % 10), ':',
-                          static_cast<char>('0' + minutes % 60 / 10),
-                          static_cast<char>('0' + minutes % 10)};
-    out += date_;
-    out.append(hhmm, 5);
+    std::memcpy(p, date_, sizeof date_);
+    p += sizeof date_;
+    *p++ = static_cast<char>('0' + minutes / 600);
+    *p++ = static_cast<char>('0' + minutes / 60 % 10);
+    *p++ = ':';
+    *p++ = static_cast<char>('0' + minutes % 60 / 10);
+    *p++ = static_cast<char>('0' + minutes % 10);
+    return p;
   }
 
  private:
   uint32_t day_ = UINT32_MAX;
-  std::string date_;
+  char date_[11] = {};  // "YYYY-MM-DD "
 };
 
 // The character set of a message; the last CHRS kludge seen is kept, as
 // messages of one area mostly carry the same.
 class CharsetOf {
  public:
-  board::Charset Of(const std::vector<jam::SubfieldView>& fields) {
-    const jam::SubfieldView* first =
-        jam::FindSubfield(fields, jam::subfield::kFtsKludge);
+  // `first` is the message's first FTS kludge (nullptr: none).
+  board::Charset Of(const std::vector<jam::SubfieldView>& fields,
+                    const jam::SubfieldView* first) {
     if (first == nullptr) return board::Charset::kCp437;
     if (known_ && first->data == kludge_) return charset_;
     const board::Charset cs = board::MessageCharset(fields);
@@ -192,10 +249,95 @@ class CharsetOf {
   board::Charset charset_ = board::Charset::kCp437;
 };
 
+// The subfields a line shows, found in one pass: the first of each kind.
+struct ListedFields {
+  const jam::SubfieldView* sender = nullptr;
+  const jam::SubfieldView* receiver = nullptr;
+  const jam::SubfieldView* subject = nullptr;
+  const jam::SubfieldView* first_kludge = nullptr;
+  // The name a NUVARION-ABOUT kludge gives, as board::AboutKludge finds it.
+  std::optional<std::string_view> about;
+};
+
+ListedFields ListedFieldsOf(const std::vector<jam::SubfieldView>& fields) {
+  ListedFields f;
+  auto first = [](const jam::SubfieldView*& slot, const jam::SubfieldView& s) {
+    if (slot == nullptr) slot = &s;
+  };
+  for (const jam::SubfieldView& s : fields) {
+    switch (s.id) {
+      case jam::subfield::kSenderName:
+        first(f.sender, s);
+        break;
+      case jam::subfield::kReceiverName:
+        first(f.receiver, s);
+        break;
+      case jam::subfield::kSubject:
+        first(f.subject, s);
+        break;
+      case jam::subfield::kFtsKludge:
+        first(f.first_kludge, s);
+        if (!f.about && s.data.starts_with(board::kAboutKludge))
+          f.about = s.data.substr(board::kAboutKludge.size());
+        break;
+      default:
+        break;
+    }
+  }
+  return f;
+}
+
+std::string_view DataOf(const jam::SubfieldView* s) {
+  return s ? s->data : std::string_view();
+}
+
+// Writes the message number right-aligned in six places (more when it has
+// more digits) at `p`, which has room for 10; returns the end.
+char* PutNumber(char* p, uint32_t number) {
+  char digits[10];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, number);
+  const size_t n = static_cast<size_t>(end - digits);
+  if (n < 6) {
+    std::memset(p, ' ', 6 - n);
+    p += 6 - n;
+  }
+  std::memcpy(p, digits, n);
+  return p + n;
+}
+
+char* PutGap(char* p) {
+  p[0] = ' ';
+  p[1] = ' ';
+  return p + 2;
+}
+
 constexpr std::string_view kReportSubject = "New User";
 // Enough of a report's text for its first lines, in bases written before
 // the board recorded the name in the header.
 constexpr size_t kReportOpening = 512;
+// The first line of an opening is mostly short: this much is read first,
+// and the whole opening only when the first line that is not blank does not
+// end within it. Each read is a system call; fewer bytes make it cheaper.
+constexpr size_t kFirstRead = 128;
+
+// True when `bytes` hold the first line that is not blank (not all spaces)
+// whole, up to its CR: no more of the text can change what it says.
+bool FirstLineWhole(std::string_view bytes) {
+  const size_t start = bytes.find_first_not_of(" \r");
+  return start != std::string_view::npos &&
+         bytes.find('\r', start) != std::string_view::npos;
+}
+
+// The first kReportOpening bytes of a text as ReadText gives them, or as
+// many of them as its first line needs.
+bool ReadOpening(jam::BaseReader& reader, const jam::MessageHeader& header,
+                 std::string& opening, std::string& error) {
+  if (reader.TextIsWhole(header) && header.text_length > kFirstRead) {
+    if (!reader.ReadText(header, opening, error, kFirstRead)) return false;
+    if (FirstLineWhole(opening)) return true;
+  }
+  return reader.ReadText(header, opening, error, kReportOpening);
+}
 
 }  // namespace
 
@@ -219,16 +361,21 @@ int ListMessages(const board::AreaConfig& area, std::FILE* out, std::FILE* err,
     status = 1;
   }
   std::fprintf(out, "%6s  %-16s  %s  %s  %s\n", "#", "Date",
-               Column("From", 20).c_str(), Column("To", 20).c_str(), "Subject");
+               Column("From", kNameWidth).c_str(),
+               Column("To", kNameWidth).c_str(), "Subject");
   // Headers only: the text is read (its first lines) just for a report
   // that does not say in its header whose it is.
   Lines lines(out);
   StampText stamps;
-  ColumnText from(20), to(20), subjects(0);
+  ColumnText from, to;
+  FieldText subjects;
   CharsetOf charsets;
   jam::MessageHeader header;
   std::vector<jam::SubfieldView> fields;
-  std::string opening;
+  std::string opening, opening_about;
+  // Number, date and the two columns, each with the gap after it.
+  constexpr size_t kLineHead =
+      10 + 2 + StampText::kWidth + 2 + 2 * (kNameWidth + 2);
   for (size_t i = 0; i < reader.size(); ++i) {
     switch (reader.ReadHeader(i, header, fields, error)) {
       case jam::BaseReader::Slot::kEmpty:
@@ -249,45 +396,42 @@ int ListMessages(const board::AreaConfig& area, std::FILE* out, std::FILE* err,
           static_cast<unsigned long>(reader.NumberAt(i)));
       status = 1;
     }
-    const board::Charset cs = charsets.Of(fields);
-    auto find = [&](uint16_t id) {
-      const jam::SubfieldView* f = jam::FindSubfield(fields, id);
-      return f ? std::optional<std::string_view>(f->data) : std::nullopt;
-    };
-    std::string& line = lines.buffer();
-    char number[16];
-    const auto [end, ec] =
-        std::to_chars(number, number + sizeof number, reader.NumberAt(i));
-    const size_t digits = static_cast<size_t>(end - number);
-    if (digits < 6) line.append(6 - digits, ' ');
-    line.append(number, digits);
-    line += "  ";
-    stamps.Append(line, header.date_written);
-    line += "  ";
-    from.Append(line, find(jam::subfield::kSenderName), cs);
-    line += "  ";
-    to.Append(line, find(jam::subfield::kReceiverName), cs);
-    line += "  ";
-    const std::optional<std::string_view> subject =
-        find(jam::subfield::kSubject);
-    subjects.Append(line, subject, cs);
-    if (subject == kReportSubject) {
-      std::optional<std::string_view> about = board::AboutKludge(fields);
-      if (!about && reader.ReadText(header, opening, error, kReportOpening)) {
-        opening = board::ReportAbout(opening);
-        about = opening;
+    const ListedFields f = ListedFieldsOf(fields);
+    const board::Charset cs = charsets.Of(fields, f.first_kludge);
+    char* p = lines.Room(kLineHead);
+    p = PutGap(PutNumber(p, reader.NumberAt(i)));
+    p = PutGap(stamps.Put(p, header.date_written));
+    for (auto [column, field] :
+         {std::pair{&from, f.sender}, std::pair{&to, f.receiver}}) {
+      if (char* end = column->Put(p, DataOf(field))) {
+        p = PutGap(end);
+        continue;
+      }
+      lines.Put(p);
+      lines.Append(column->Decoded(DataOf(field), cs));
+      lines.Append("  ");
+      p = lines.Room(kLineHead);
+    }
+    lines.Put(p);
+    const std::string_view subject = DataOf(f.subject);
+    lines.Append(subjects.Of(subject, cs));
+    if (f.subject != nullptr && subject == kReportSubject) {
+      std::optional<std::string_view> about = f.about;
+      if (!about && ReadOpening(reader, header, opening, error)) {
+        opening_about = board::ReportAbout(opening);
+        about = opening_about;
       }
       if (about && !about->empty()) {
-        line += " (";
+        lines.Append(" (");
         if (PlainAscii(*about)) {
-          line += *about;
+          lines.Append(*about);
         } else {
-          line += board::FieldToUtf8(*about, cs);
+          lines.Append(board::FieldToUtf8(*about, cs));
         }
-        line += ')';
+        lines.Append(")");
       }
     }
-    line += '\n';
+    lines.Append("\n");
     lines.LineDone();
   }
   return status;

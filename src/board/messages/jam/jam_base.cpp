@@ -639,11 +639,13 @@ BaseReader::Slot BaseReader::ReadHeader(size_t index, MessageHeader& header,
     error = "index position " + std::to_string(index) + " cannot be read";
     return Slot::kDamaged;
   }
+  // One call mostly serves the header and its subfields both: the window
+  // gives what it holds past the header's start.
   std::string_view bytes;
   const off_t end = static_cast<off_t>(header_offset) +
                     static_cast<off_t>(kMessageHeaderSize);
-  if (!header_window_.Get(jhr_, header_offset, kMessageHeaderSize, bytes,
-                          failed) ||
+  if (!header_window_.GetFrom(jhr_, header_offset, kMessageHeaderSize, bytes,
+                              failed) ||
       !DecodeMessageHeader(bytes, header)) {
     error = "message " + std::to_string(NumberAt(index)) +
             ": no header where the index points";
@@ -659,9 +661,12 @@ BaseReader::Slot BaseReader::ReadHeader(size_t index, MessageHeader& header,
             std::to_string(header.message_number);
     return Slot::kDamaged;
   }
-  if (end + static_cast<off_t>(header.subfield_len) > jhr_size_ ||
-      !header_window_.Get(jhr_, end, header.subfield_len, bytes, failed) ||
-      !DecodeSubfields(bytes, subfields)) {
+  bool whole = end + static_cast<off_t>(header.subfield_len) <= jhr_size_;
+  if (whole && bytes.size() - kMessageHeaderSize >= header.subfield_len)
+    bytes = bytes.substr(kMessageHeaderSize, header.subfield_len);
+  else if (whole)
+    whole = header_window_.Get(jhr_, end, header.subfield_len, bytes, failed);
+  if (!whole || !DecodeSubfields(bytes, subfields)) {
     error = "message " + std::to_string(NumberAt(index)) +
             ": its subfields are damaged";
     return Slot::kDamaged;
