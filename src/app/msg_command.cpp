@@ -115,23 +115,44 @@ class Lines {
   size_t used_ = 0;
 };
 
-// Printable ASCII only (0x20 to 0x7E): nothing to decode or escape. Eight
-// bytes at a time, as a listing asks it of every name.
-bool PlainAscii(std::string_view s) {
+// True when none of the eight bytes at `p` is below 0x20, 0x7F (DEL) or
+// 0x80 and above.
+bool PlainAscii8(const char* p) {
   constexpr uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
-  size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    uint64_t x;
-    std::memcpy(&x, s.data() + i, 8);
-    const uint64_t del = x ^ (0x7F * kOnes);
-    // A byte of 0x80 or more, below 0x20, or 0x7F (DEL).
-    if ((x | ((x - 0x20 * kOnes) & ~x) | ((del - kOnes) & ~del)) & kHigh)
-      return false;
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+  const uint64_t del = x ^ (0x7F * kOnes);
+  return ((x | ((x - 0x20 * kOnes) & ~x) | ((del - kOnes) & ~del)) & kHigh) ==
+         0;
+}
+
+// Printable ASCII only (0x20 to 0x7E): nothing to decode or escape. Eight
+// bytes at a time, as a listing asks it of every name; the last eight of a
+// field of eight or more overlap the step before, so no byte is looked at
+// alone.
+bool PlainAscii(std::string_view s) {
+  const size_t n = s.size();
+  if (n < 8) {
+    for (const char c : s) {
+      if (static_cast<unsigned char>(c - 0x20) > 0x5E) return false;
+    }
+    return true;
   }
-  for (; i < s.size(); ++i) {
-    if (static_cast<unsigned char>(s[i] - 0x20) > 0x5E) return false;
+  for (size_t i = 0; i + 8 < n; i += 8) {
+    if (!PlainAscii8(s.data() + i)) return false;
   }
-  return true;
+  return PlainAscii8(s.data() + n - 8);
+}
+
+// Copies `n` bytes (at most 24) without a call: a name is short.
+void CopyShort(char* to, const char* from, size_t n) {
+  if (n >= 8) {
+    std::memcpy(to, from, 8);
+    if (n > 16) std::memcpy(to + 8, from + 8, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
 }
 
 // The From and To columns: a header field decoded, cut or filled to this
@@ -153,7 +174,7 @@ class ColumnText {
     const size_t n = std::min(s.size(), kNameWidth);
     if (!PlainAscii(s.substr(0, n))) return nullptr;
     std::memset(p, ' ', kNameWidth);
-    std::memcpy(p, s.data(), n);
+    CopyShort(p, s.data(), n);
     return p + kNameWidth;
   }
   // The column of a field that is not plain ASCII.
@@ -291,19 +312,44 @@ std::string_view DataOf(const jam::SubfieldView* s) {
   return s ? s->data : std::string_view();
 }
 
-// Writes the message number right-aligned in six places (more when it has
-// more digits) at `p`, which has room for 10; returns the end.
-char* PutNumber(char* p, uint32_t number) {
-  char digits[10];
-  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, number);
-  const size_t n = static_cast<size_t>(end - digits);
-  if (n < 6) {
-    std::memset(p, ' ', 6 - n);
-    p += 6 - n;
+// Message numbers right-aligned in six places (more when they have more
+// digits). A listing's numbers mostly count up by one: the last one's digits
+// are kept and counted up in place.
+class NumberText {
+ public:
+  // Writes at `p`, which has room for 16 bytes; returns the end.
+  char* Put(char* p, uint32_t number) {
+    if (!(n_ > 0 && number == uint64_t{last_} + 1 && CountUp())) {
+      const auto [end, ec] =
+          std::to_chars(digits_, digits_ + sizeof digits_, number);
+      n_ = static_cast<size_t>(end - digits_);
+    }
+    last_ = number;
+    if (n_ < 6) {
+      std::memset(p, ' ', 6 - n_);
+      p += 6 - n_;
+    }
+    std::memcpy(p, digits_, sizeof digits_);  // the room there is
+    return p + n_;
   }
-  std::memcpy(p, digits, n);
-  return p + n;
-}
+
+ private:
+  // Adds one to the digits; false when they are all nines.
+  bool CountUp() {
+    for (size_t i = n_; i-- > 0;) {
+      if (digits_[i] != '9') {
+        ++digits_[i];
+        return true;
+      }
+      digits_[i] = '0';
+    }
+    return false;
+  }
+
+  uint32_t last_ = 0;
+  size_t n_ = 0;
+  char digits_[10] = {};
+};
 
 char* PutGap(char* p) {
   p[0] = ' ';
@@ -366,6 +412,7 @@ int ListMessages(const board::AreaConfig& area, std::FILE* out, std::FILE* err,
   // Headers only: the text is read (its first lines) just for a report
   // that does not say in its header whose it is.
   Lines lines(out);
+  NumberText numbers;
   StampText stamps;
   ColumnText from, to;
   FieldText subjects;
@@ -399,7 +446,7 @@ int ListMessages(const board::AreaConfig& area, std::FILE* out, std::FILE* err,
     const ListedFields f = ListedFieldsOf(fields);
     const board::Charset cs = charsets.Of(fields, f.first_kludge);
     char* p = lines.Room(kLineHead);
-    p = PutGap(PutNumber(p, reader.NumberAt(i)));
+    p = PutGap(numbers.Put(p, reader.NumberAt(i)));
     p = PutGap(stamps.Put(p, header.date_written));
     for (auto [column, field] :
          {std::pair{&from, f.sender}, std::pair{&to, f.receiver}}) {

@@ -590,11 +590,6 @@ bool BaseReader::Open(const std::string& base_path, std::string& error,
   return true;
 }
 
-uint32_t BaseReader::NumberAt(size_t index) const {
-  if (index < count_) return fixed_.base_msg_num + static_cast<uint32_t>(index);
-  return unindexed_[index - count_].number;
-}
-
 size_t BaseReader::IndexOf(uint32_t number) const {
   if (number >= fixed_.base_msg_num && number - fixed_.base_msg_num < count_)
     return number - fixed_.base_msg_num;
@@ -672,12 +667,6 @@ BaseReader::Slot BaseReader::ReadHeader(size_t index, MessageHeader& header,
     return Slot::kDamaged;
   }
   return Slot::kMessage;
-}
-
-bool BaseReader::TextIsWhole(const MessageHeader& h) const {
-  return static_cast<off_t>(h.text_offset) +
-             static_cast<off_t>(h.text_length) <=
-         jdt_size_;
 }
 
 bool BaseReader::ReadText(const MessageHeader& h, std::string& out,

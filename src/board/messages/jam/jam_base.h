@@ -112,7 +112,11 @@ class BaseReader {
 
   // Positions, deleted and empty ones included.
   size_t size() const { return count_ + unindexed_.size(); }
-  uint32_t NumberAt(size_t index) const;
+  uint32_t NumberAt(size_t index) const {
+    if (index < count_)
+      return fixed_.base_msg_num + static_cast<uint32_t>(index);
+    return unindexed_[index - count_].number;
+  }
   // The position of a message number, or size() when there is none.
   size_t IndexOf(uint32_t number) const;
 
@@ -125,7 +129,11 @@ class BaseReader {
   Slot ReadHeader(size_t index, MessageHeader& header,
                   std::vector<SubfieldView>& subfields, std::string& error);
   // True when the text a header names lies within .jdt.
-  bool TextIsWhole(const MessageHeader& header) const;
+  bool TextIsWhole(const MessageHeader& header) const {
+    return static_cast<off_t>(header.text_offset) +
+               static_cast<off_t>(header.text_length) <=
+           jdt_size_;
+  }
   // At most `limit` bytes of the text a header names, up to the end of
   // .jdt. False with `error` when the text runs past that end (`out` then
   // holds the part that is there). A text cut short by `limit` is read by
