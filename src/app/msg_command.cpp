@@ -245,21 +245,22 @@ class StampText {
   char date_[11] = {};  // "YYYY-MM-DD "
 };
 
-// The character set of a message; the last CHRS kludge seen is kept, as
-// messages of one area mostly carry the same.
+// The character set a message's FTS kludges name, as board::MessageCharset
+// finds it, kludge by kludge; the last CHRS kludge seen first in a message
+// is kept, as messages of one area mostly carry the same.
 class CharsetOf {
  public:
-  // `first` is the message's first FTS kludge (nullptr: none).
-  board::Charset Of(const std::vector<jam::SubfieldView>& fields,
-                    const jam::SubfieldView* first) {
-    if (first == nullptr) return board::Charset::kCp437;
-    if (known_ && first->data == kludge_) return charset_;
-    const board::Charset cs = board::MessageCharset(fields);
-    // Only a CHRS kludge that comes first decides alone.
-    known_ = board::KludgeCharset(first->data).has_value();
-    if (known_) {
-      kludge_.assign(first->data.data(), first->data.size());
-      charset_ = cs;
+  // The set `kludge` names, if it is a CHRS kludge; `first` when it is the
+  // message's first FTS kludge.
+  std::optional<board::Charset> Of(std::string_view kludge, bool first) {
+    if (first && known_ && kludge == kludge_) return charset_;
+    const std::optional<board::Charset> cs = board::KludgeCharset(kludge);
+    if (first) {
+      known_ = cs.has_value();
+      if (known_) {
+        kludge_.assign(kludge.data(), kludge.size());
+        charset_ = *cs;
+      }
     }
     return cs;
   }
@@ -270,47 +271,52 @@ class CharsetOf {
   board::Charset charset_ = board::Charset::kCp437;
 };
 
-// The subfields a line shows, found in one pass: the first of each kind.
-struct ListedFields {
-  const jam::SubfieldView* sender = nullptr;
-  const jam::SubfieldView* receiver = nullptr;
-  const jam::SubfieldView* subject = nullptr;
-  const jam::SubfieldView* first_kludge = nullptr;
-  // The name a NUVARION-ABOUT kludge gives, as board::AboutKludge finds it.
-  std::optional<std::string_view> about;
-};
+// The subfields a line shows, picked in the one pass that decodes them:
+// the first of each kind ("" when there is none).
+class ListedFields {
+ public:
+  explicit ListedFields(CharsetOf& charsets) : charsets_(charsets) {}
 
-ListedFields ListedFieldsOf(const std::vector<jam::SubfieldView>& fields) {
-  ListedFields f;
-  auto first = [](const jam::SubfieldView*& slot, const jam::SubfieldView& s) {
-    if (slot == nullptr) slot = &s;
-  };
-  for (const jam::SubfieldView& s : fields) {
-    switch (s.id) {
+  void Take(uint16_t id, std::string_view data) {
+    switch (id) {
       case jam::subfield::kSenderName:
-        first(f.sender, s);
+        First(kSender, sender, data);
         break;
       case jam::subfield::kReceiverName:
-        first(f.receiver, s);
+        First(kReceiver, receiver, data);
         break;
       case jam::subfield::kSubject:
-        first(f.subject, s);
+        First(kSubject, subject, data);
         break;
       case jam::subfield::kFtsKludge:
-        first(f.first_kludge, s);
-        if (!f.about && s.data.starts_with(board::kAboutKludge))
-          f.about = s.data.substr(board::kAboutKludge.size());
+        if (!charset_) charset_ = charsets_.Of(data, !(seen_ & kKludge));
+        seen_ |= kKludge;
+        if (!about && data.starts_with(board::kAboutKludge))
+          about = data.substr(board::kAboutKludge.size());
         break;
       default:
         break;
     }
   }
-  return f;
-}
+  board::Charset charset() const {
+    return charset_.value_or(board::Charset::kCp437);
+  }
 
-std::string_view DataOf(const jam::SubfieldView* s) {
-  return s ? s->data : std::string_view();
-}
+  std::string_view sender, receiver, subject;
+  // The name a NUVARION-ABOUT kludge gives, as board::AboutKludge finds it.
+  std::optional<std::string_view> about;
+
+ private:
+  enum : unsigned { kSender = 1, kReceiver = 2, kSubject = 4, kKludge = 8 };
+  void First(unsigned bit, std::string_view& field, std::string_view data) {
+    if (!(seen_ & bit)) field = data;
+    seen_ |= bit;
+  }
+
+  CharsetOf& charsets_;
+  unsigned seen_ = 0;
+  std::optional<board::Charset> charset_;
+};
 
 // Message numbers right-aligned in six places (more when they have more
 // digits). A listing's numbers mostly count up by one: the last one's digits
@@ -418,13 +424,16 @@ int ListMessages(const board::AreaConfig& area, std::FILE* out, std::FILE* err,
   FieldText subjects;
   CharsetOf charsets;
   jam::MessageHeader header;
-  std::vector<jam::SubfieldView> fields;
   std::string opening, opening_about;
   // Number, date and the two columns, each with the gap after it.
   constexpr size_t kLineHead =
       10 + 2 + StampText::kWidth + 2 + 2 * (kNameWidth + 2);
   for (size_t i = 0; i < reader.size(); ++i) {
-    switch (reader.ReadHeader(i, header, fields, error)) {
+    ListedFields f(charsets);
+    const auto slot = reader.ReadHeader(
+        i, header, [&f](uint16_t id, std::string_view d) { f.Take(id, d); },
+        error);
+    switch (slot) {
       case jam::BaseReader::Slot::kEmpty:
         continue;
       case jam::BaseReader::Slot::kDamaged:
@@ -443,26 +452,24 @@ int ListMessages(const board::AreaConfig& area, std::FILE* out, std::FILE* err,
           static_cast<unsigned long>(reader.NumberAt(i)));
       status = 1;
     }
-    const ListedFields f = ListedFieldsOf(fields);
-    const board::Charset cs = charsets.Of(fields, f.first_kludge);
+    const board::Charset cs = f.charset();
     char* p = lines.Room(kLineHead);
     p = PutGap(numbers.Put(p, reader.NumberAt(i)));
     p = PutGap(stamps.Put(p, header.date_written));
     for (auto [column, field] :
          {std::pair{&from, f.sender}, std::pair{&to, f.receiver}}) {
-      if (char* end = column->Put(p, DataOf(field))) {
+      if (char* end = column->Put(p, field)) {
         p = PutGap(end);
         continue;
       }
       lines.Put(p);
-      lines.Append(column->Decoded(DataOf(field), cs));
+      lines.Append(column->Decoded(field, cs));
       lines.Append("  ");
       p = lines.Room(kLineHead);
     }
     lines.Put(p);
-    const std::string_view subject = DataOf(f.subject);
-    lines.Append(subjects.Of(subject, cs));
-    if (f.subject != nullptr && subject == kReportSubject) {
+    lines.Append(subjects.Of(f.subject, cs));
+    if (f.subject == kReportSubject) {
       std::optional<std::string_view> about = f.about;
       if (!about && ReadOpening(reader, header, opening, error)) {
         opening_about = board::ReportAbout(opening);

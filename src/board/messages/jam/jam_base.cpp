@@ -615,6 +615,26 @@ BaseReader::Slot BaseReader::ReadHeader(size_t index, Message& out,
 BaseReader::Slot BaseReader::ReadHeader(size_t index, MessageHeader& header,
                                         std::vector<SubfieldView>& subfields,
                                         std::string& error) {
+  subfields.clear();
+  return ReadHeader(
+      index, header,
+      [&](uint16_t id, std::string_view data) {
+        subfields.push_back(SubfieldView{id, data});
+      },
+      error);
+}
+
+BaseReader::Slot BaseReader::SubfieldsDamaged(size_t index,
+                                              std::string& error) const {
+  error = "message " + std::to_string(NumberAt(index)) +
+          ": its subfields are damaged";
+  return Slot::kDamaged;
+}
+
+BaseReader::Slot BaseReader::ReadHeaderBytes(size_t index,
+                                             MessageHeader& header,
+                                             std::string_view& subfields,
+                                             std::string& error) {
   FileError failed;
   uint32_t header_offset;
   if (index < count_) {
@@ -661,11 +681,8 @@ BaseReader::Slot BaseReader::ReadHeader(size_t index, MessageHeader& header,
     bytes = bytes.substr(kMessageHeaderSize, header.subfield_len);
   else if (whole)
     whole = header_window_.Get(jhr_, end, header.subfield_len, bytes, failed);
-  if (!whole || !DecodeSubfields(bytes, subfields)) {
-    error = "message " + std::to_string(NumberAt(index)) +
-            ": its subfields are damaged";
-    return Slot::kDamaged;
-  }
+  if (!whole) return SubfieldsDamaged(index, error);
+  subfields = bytes;
   return Slot::kMessage;
 }
 

@@ -128,6 +128,19 @@ class BaseReader {
   // next read of this reader.
   Slot ReadHeader(size_t index, MessageHeader& header,
                   std::vector<SubfieldView>& subfields, std::string& error);
+  // The same, handing each subfield to take(id, data) as it is decoded
+  // (the data stay valid until the next read of this reader): a reader
+  // that wants a few subfields picks them in the one pass. On kDamaged some
+  // subfields may have been taken already.
+  template <typename Take>
+  Slot ReadHeader(size_t index, MessageHeader& header, Take&& take,
+                  std::string& error) {
+    std::string_view bytes;
+    const Slot slot = ReadHeaderBytes(index, header, bytes, error);
+    if (slot != Slot::kMessage) return slot;
+    if (!SplitSubfields(bytes, take)) return SubfieldsDamaged(index, error);
+    return slot;
+  }
   // True when the text a header names lies within .jdt.
   bool TextIsWhole(const MessageHeader& header) const {
     return static_cast<off_t>(header.text_offset) +
@@ -149,6 +162,11 @@ class BaseReader {
     uint32_t offset;
     uint32_t number;
   };
+  // The header at a position and its subfields' bytes, undecoded.
+  Slot ReadHeaderBytes(size_t index, MessageHeader& header,
+                       std::string_view& subfields, std::string& error);
+  Slot SubfieldsDamaged(size_t index, std::string& error) const;
+
   platform::File jhr_, jdt_, jdx_;
   FixedHeader fixed_;
   off_t jhr_size_ = 0, jdt_size_ = 0;
