@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "app/subcommands.h"
@@ -64,79 +65,151 @@ const char* KludgeName(uint16_t id) {
 namespace {
 
 // The listing is written through one buffer: a base of a million messages
-// is a million lines.
+// is a million lines. Lines are put straight into it, with room made once
+// for the columns of fixed width.
 class Lines {
  public:
-  explicit Lines(std::FILE* out) : out_(out) {}
+  explicit Lines(std::FILE* out)
+      : out_(out), buffer_(new char[kSize]), size_(kSize) {}
   ~Lines() { Flush(); }
-  std::string& buffer() { return buffer_; }
+  Lines(const Lines&) = delete;
+  Lines& operator=(const Lines&) = delete;
+
+  // Room for `n` more bytes, written at the pointer and then taken with
+  // Put(end).
+  char* Room(size_t n) {
+    if (size_ - used_ < n) MakeRoom(n);
+    return buffer_.get() + used_;
+  }
+  void Put(const char* end) {
+    used_ = static_cast<size_t>(end - buffer_.get());
+  }
+  void Append(std::string_view s) {
+    char* p = Room(s.size());
+    std::memcpy(p, s.data(), s.size());
+    used_ += s.size();
+  }
   void LineDone() {
-    if (buffer_.size() >= 64 * 1024) Flush();
+    if (used_ >= kFlushAt) Flush();
   }
   void Flush() {
-    std::fwrite(buffer_.data(), 1, buffer_.size(), out_);
-    buffer_.clear();
+    std::fwrite(buffer_.get(), 1, used_, out_);
+    used_ = 0;
   }
 
  private:
+  static constexpr size_t kFlushAt = 64 * 1024;
+  static constexpr size_t kSize = 2 * kFlushAt;
+
+  void MakeRoom(size_t n) {
+    Flush();
+    if (n > size_) {
+      buffer_.reset(new char[n]);
+      size_ = n;
+    }
+  }
+
   std::FILE* out_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  size_t size_;
+  size_t used_ = 0;
 };
 
-// Printable ASCII only (0x20 to 0x7E): nothing to decode or escape. Eight
-// bytes at a time, as a listing asks it of every name.
-bool PlainAscii(std::string_view s) {
+// True when none of the eight bytes at `p` is below 0x20, 0x7F (DEL) or
+// 0x80 and above.
+bool PlainAscii8(const char* p) {
   constexpr uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
-  size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    uint64_t x;
-    std::memcpy(&x, s.data() + i, 8);
-    const uint64_t del = x ^ (0x7F * kOnes);
-    // A byte of 0x80 or more, below 0x20, or 0x7F (DEL).
-    if ((x | ((x - 0x20 * kOnes) & ~x) | ((del - kOnes) & ~del)) & kHigh)
-      return false;
-  }
-  for (; i < s.size(); ++i) {
-    if (static_cast<unsigned char>(s[i] - 0x20) > 0x5E) return false;
-  }
-  return true;
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+  const uint64_t del = x ^ (0x7F * kOnes);
+  return ((x | ((x - 0x20 * kOnes) & ~x) | ((del - kOnes) & ~del)) & kHigh) ==
+         0;
 }
 
-// A header field decoded and cut or filled to `width` characters (0: kept
-// whole). The last
-// field decoded is kept: a column mostly repeats (one sender, one sysop).
+// Printable ASCII only (0x20 to 0x7E): nothing to decode or escape. Eight
+// bytes at a time, as a listing asks it of every name; the last eight of a
+// field of eight or more overlap the step before, so no byte is looked at
+// alone.
+bool PlainAscii(std::string_view s) {
+  const size_t n = s.size();
+  if (n < 8) {
+    for (const char c : s) {
+      if (static_cast<unsigned char>(c - 0x20) > 0x5E) return false;
+    }
+    return true;
+  }
+  for (size_t i = 0; i + 8 < n; i += 8) {
+    if (!PlainAscii8(s.data() + i)) return false;
+  }
+  return PlainAscii8(s.data() + n - 8);
+}
+
+// Copies `n` bytes (at most 24) without a call: a name is short.
+void CopyShort(char* to, const char* from, size_t n) {
+  if (n >= 8) {
+    std::memcpy(to, from, 8);
+    if (n > 16) std::memcpy(to + 8, from + 8, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
+// The From and To columns: a header field decoded, cut or filled to this
+// many characters.
+constexpr size_t kNameWidth = 20;
+
+// A header field decoded and cut or filled to kNameWidth characters. The
+// last field decoded is kept: a column mostly repeats (one sender, one
+// sysop).
 class ColumnText {
  public:
-  explicit ColumnText(size_t width) : width_(width) {}
-  void Append(std::string& out, std::optional<std::string_view> raw,
-              board::Charset cs) {
-    const std::string_view s = raw.value_or(std::string_view());
-    // Printable ASCII needs no decoding: straight into the line, with no
-    // copy kept (a base of many senders changes the name every line).
-    if (width_ > 0 && PlainAscii(s)) {
-      const size_t n = std::min(s.size(), width_);
-      out.append(s.data(), n);
-      out.append(width_ - n, ' ');
-      return;
-    }
+  // Writes at `p`, which has room for kNameWidth bytes; returns the end, or
+  // nullptr when the field needs more room (then call Decoded).
+  char* Put(char* p, std::string_view s) {
+    // Printable ASCII needs no decoding: each byte is one character, so
+    // the bytes the column shows are all that need to be plain, and they
+    // go straight into the line, with no copy kept (a base of many senders
+    // changes the name every line).
+    const size_t n = std::min(s.size(), kNameWidth);
+    if (!PlainAscii(s.substr(0, n))) return nullptr;
+    std::memset(p, ' ', kNameWidth);
+    CopyShort(p, s.data(), n);
+    return p + kNameWidth;
+  }
+  // The column of a field that is not plain ASCII.
+  const std::string& Decoded(std::string_view s, board::Charset cs) {
     if (!decoded_ || s != raw_ || cs != charset_) {
       raw_.assign(s.data(), s.size());
       charset_ = cs;
-      if (width_ == 0) {  // as it is
-        text_ = PlainAscii(s) ? std::string(s) : board::FieldToUtf8(s, cs);
-      } else if (PlainAscii(s)) {  // no decoding to do
-        text_.assign(s.data(), std::min(s.size(), width_));
-        text_.append(width_ - text_.size(), ' ');
-      } else {
-        text_ = Column(board::FieldToUtf8(s, cs), width_);
-      }
+      text_ = Column(board::FieldToUtf8(s, cs), kNameWidth);
       decoded_ = true;
     }
-    out += text_;
+    return text_;
   }
 
  private:
-  size_t width_;
+  bool decoded_ = false;
+  std::string raw_;
+  board::Charset charset_ = board::Charset::kCp437;
+  std::string text_;
+};
+
+// A header field decoded whole; the last one decoded is kept, as subjects
+// repeat ("New User").
+class FieldText {
+ public:
+  std::string_view Of(std::string_view s, board::Charset cs) {
+    if (!decoded_ || s != raw_ || cs != charset_) {
+      raw_.assign(s.data(), s.size());
+      charset_ = cs;
+      text_ = PlainAscii(s) ? std::string(s) : board::FieldToUtf8(s, cs);
+      decoded_ = true;
+    }
+    return text_;
+  }
+
+ private:
   bool decoded_ = false;
   std::string raw_;
   board::Charset charset_ = board::Charset::kCp437;
@@ -147,41 +220,47 @@ class ColumnText {
 // messages of that day.
 class StampText {
  public:
-  void Append(std::string& out, uint32_t stamp) {
+  static constexpr size_t kWidth = 16;
+  // Writes kWidth bytes at `p`; returns the end.
+  char* Put(char* p, uint32_t stamp) {
     const uint32_t day = stamp / 86400;
     if (day != day_) {
       day_ = day;
-      date_ = board::FormatJamStamp(day * 86400, false).substr(0, 11);
+      const std::string date = board::FormatJamStamp(day * 86400, false);
+      std::memcpy(date_, date.data(), sizeof date_);
     }
     const uint32_t minutes = stamp % 86400 / 60;
-    const char hhmm[5] = {static_cast<char>('0' + minutes / 600),
-                          static_cast<char>('0' + minutes / 60 % 10), ':',
-                          static_cast<char>('0' + minutes % 60 / 10),
-                          static_cast<char>('0' + minutes % 10)};
-    out += date_;
-    out.append(hhmm, 5);
+    std::memcpy(p, date_, sizeof date_);
+    p += sizeof date_;
+    *p++ = static_cast<char>('0' + minutes / 600);
+    *p++ = static_cast<char>('0' + minutes / 60 % 10);
+    *p++ = ':';
+    *p++ = static_cast<char>('0' + minutes % 60 / 10);
+    *p++ = static_cast<char>('0' + minutes % 10);
+    return p;
   }
 
  private:
   uint32_t day_ = UINT32_MAX;
-  std::string date_;
+  char date_[11] = {};  // "YYYY-MM-DD "
 };
 
-// The character set of a message; the last CHRS kludge seen is kept, as
-// messages of one area mostly carry the same.
+// The character set a message's FTS kludges name, as board::MessageCharset
+// finds it, kludge by kludge; the last CHRS kludge seen first in a message
+// is kept, as messages of one area mostly carry the same.
 class CharsetOf {
  public:
-  board::Charset Of(const std::vector<jam::SubfieldView>& fields) {
-    const jam::SubfieldView* first =
-        jam::FindSubfield(fields, jam::subfield::kFtsKludge);
-    if (first == nullptr) return board::Charset::kCp437;
-    if (known_ && first->data == kludge_) return charset_;
-    const board::Charset cs = board::MessageCharset(fields);
-    // Only a CHRS kludge that comes first decides alone.
-    known_ = board::KludgeCharset(first->data).has_value();
-    if (known_) {
-      kludge_.assign(first->data.data(), first->data.size());
-      charset_ = cs;
+  // The set `kludge` names, if it is a CHRS kludge; `first` when it is the
+  // message's first FTS kludge.
+  std::optional<board::Charset> Of(std::string_view kludge, bool first) {
+    if (first && known_ && kludge == kludge_) return charset_;
+    const std::optional<board::Charset> cs = board::KludgeCharset(kludge);
+    if (first) {
+      known_ = cs.has_value();
+      if (known_) {
+        kludge_.assign(kludge.data(), kludge.size());
+        charset_ = *cs;
+      }
     }
     return cs;
   }
@@ -192,10 +271,125 @@ class CharsetOf {
   board::Charset charset_ = board::Charset::kCp437;
 };
 
+// The subfields a line shows, picked in the one pass that decodes them:
+// the first of each kind ("" when there is none).
+class ListedFields {
+ public:
+  explicit ListedFields(CharsetOf& charsets) : charsets_(charsets) {}
+
+  void Take(uint16_t id, std::string_view data) {
+    switch (id) {
+      case jam::subfield::kSenderName:
+        First(kSender, sender, data);
+        break;
+      case jam::subfield::kReceiverName:
+        First(kReceiver, receiver, data);
+        break;
+      case jam::subfield::kSubject:
+        First(kSubject, subject, data);
+        break;
+      case jam::subfield::kFtsKludge:
+        if (!charset_) charset_ = charsets_.Of(data, !(seen_ & kKludge));
+        seen_ |= kKludge;
+        if (!about && data.starts_with(board::kAboutKludge))
+          about = data.substr(board::kAboutKludge.size());
+        break;
+      default:
+        break;
+    }
+  }
+  board::Charset charset() const {
+    return charset_.value_or(board::Charset::kCp437);
+  }
+
+  std::string_view sender, receiver, subject;
+  // The name a NUVARION-ABOUT kludge gives, as board::AboutKludge finds it.
+  std::optional<std::string_view> about;
+
+ private:
+  enum : unsigned { kSender = 1, kReceiver = 2, kSubject = 4, kKludge = 8 };
+  void First(unsigned bit, std::string_view& field, std::string_view data) {
+    if (!(seen_ & bit)) field = data;
+    seen_ |= bit;
+  }
+
+  CharsetOf& charsets_;
+  unsigned seen_ = 0;
+  std::optional<board::Charset> charset_;
+};
+
+// Message numbers right-aligned in six places (more when they have more
+// digits). A listing's numbers mostly count up by one: the last one's digits
+// are kept and counted up in place.
+class NumberText {
+ public:
+  // Writes at `p`, which has room for 16 bytes; returns the end.
+  char* Put(char* p, uint32_t number) {
+    if (!(n_ > 0 && number == uint64_t{last_} + 1 && CountUp())) {
+      const auto [end, ec] =
+          std::to_chars(digits_, digits_ + sizeof digits_, number);
+      n_ = static_cast<size_t>(end - digits_);
+    }
+    last_ = number;
+    if (n_ < 6) {
+      std::memset(p, ' ', 6 - n_);
+      p += 6 - n_;
+    }
+    std::memcpy(p, digits_, sizeof digits_);  // the room there is
+    return p + n_;
+  }
+
+ private:
+  // Adds one to the digits; false when they are all nines.
+  bool CountUp() {
+    for (size_t i = n_; i-- > 0;) {
+      if (digits_[i] != '9') {
+        ++digits_[i];
+        return true;
+      }
+      digits_[i] = '0';
+    }
+    return false;
+  }
+
+  uint32_t last_ = 0;
+  size_t n_ = 0;
+  char digits_[10] = {};
+};
+
+char* PutGap(char* p) {
+  p[0] = ' ';
+  p[1] = ' ';
+  return p + 2;
+}
+
 constexpr std::string_view kReportSubject = "New User";
 // Enough of a report's text for its first lines, in bases written before
 // the board recorded the name in the header.
 constexpr size_t kReportOpening = 512;
+// The first line of an opening is mostly short: this much is read first,
+// and the whole opening only when the first line that is not blank does not
+// end within it. Each read is a system call; fewer bytes make it cheaper.
+constexpr size_t kFirstRead = 128;
+
+// True when `bytes` hold the first line that is not blank (not all spaces)
+// whole, up to its CR: no more of the text can change what it says.
+bool FirstLineWhole(std::string_view bytes) {
+  const size_t start = bytes.find_first_not_of(" \r");
+  return start != std::string_view::npos &&
+         bytes.find('\r', start) != std::string_view::npos;
+}
+
+// The first kReportOpening bytes of a text as ReadText gives them, or as
+// many of them as its first line needs.
+bool ReadOpening(jam::BaseReader& reader, const jam::MessageHeader& header,
+                 std::string& opening, std::string& error) {
+  if (reader.TextIsWhole(header) && header.text_length > kFirstRead) {
+    if (!reader.ReadText(header, opening, error, kFirstRead)) return false;
+    if (FirstLineWhole(opening)) return true;
+  }
+  return reader.ReadText(header, opening, error, kReportOpening);
+}
 
 }  // namespace
 
@@ -219,18 +413,27 @@ int ListMessages(const board::AreaConfig& area, std::FILE* out, std::FILE* err,
     status = 1;
   }
   std::fprintf(out, "%6s  %-16s  %s  %s  %s\n", "#", "Date",
-               Column("From", 20).c_str(), Column("To", 20).c_str(), "Subject");
+               Column("From", kNameWidth).c_str(),
+               Column("To", kNameWidth).c_str(), "Subject");
   // Headers only: the text is read (its first lines) just for a report
   // that does not say in its header whose it is.
   Lines lines(out);
+  NumberText numbers;
   StampText stamps;
-  ColumnText from(20), to(20), subjects(0);
+  ColumnText from, to;
+  FieldText subjects;
   CharsetOf charsets;
   jam::MessageHeader header;
-  std::vector<jam::SubfieldView> fields;
-  std::string opening;
+  std::string opening, opening_about;
+  // Number, date and the two columns, each with the gap after it.
+  constexpr size_t kLineHead =
+      10 + 2 + StampText::kWidth + 2 + 2 * (kNameWidth + 2);
   for (size_t i = 0; i < reader.size(); ++i) {
-    switch (reader.ReadHeader(i, header, fields, error)) {
+    ListedFields f(charsets);
+    const auto slot = reader.ReadHeader(
+        i, header, [&f](uint16_t id, std::string_view d) { f.Take(id, d); },
+        error);
+    switch (slot) {
       case jam::BaseReader::Slot::kEmpty:
         continue;
       case jam::BaseReader::Slot::kDamaged:
@@ -249,45 +452,40 @@ int ListMessages(const board::AreaConfig& area, std::FILE* out, std::FILE* err,
           static_cast<unsigned long>(reader.NumberAt(i)));
       status = 1;
     }
-    const board::Charset cs = charsets.Of(fields);
-    auto find = [&](uint16_t id) {
-      const jam::SubfieldView* f = jam::FindSubfield(fields, id);
-      return f ? std::optional<std::string_view>(f->data) : std::nullopt;
-    };
-    std::string& line = lines.buffer();
-    char number[16];
-    const auto [end, ec] =
-        std::to_chars(number, number + sizeof number, reader.NumberAt(i));
-    const size_t digits = static_cast<size_t>(end - number);
-    if (digits < 6) line.append(6 - digits, ' ');
-    line.append(number, digits);
-    line += "  ";
-    stamps.Append(line, header.date_written);
-    line += "  ";
-    from.Append(line, find(jam::subfield::kSenderName), cs);
-    line += "  ";
-    to.Append(line, find(jam::subfield::kReceiverName), cs);
-    line += "  ";
-    const std::optional<std::string_view> subject =
-        find(jam::subfield::kSubject);
-    subjects.Append(line, subject, cs);
-    if (subject == kReportSubject) {
-      std::optional<std::string_view> about = board::AboutKludge(fields);
-      if (!about && reader.ReadText(header, opening, error, kReportOpening)) {
-        opening = board::ReportAbout(opening);
-        about = opening;
+    const board::Charset cs = f.charset();
+    char* p = lines.Room(kLineHead);
+    p = PutGap(numbers.Put(p, reader.NumberAt(i)));
+    p = PutGap(stamps.Put(p, header.date_written));
+    for (auto [column, field] :
+         {std::pair{&from, f.sender}, std::pair{&to, f.receiver}}) {
+      if (char* end = column->Put(p, field)) {
+        p = PutGap(end);
+        continue;
+      }
+      lines.Put(p);
+      lines.Append(column->Decoded(field, cs));
+      lines.Append("  ");
+      p = lines.Room(kLineHead);
+    }
+    lines.Put(p);
+    lines.Append(subjects.Of(f.subject, cs));
+    if (f.subject == kReportSubject) {
+      std::optional<std::string_view> about = f.about;
+      if (!about && ReadOpening(reader, header, opening, error)) {
+        opening_about = board::ReportAbout(opening);
+        about = opening_about;
       }
       if (about && !about->empty()) {
-        line += " (";
+        lines.Append(" (");
         if (PlainAscii(*about)) {
-          line += *about;
+          lines.Append(*about);
         } else {
-          line += board::FieldToUtf8(*about, cs);
+          lines.Append(board::FieldToUtf8(*about, cs));
         }
-        line += ')';
+        lines.Append(")");
       }
     }
-    line += '\n';
+    lines.Append("\n");
     lines.LineDone();
   }
   return status;

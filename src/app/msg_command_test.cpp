@@ -168,6 +168,103 @@ TEST_F(MsgCommandTest, ListShowsWhoseReportItIs) {
       << list.out;
 }
 
+// A report without the kludge names its caller in its first line that is
+// not blank; the listing looks for it in the first 512 bytes of the text,
+// wherever in them that line ends, and shows no name for a line that goes
+// on past them or is not ended.
+TEST_F(MsgCommandTest, ListFindsTheOpeningLineAnywhereInTheFirst512Bytes) {
+  const std::string kOpening = " > NewUser information about ";
+  const struct {
+    std::string text;
+    std::string shown;  // after the subject
+  } kCases[] = {
+      {kOpening + "Ann\r\rmore\r", " (Ann)"},
+      {"  \r\r   \r" + kOpening + "Ann\r", " (Ann)"},
+      // The line ends at byte 128, 129, and far past the first 128 bytes.
+      {kOpening + std::string(98, 'a') + "\rmore",
+       " (" + std::string(98, 'a') + ")"},
+      {kOpening + std::string(99, 'b') + "\rmore",
+       " (" + std::string(99, 'b') + ")"},
+      {std::string(200, '\r') + kOpening + "Far Down\r" + std::string(400, 'x'),
+       " (Far Down)"},
+      // Ends at byte 512 exactly; at 513 it may go on.
+      {kOpening + std::string(482, 'c') + "\r",
+       " (" + std::string(482, 'c') + ")"},
+      {kOpening + std::string(483, 'd') + "\r", ""},
+      {kOpening + "Not Ended", ""},
+      {std::string(300, ' ') + "\r" + kOpening + std::string(300, 'e') + "\r",
+       ""},
+      {"Something else\r" + kOpening + "Ann\r", ""},
+  };
+  const std::string base = config_.FindArea(1)->base;
+  for (const auto& c : kCases) {
+    jam::Message old;
+    old.subfields = {{jam::subfield::kSenderName, "Nuvarion"},
+                     {jam::subfield::kReceiverName, "Sysop"},
+                     {jam::subfield::kSubject, "New User"}};
+    old.text = c.text;
+    uint32_t n = 0;
+    std::string error;
+    ASSERT_TRUE(jam::AppendMessage(base, old, n, error)) << error;
+  }
+  ProcessResult list =
+      board_.Nuvarion({"msg", "list", "--board", board_.dir(), "1"});
+  ASSERT_EQ(list.exit_code, 0) << list.err;
+  size_t at = list.out.find('\n', list.out.find('\n') + 1) + 1;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    const size_t end = list.out.find('\n', at);
+    ASSERT_NE(end, std::string::npos) << list.out;
+    const std::string line = list.out.substr(at, end - at);
+    EXPECT_EQ(line.substr(line.find("New User") + 8), c.shown) << line;
+    at = end + 1;
+  }
+}
+
+// The character set comes from the first CHRS kludge of each message, which
+// need not be its first kludge, and changes from message to message.
+TEST_F(MsgCommandTest, ListDecodesEachMessageByItsOwnCharset) {
+  const struct {
+    std::vector<std::string> kludges;
+    std::string sender;
+  } kCases[] = {
+      {{"CHRS: LATIN-1 2"}, "J\xFCrgen"},
+      {{"CHRS: LATIN-1 2"}, "J\xFCrgen"},
+      {{"PID: x", "CHRS: UTF-8 4"}, "J\xC3\xBCrgen"},
+      {{"CHRS: UTF-8 4"}, "J\xC3\xBCrgen"},
+      {{"TID: y", "CHRS: LATIN-1 2", "CHRS: UTF-8 4"}, "J\xFCrgen"},
+      {{}, "J\x81rgen"},
+      {{"PID: x"}, "J\x81rgen"},
+      {{"CHRS: LATIN-1 2"}, "J\xFCrgen"},
+  };
+  const std::string base = config_.FindArea(4)->base;
+  for (const auto& c : kCases) {
+    jam::Message m;
+    m.subfields = {{jam::subfield::kSenderName, c.sender},
+                   {jam::subfield::kReceiverName, "Sysop"},
+                   {jam::subfield::kSubject, "Hello"}};
+    for (const std::string& k : c.kludges)
+      m.subfields.push_back({jam::subfield::kFtsKludge, k});
+    uint32_t n = 0;
+    std::string error;
+    ASSERT_TRUE(jam::AppendMessage(base, m, n, error)) << error;
+  }
+  ProcessResult list =
+      board_.Nuvarion({"msg", "list", "--board", board_.dir(), "4"});
+  ASSERT_EQ(list.exit_code, 0) << list.err;
+  size_t lines = 0;
+  for (size_t at = list.out.find("  J"); at != std::string::npos;
+       at = list.out.find("  J", at + 1)) {
+    const std::string shown =
+        "  J\xC3\xBCrgen" + std::string(16, ' ') + "Sysop";
+    EXPECT_EQ(list.out.substr(at, shown.size()), shown)
+        << "message " << lines + 1 << "\n"
+        << list.out;
+    ++lines;
+  }
+  EXPECT_EQ(lines, std::size(kCases)) << list.out;
+}
+
 // Files cut short: list and read say so with exit 1 and still show every
 // message that is whole (with a short index, those past its end too).
 TEST_F(MsgCommandTest, BaseCutShortIsReportedAndWhatIsWholeShown) {

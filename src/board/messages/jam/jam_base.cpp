@@ -590,11 +590,6 @@ bool BaseReader::Open(const std::string& base_path, std::string& error,
   return true;
 }
 
-uint32_t BaseReader::NumberAt(size_t index) const {
-  if (index < count_) return fixed_.base_msg_num + static_cast<uint32_t>(index);
-  return unindexed_[index - count_].number;
-}
-
 size_t BaseReader::IndexOf(uint32_t number) const {
   if (number >= fixed_.base_msg_num && number - fixed_.base_msg_num < count_)
     return number - fixed_.base_msg_num;
@@ -620,6 +615,26 @@ BaseReader::Slot BaseReader::ReadHeader(size_t index, Message& out,
 BaseReader::Slot BaseReader::ReadHeader(size_t index, MessageHeader& header,
                                         std::vector<SubfieldView>& subfields,
                                         std::string& error) {
+  subfields.clear();
+  return ReadHeader(
+      index, header,
+      [&](uint16_t id, std::string_view data) {
+        subfields.push_back(SubfieldView{id, data});
+      },
+      error);
+}
+
+BaseReader::Slot BaseReader::SubfieldsDamaged(size_t index,
+                                              std::string& error) const {
+  error = "message " + std::to_string(NumberAt(index)) +
+          ": its subfields are damaged";
+  return Slot::kDamaged;
+}
+
+BaseReader::Slot BaseReader::ReadHeaderBytes(size_t index,
+                                             MessageHeader& header,
+                                             std::string_view& subfields,
+                                             std::string& error) {
   FileError failed;
   uint32_t header_offset;
   if (index < count_) {
@@ -639,11 +654,13 @@ BaseReader::Slot BaseReader::ReadHeader(size_t index, MessageHeader& header,
     error = "index position " + std::to_string(index) + " cannot be read";
     return Slot::kDamaged;
   }
+  // One call mostly serves the header and its subfields both: the window
+  // gives what it holds past the header's start.
   std::string_view bytes;
   const off_t end = static_cast<off_t>(header_offset) +
                     static_cast<off_t>(kMessageHeaderSize);
-  if (!header_window_.Get(jhr_, header_offset, kMessageHeaderSize, bytes,
-                          failed) ||
+  if (!header_window_.GetFrom(jhr_, header_offset, kMessageHeaderSize, bytes,
+                              failed) ||
       !DecodeMessageHeader(bytes, header)) {
     error = "message " + std::to_string(NumberAt(index)) +
             ": no header where the index points";
@@ -659,20 +676,14 @@ BaseReader::Slot BaseReader::ReadHeader(size_t index, MessageHeader& header,
             std::to_string(header.message_number);
     return Slot::kDamaged;
   }
-  if (end + static_cast<off_t>(header.subfield_len) > jhr_size_ ||
-      !header_window_.Get(jhr_, end, header.subfield_len, bytes, failed) ||
-      !DecodeSubfields(bytes, subfields)) {
-    error = "message " + std::to_string(NumberAt(index)) +
-            ": its subfields are damaged";
-    return Slot::kDamaged;
-  }
+  bool whole = end + static_cast<off_t>(header.subfield_len) <= jhr_size_;
+  if (whole && bytes.size() - kMessageHeaderSize >= header.subfield_len)
+    bytes = bytes.substr(kMessageHeaderSize, header.subfield_len);
+  else if (whole)
+    whole = header_window_.Get(jhr_, end, header.subfield_len, bytes, failed);
+  if (!whole) return SubfieldsDamaged(index, error);
+  subfields = bytes;
   return Slot::kMessage;
-}
-
-bool BaseReader::TextIsWhole(const MessageHeader& h) const {
-  return static_cast<off_t>(h.text_offset) +
-             static_cast<off_t>(h.text_length) <=
-         jdt_size_;
 }
 
 bool BaseReader::ReadText(const MessageHeader& h, std::string& out,

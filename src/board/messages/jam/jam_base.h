@@ -112,7 +112,11 @@ class BaseReader {
 
   // Positions, deleted and empty ones included.
   size_t size() const { return count_ + unindexed_.size(); }
-  uint32_t NumberAt(size_t index) const;
+  uint32_t NumberAt(size_t index) const {
+    if (index < count_)
+      return fixed_.base_msg_num + static_cast<uint32_t>(index);
+    return unindexed_[index - count_].number;
+  }
   // The position of a message number, or size() when there is none.
   size_t IndexOf(uint32_t number) const;
 
@@ -124,8 +128,25 @@ class BaseReader {
   // next read of this reader.
   Slot ReadHeader(size_t index, MessageHeader& header,
                   std::vector<SubfieldView>& subfields, std::string& error);
+  // The same, handing each subfield to take(id, data) as it is decoded
+  // (the data stay valid until the next read of this reader): a reader
+  // that wants a few subfields picks them in the one pass. On kDamaged some
+  // subfields may have been taken already.
+  template <typename Take>
+  Slot ReadHeader(size_t index, MessageHeader& header, Take&& take,
+                  std::string& error) {
+    std::string_view bytes;
+    const Slot slot = ReadHeaderBytes(index, header, bytes, error);
+    if (slot != Slot::kMessage) return slot;
+    if (!SplitSubfields(bytes, take)) return SubfieldsDamaged(index, error);
+    return slot;
+  }
   // True when the text a header names lies within .jdt.
-  bool TextIsWhole(const MessageHeader& header) const;
+  bool TextIsWhole(const MessageHeader& header) const {
+    return static_cast<off_t>(header.text_offset) +
+               static_cast<off_t>(header.text_length) <=
+           jdt_size_;
+  }
   // At most `limit` bytes of the text a header names, up to the end of
   // .jdt. False with `error` when the text runs past that end (`out` then
   // holds the part that is there). A text cut short by `limit` is read by
@@ -141,6 +162,11 @@ class BaseReader {
     uint32_t offset;
     uint32_t number;
   };
+  // The header at a position and its subfields' bytes, undecoded.
+  Slot ReadHeaderBytes(size_t index, MessageHeader& header,
+                       std::string_view& subfields, std::string& error);
+  Slot SubfieldsDamaged(size_t index, std::string& error) const;
+
   platform::File jhr_, jdt_, jdx_;
   FixedHeader fixed_;
   off_t jhr_size_ = 0, jdt_size_ = 0;

@@ -24,33 +24,6 @@ class Writer {
   std::string& out_;
 };
 
-class Reader {
- public:
-  explicit Reader(std::string_view in) : in_(in) {}
-  uint16_t U16() {
-    uint16_t v = static_cast<uint16_t>(Byte(0) | (Byte(1) << 8));
-    pos_ += 2;
-    return v;
-  }
-  uint32_t U32() {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(Byte(i)) << (8 * i);
-    pos_ += 4;
-    return v;
-  }
-  std::string_view Bytes(size_t n) {
-    std::string_view v = in_.substr(pos_, n);
-    pos_ += n;
-    return v;
-  }
-  size_t left() const { return in_.size() - pos_; }
-
- private:
-  uint32_t Byte(size_t i) const { return static_cast<uint8_t>(in_[pos_ + i]); }
-  std::string_view in_;
-  size_t pos_ = 0;
-};
-
 bool HasSignature(std::string_view bytes) {
   return bytes.size() >= 4 && std::memcmp(bytes.data(), kSignature, 4) == 0;
 }
@@ -99,13 +72,12 @@ std::array<uint8_t, kFixedHeaderSize> EncodeFixedHeader(const FixedHeader& h) {
 
 bool DecodeFixedHeader(std::string_view bytes, FixedHeader& out) {
   if (bytes.size() < kFixedHeaderSize || !HasSignature(bytes)) return false;
-  Reader r(bytes);
-  r.Bytes(4);
-  out.date_created = r.U32();
-  out.mod_counter = r.U32();
-  out.active_msgs = r.U32();
-  out.password_crc = r.U32();
-  out.base_msg_num = r.U32();
+  const char* p = bytes.data();
+  out.date_created = Le32(p + 4);
+  out.mod_counter = Le32(p + 8);
+  out.active_msgs = Le32(p + 12);
+  out.password_crc = Le32(p + 16);
+  out.base_msg_num = Le32(p + 20);
   return true;
 }
 
@@ -149,27 +121,27 @@ std::string EncodeMessageHeader(MessageHeader h,
 
 bool DecodeMessageHeader(std::string_view bytes, MessageHeader& out) {
   if (bytes.size() < kMessageHeaderSize || !HasSignature(bytes)) return false;
-  Reader r(bytes);
-  r.Bytes(4);
-  out.revision = r.U16();
-  r.U16();
-  out.subfield_len = r.U32();
-  out.times_read = r.U32();
-  out.msgid_crc = r.U32();
-  out.reply_crc = r.U32();
-  out.reply_to = r.U32();
-  out.reply_first = r.U32();
-  out.reply_next = r.U32();
-  out.date_written = r.U32();
-  out.date_received = r.U32();
-  out.date_processed = r.U32();
-  out.message_number = r.U32();
-  out.attribute = r.U32();
-  out.attribute2 = r.U32();
-  out.text_offset = r.U32();
-  out.text_length = r.U32();
-  out.password_crc = r.U32();
-  out.cost = r.U32();
+  // The offsets follow the encoder above: signature, revision, two reserved
+  // bytes, then eighteen 32-bit fields.
+  const char* p = bytes.data();
+  out.revision = Le16(p + 4);
+  out.subfield_len = Le32(p + 8);
+  out.times_read = Le32(p + 12);
+  out.msgid_crc = Le32(p + 16);
+  out.reply_crc = Le32(p + 20);
+  out.reply_to = Le32(p + 24);
+  out.reply_first = Le32(p + 28);
+  out.reply_next = Le32(p + 32);
+  out.date_written = Le32(p + 36);
+  out.date_received = Le32(p + 40);
+  out.date_processed = Le32(p + 44);
+  out.message_number = Le32(p + 48);
+  out.attribute = Le32(p + 52);
+  out.attribute2 = Le32(p + 56);
+  out.text_offset = Le32(p + 60);
+  out.text_length = Le32(p + 64);
+  out.password_crc = Le32(p + 68);
+  out.cost = Le32(p + 72);
   return true;
 }
 
@@ -177,42 +149,21 @@ bool DecodeSubfields(std::string_view bytes, std::vector<Subfield>& out) {
   // The elements already in `out` are reused, so a reader that decodes
   // message after message into one vector allocates nothing once warm.
   size_t n = 0;
-  Reader r(bytes);
-  bool ok = true;
-  while (r.left() > 0) {
-    if (r.left() < kSubfieldHeadSize) {
-      ok = false;
-      break;
-    }
-    const uint16_t id = r.U16();
-    r.U16();
-    uint32_t len = r.U32();
-    if (len > r.left()) {
-      ok = false;
-      break;
-    }
+  const bool ok = SplitSubfields(bytes, [&](uint16_t id, std::string_view d) {
     if (n == out.size()) out.emplace_back();
     out[n].id = id;
-    const std::string_view data = r.Bytes(len);
-    out[n].data.assign(data.data(), data.size());
+    out[n].data.assign(d.data(), d.size());
     ++n;
-  }
+  });
   out.resize(n);
   return ok;
 }
 
 bool DecodeSubfields(std::string_view bytes, std::vector<SubfieldView>& out) {
   out.clear();
-  Reader r(bytes);
-  while (r.left() > 0) {
-    if (r.left() < kSubfieldHeadSize) return false;
-    const uint16_t id = r.U16();
-    r.U16();
-    uint32_t len = r.U32();
-    if (len > r.left()) return false;
-    out.push_back(SubfieldView{id, r.Bytes(len)});
-  }
-  return true;
+  return SplitSubfields(bytes, [&](uint16_t id, std::string_view d) {
+    out.push_back(SubfieldView{id, d});
+  });
 }
 
 const SubfieldView* FindSubfield(const std::vector<SubfieldView>& subfields,
@@ -234,11 +185,10 @@ std::array<uint8_t, kIndexRecordSize> EncodeIndexRecord(const IndexRecord& r) {
 }
 
 IndexRecord DecodeIndexRecord(const uint8_t* bytes) {
-  Reader r(
-      std::string_view(reinterpret_cast<const char*>(bytes), kIndexRecordSize));
+  const char* p = reinterpret_cast<const char*>(bytes);
   IndexRecord rec;
-  rec.to_crc = r.U32();
-  rec.header_offset = r.U32();
+  rec.to_crc = Le32(p);
+  rec.header_offset = Le32(p + 4);
   return rec;
 }
 

@@ -125,6 +125,43 @@ std::string EncodeMessageHeader(MessageHeader header,
                                 const std::vector<Subfield>& subfields);
 // Decodes the 76-byte head; false when short or without the signature.
 bool DecodeMessageHeader(std::string_view bytes, MessageHeader& out);
+// Little-endian loads at fixed offsets, byte by byte so that they hold on a
+// host of either byte order (compilers make one load of each where the host
+// is little-endian). The caller has checked that the bytes are there.
+inline uint16_t Le16(const char* p) {
+  const auto* b = reinterpret_cast<const unsigned char*>(p);
+  return static_cast<uint16_t>(b[0] | (b[1] << 8));
+}
+
+inline uint32_t Le32(const char* p) {
+  const auto* b = reinterpret_cast<const unsigned char*>(p);
+  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+         (static_cast<uint32_t>(b[2]) << 16) |
+         (static_cast<uint32_t>(b[3]) << 24);
+}
+
+// Walks subfield bytes, calling take(id, data) for each subfield in order;
+// false when a subfield runs past the end (those before it were taken).
+// Each head (id, high id, length) is checked to lie within the bytes before
+// it is read, and each datum before it is taken.
+template <typename Take>
+bool SplitSubfields(std::string_view bytes, Take&& take) {
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    if (left < kSubfieldHeadSize) return false;
+    const uint16_t id = Le16(p);
+    const uint32_t len = Le32(p + 4);
+    p += kSubfieldHeadSize;
+    left -= kSubfieldHeadSize;
+    if (len > left) return false;
+    take(id, std::string_view(p, len));
+    p += len;
+    left -= len;
+  }
+  return true;
+}
+
 // Splits subfield bytes; false when a subfield runs past the end.
 bool DecodeSubfields(std::string_view bytes, std::vector<Subfield>& out);
 // The same without copying: the views point into `bytes`.
