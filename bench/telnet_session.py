@@ -5,8 +5,8 @@ line mode, timed side by side.
   telnet_session.py NUVARION BOARD REPS
 
 Each repetition runs the same session both ways, in turn, on BOARD (a board
-laid out by `nuvarion init`): a new caller signs up (name, password twice,
-the language), answers the nine questions and the follow-up gate, declines
+laid out by `nuvarion init`): a new caller signs up (name, yes to signing
+up under it, password twice, the language), answers the nine questions and the follow-up gate, declines
 both downloads and sees the end. The caller waits for each prompt before it
 answers, as a person or a script does, so every delay between an echo and the
 next prompt counts.
@@ -47,7 +47,9 @@ SCREEN_END = "Press any key to continue..."
 def steps(name, telnet):
     """(text to wait for, what to type) in order; None types nothing."""
     enter = "\r\n" if telnet else "\n"
+    yes = "y" if telnet else "y\n"
     out = [("Your name: ", name + enter),
+           ("Sign up as %s?" % name, yes),
            ("it is not shown): ", "secret-pass" + enter),
            ("Type the password again: ", "secret-pass" + enter),
            ("Your choice (1-2, Enter for 1): ", enter)]
