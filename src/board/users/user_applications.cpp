@@ -5,7 +5,6 @@
 
 #include "board/users/user_base.h"
 #include "board/users/user_base_rows.h"
-#include "board/users/write_turn.h"
 
 namespace nuvarion::board {
 namespace {
@@ -224,12 +223,11 @@ bool UserBase::SaveJournalAnswer(std::string_view name,
                                  const JournalAnswer& answer, int position,
                                  std::string& error) {
   if (!Open(error)) return false;
-  // Queued behind the other nodes' writes in the kernel, like every write.
-  const WriteTurn turn(dir_, busy_timeout_);
-  if (!turn.held()) {
-    error = "cannot write " + path_ + ": " + turn.error();
-    return false;
-  }
+  // Not queued behind users.lock as the record's saves are: this commit
+  // waits for no disk, so SQLite's lock is held for microseconds, and the
+  // kernel's lock wakes every waiter at each release. With 64 runs at once
+  // (18 answers each) the queue cost a third of the throughput in
+  // /dev/shm, where SQLite's short busy steps cost nothing.
   // An answer is kept for a caller who comes back, and its commit does not
   // wait for the disk: a process that dies loses none (the WAL is in the
   // page cache), and the record's next flushed save takes them to the disk
