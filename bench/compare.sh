@@ -41,7 +41,8 @@ done
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/nuvarion-compare.XXXXXX")
 SHM=""
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then SHM=$(mktemp -d /dev/shm/nuvarion-compare.XXXXXX); fi
-trap 'rm -rf "$WORK" ${SHM:+"$SHM"}' EXIT INT TERM
+# A run that stops early still shows the lines it measured.
+trap 'status=$?; if [ $status -ne 0 ] && [ -s "$WORK/summary.txt" ]; then echo "== Summary so far"; cat "$WORK/summary.txt"; fi; rm -rf "$WORK" ${SHM:+"$SHM"}' EXIT INT TERM
 RESULTS=$WORK/results.json
 cd "$WORK"
 
