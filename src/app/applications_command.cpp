@@ -135,23 +135,28 @@ int ApplicationsList(int argc, char** argv) {
   };
   begin_reading();
   std::string cp437;  // used again for every report
+  std::string state, state_detail;
+  const bool text = !format;
   const bool ok = sysop::ListApplications(
       board, filter,
-      [&](sysop::Application& a) {
-        a.state.clear();
-        a.state_detail.clear();
-        if (!board::Utf8ToCp437(a.caller, cp437)) cp437 = a.caller;
+      [&](sysop::ApplicationView& a) {
+        if (!board::Utf8ToCp437(a.caller, cp437)) cp437.assign(a.caller);
         if (!caller_wanted.empty() && board::FoldName(cp437) != caller_wanted)
           return;
         board::ApplicationInfo info;
         std::string error;
+        state.clear();
+        state_detail.clear();
         if (users.FindApplication(cp437, info, error)) {
-          a.state = board::ApplicationStateName(info.state);
-          a.state_detail = StateDetail(info);
+          state = board::ApplicationStateName(info.state);
+          // Only the text shows when the state came to be.
+          if (text) state_detail = StateDetail(info);
         } else if (!error.empty()) {
           notes.push_back(error);
         }
-        if (!state_wanted.empty() && a.state != state_wanted) return;
+        if (!state_wanted.empty() && state != state_wanted) return;
+        a.state = state;
+        a.state_detail = state_detail;
         if (format) {
           sysop::AppendApplicationRows(writer, out, a, true);
         } else {

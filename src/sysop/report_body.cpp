@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "board/common/byte_scan.h"
+
 namespace nuvarion::sysop {
 namespace {
 
@@ -11,9 +13,10 @@ constexpr std::string_view kClosing = " > Written by ";
 constexpr std::string_view kSeparator = " : ";
 constexpr size_t kQuestionWidth = 48;
 
+// The questions are padded to 48 columns and the answers to 25: most of a
+// line is padding, so it is dropped eight bytes at a step.
 std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
+  return board::TrimSpacesRight(s);
 }
 
 bool Blank(std::string_view s) { return TrimRight(s).empty(); }
