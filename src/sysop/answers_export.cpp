@@ -38,21 +38,31 @@ bool Formula(std::string_view cell) {
 }
 
 // A byte that makes a CSV cell quoted.
-uint64_t CsvQuoted(uint64_t x) {
+constexpr auto kCsvQuoted = [](uint64_t x) {
   return board::ByteIs(x, ',') | board::ByteIs(x, '"');
-}
+};
+// Either of those or a byte that may begin a control character.
+constexpr auto kCsvSpecial = [](uint64_t x) {
+  return kCsvQuoted(x) | board::kMayBeginControl(x);
+};
 
 // Control bytes are written as \xNN, so no cell holds one raw (JSON writes
 // them with its own \u escapes instead).
 void AppendCsvField(std::string& out, std::string_view raw_in) {
+  // Nearly every cell is a run of plain bytes: one test of the whole.
+  if (!board::AnyByte(raw_in, kCsvSpecial)) {
+    if (Formula(raw_in)) out += '\'';
+    out.append(raw_in);
+    return;
+  }
   std::string escaped;
   std::string_view raw = raw_in;
-  if (board::AnyByte(raw, board::MayBeginControl)) {
+  if (board::AnyByte(raw, board::kMayBeginControl)) {
     escaped = board::EscapeControls(raw_in);
     raw = escaped;
   }
   const bool formula = Formula(raw);
-  if (!board::AnyByte(raw, CsvQuoted)) {
+  if (!board::AnyByte(raw, kCsvQuoted)) {
     if (formula) out += '\'';
     out.append(raw);
     return;
@@ -70,8 +80,11 @@ void AppendCsvField(std::string& out, std::string_view raw_in) {
 // same bytes in both and stays where it is; anything else is converted onto
 // the end of `converted`, whose room the caller reserved beforehand so that
 // the views handed out before stay valid.
-std::string_view ToUtf8(std::string_view cp437, std::string& converted) {
-  if (!board::AnyByte(cp437, board::NotPrintableAscii)) return cp437;
+// `printable_ascii` is cleared where `cp437` is not.
+std::string_view ToUtf8(std::string_view cp437, std::string& converted,
+                        bool& printable_ascii) {
+  if (!board::AnyByte(cp437, board::kNotPrintableAscii)) return cp437;
+  printable_ascii = false;
   const size_t at = converted.size();
   converted += board::Cp437ToUtf8(cp437);
   return std::string_view(converted).substr(at);
@@ -169,11 +182,12 @@ bool ExportArea(const board::AreaConfig& area,
     // most three of UTF-8: with this room no conversion moves the buffer.
     converted.clear();
     converted.reserve(3 * m.text.size());
-    rows.caller = ToUtf8(report.caller, converted);
+    bool caller_ascii = true;
+    rows.caller = ToUtf8(report.caller, converted, caller_ascii);
     const std::string* from = m.Find(board::jam::subfield::kOAddress);
     if (from == nullptr) {
       rows.origin = {};
-    } else if (!board::AnyByte(*from, board::NotPrintableAscii)) {
+    } else if (!board::AnyByte(*from, board::kNotPrintableAscii)) {
       rows.origin = *from;
     } else {
       origin = board::SysopText(*from);
@@ -182,9 +196,10 @@ bool ExportArea(const board::AreaConfig& area,
     stamps.Format(m.header.date_written, date);
     rows.date = date;
     lines.clear();
+    rows.printable_ascii = true;
     for (const auto& [question, answer] : report.lines)
-      lines.emplace_back(ToUtf8(question, converted),
-                         ToUtf8(answer, converted));
+      lines.emplace_back(ToUtf8(question, converted, rows.printable_ascii),
+                         ToUtf8(answer, converted, rows.printable_ascii));
     rows.lines = lines;
     sink(rows);
   }

@@ -45,6 +45,9 @@ struct ReportRows {
   std::string_view date;
   std::string_view origin;
   std::span<const AnswerLine> lines;
+  // Every question and answer is printable ASCII: nothing in them to
+  // escape, and each is as many columns wide as it is long.
+  bool printable_ascii = false;
 };
 
 enum class AnswerFormat {

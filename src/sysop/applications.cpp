@@ -19,7 +19,7 @@ size_t Columns(std::string_view utf8) {
 // Columns of `utf8` as shown, control characters escaped: printable ASCII,
 // nearly every question, is as wide as it is long.
 size_t ShownColumns(std::string_view utf8, std::string& scratch) {
-  if (!board::AnyByte(utf8, board::NotPrintableAscii)) return utf8.size();
+  if (!board::AnyByte(utf8, board::kNotPrintableAscii)) return utf8.size();
   scratch.clear();
   board::AppendEscapedControls(scratch, utf8);
   return Columns(scratch);
@@ -73,6 +73,7 @@ bool ListApplications(const board::BoardConfig& board,
              v.status = kReachedSysop;
              v.origin = report.origin;
              v.lines = report.lines;
+             v.printable_ascii = report.printable_ascii;
              sink(v);
            },
            notes) &&
@@ -113,6 +114,23 @@ void AppendApplicationText(std::string& out, const ApplicationView& a) {
   }
   // The questions' column is as wide as the widest as shown, then each
   // line is written straight into `out`.
+  if (a.printable_ascii) {
+    // Nearly every report: nothing to escape or to count.
+    size_t width = 0;
+    for (const auto& [question, answer] : a.lines)
+      width = std::max(width, question.size() + 1);
+    for (const auto& [question, answer] : a.lines) {
+      out += "  ";
+      out += question;
+      out += ':';
+      if (!answer.empty()) {
+        out.append(width - question.size(), ' ');
+        out += answer;
+      }
+      out += '\n';
+    }
+    return;
+  }
   std::string scratch;
   size_t width = 0;
   for (const auto& [question, answer] : a.lines)
@@ -121,7 +139,7 @@ void AppendApplicationText(std::string& out, const ApplicationView& a) {
     out += "  ";
     const size_t at = out.size();
     board::AppendEscapedControls(out, question);
-    const size_t columns = board::AnyByte(question, board::NotPrintableAscii)
+    const size_t columns = board::AnyByte(question, board::kNotPrintableAscii)
                                ? Columns(std::string_view(out).substr(at))
                                : question.size();
     out += ':';

@@ -26,6 +26,7 @@ struct ApplicationView {
   std::string_view file;
   std::string_view origin;
   std::span<const AnswerLine> lines;
+  bool printable_ascii = false;  // as in ReportRows
   std::string_view state = {};
   std::string_view state_detail = {};
 };

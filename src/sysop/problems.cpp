@@ -79,19 +79,19 @@ std::string JsonString(const std::string& utf8) {
 namespace {
 
 // The bytes JSON escapes: below 0x20, '"', '\\' and DEL.
-uint64_t JsonEscaped(uint64_t x) {
+constexpr auto kJsonEscaped = [](uint64_t x) {
   return board::ByteBelow(x, 0x20) | board::ByteIs(x, '"') |
          board::ByteIs(x, '\\') | board::ByteIs(x, 0x7F);
-}
+};
 
-bool NeedsEscape8(const char* p) { return JsonEscaped(board::Load8(p)) != 0; }
+bool NeedsEscape8(const char* p) { return kJsonEscaped(board::Load8(p)) != 0; }
 
 }  // namespace
 
 void AppendJsonString(std::string& out, std::string_view utf8) {
   // Nearly every field has nothing to escape: one test of the whole, one
   // append with its quotes.
-  if (!board::AnyByte(utf8, JsonEscaped)) {
+  if (!board::AnyByte(utf8, kJsonEscaped)) {
     const size_t at = out.size();
     out.resize(at + utf8.size() + 2);
     char* p = out.data() + at;

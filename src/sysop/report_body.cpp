@@ -73,10 +73,14 @@ ReportEnd Parse(std::string_view body, ReportView& out) {
       continue;
     }
     if (StartsWith(line, kClosing)) return ReportEnd::kWhole;
-    if (Blank(line)) continue;
+    // A line with the separator in its place holds a colon, so is never
+    // blank: the blank test (a walk over the whole line) is only for the
+    // others.
     if (line.size() < kQuestionWidth + kSeparator.size() ||
-        line.substr(kQuestionWidth, kSeparator.size()) != kSeparator)
+        line.substr(kQuestionWidth, kSeparator.size()) != kSeparator) {
+      if (Blank(line)) continue;
       return ReportEnd::kNotReport;
+    }
     out.lines.emplace_back(
         TrimRight(line.substr(0, kQuestionWidth)),
         TrimRight(line.substr(kQuestionWidth + kSeparator.size())));

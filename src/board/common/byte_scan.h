@@ -29,16 +29,18 @@ inline uint64_t ByteBelow(uint64_t x, unsigned char c) {
   return (x - kByteOnes * c) & ~x & kByteTops;
 }
 
+// Tests to hand to AnyByte below (objects, not functions, so that the
+// compiler sees through the call).
 // A byte that may begin a control character in UTF-8: C0, DEL, or 0xC2
 // (the lead byte of a C1 control).
-inline uint64_t MayBeginControl(uint64_t x) {
+inline constexpr auto kMayBeginControl = [](uint64_t x) {
   return ByteBelow(x, 0x20) | ByteIs(x, 0x7F) | ByteIs(x, 0xC2);
-}
+};
 // A byte that is not printable ASCII: the same in code page 437 and UTF-8,
 // and one column on a terminal.
-inline uint64_t NotPrintableAscii(uint64_t x) {
+inline constexpr auto kNotPrintableAscii = [](uint64_t x) {
   return (x & kByteTops) | ByteBelow(x, 0x20) | ByteIs(x, 0x7F);
-}
+};
 
 inline uint64_t Load8(const char* p) {
   uint64_t x;

@@ -19,7 +19,7 @@ void AppendEscape(std::string& out, char32_t cp) {
   out += kHex[cp & 0xF];
 }
 
-bool MayHoldControl8(const char* p) { return MayBeginControl(Load8(p)) != 0; }
+bool MayHoldControl8(const char* p) { return kMayBeginControl(Load8(p)) != 0; }
 
 }  // namespace
 
@@ -49,7 +49,7 @@ std::string EscapeControls(std::string_view utf8) {
 void AppendEscapedControls(std::string& out, std::string_view utf8) {
   // Nearly every text has nothing to escape: one test of the whole, one
   // append.
-  if (!AnyByte(utf8, MayBeginControl)) {
+  if (!AnyByte(utf8, kMayBeginControl)) {
     out.append(utf8);
     return;
   }
