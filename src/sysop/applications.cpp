@@ -1,6 +1,7 @@
 #include "sysop/applications.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "board/common/byte_scan.h"
 #include "board/common/text_for_sysop.h"
@@ -116,18 +117,32 @@ void AppendApplicationText(std::string& out, const ApplicationView& a) {
   // line is written straight into `out`.
   if (a.printable_ascii) {
     // Nearly every report: nothing to escape or to count.
-    size_t width = 0;
-    for (const auto& [question, answer] : a.lines)
-      width = std::max(width, question.size() + 1);
+    // The block's size is known before a byte is written: it is written
+    // in place, without a check of room for every piece.
+    size_t width = 0, size = 0;
     for (const auto& [question, answer] : a.lines) {
-      out += "  ";
-      out += question;
-      out += ':';
+      width = std::max(width, question.size() + 1);
+      size += 2 + question.size() + 2;  // "  ", ':' and the line end
+    }
+    for (const auto& [question, answer] : a.lines)
+      if (!answer.empty()) size += width - question.size() + answer.size();
+    const size_t at = out.size();
+    out.resize(at + size);
+    char* p = out.data() + at;
+    for (const auto& [question, answer] : a.lines) {
+      *p++ = ' ';
+      *p++ = ' ';
+      std::memcpy(p, question.data(), question.size());
+      p += question.size();
+      *p++ = ':';
       if (!answer.empty()) {
-        out.append(width - question.size(), ' ');
-        out += answer;
+        const size_t pad = width - question.size();
+        std::memset(p, ' ', pad);
+        p += pad;
+        std::memcpy(p, answer.data(), answer.size());
+        p += answer.size();
       }
-      out += '\n';
+      *p++ = '\n';
     }
     return;
   }

@@ -72,12 +72,16 @@ ReportEnd Parse(std::string_view body, ReportView& out) {
       opened = true;
       continue;
     }
-    if (StartsWith(line, kClosing)) return ReportEnd::kWhole;
+    // Questions seldom begin with a space: one byte decides for most lines.
+    if (!line.empty() && line[0] == kClosing[0] && StartsWith(line, kClosing))
+      return ReportEnd::kWhole;
     // A line with the separator in its place holds a colon, so is never
     // blank: the blank test (a walk over the whole line) is only for the
     // others.
     if (line.size() < kQuestionWidth + kSeparator.size() ||
-        line.substr(kQuestionWidth, kSeparator.size()) != kSeparator) {
+        line[kQuestionWidth] != kSeparator[0] ||
+        line[kQuestionWidth + 1] != kSeparator[1] ||
+        line[kQuestionWidth + 2] != kSeparator[2]) {
       if (Blank(line)) continue;
       return ReportEnd::kNotReport;
     }
