@@ -81,13 +81,18 @@ void AppendCsvField(std::string& out, std::string_view raw_in) {
 // the end of `converted`, whose room the caller reserved beforehand so that
 // the views handed out before stay valid.
 // `printable_ascii` is cleared where `cp437` is not.
-std::string_view ToUtf8(std::string_view cp437, std::string& converted,
-                        bool& printable_ascii) {
-  if (!board::AnyByte(cp437, board::kNotPrintableAscii)) return cp437;
+[[gnu::noinline]] std::string_view Converted(std::string_view cp437,
+                                             std::string& converted,
+                                             bool& printable_ascii) {
   printable_ascii = false;
   const size_t at = converted.size();
   converted += board::Cp437ToUtf8(cp437);
   return std::string_view(converted).substr(at);
+}
+inline std::string_view ToUtf8(std::string_view cp437, std::string& converted,
+                               bool& printable_ascii) {
+  if (!board::AnyByte(cp437, board::kNotPrintableAscii)) return cp437;
+  return Converted(cp437, converted, printable_ascii);
 }
 
 // "YYYY-MM-DD HH:MM:SS" of JAM stamps; the day is formatted once for all the

@@ -38,8 +38,11 @@ inline constexpr auto kMayBeginControl = [](uint64_t x) {
 };
 // A byte that is not printable ASCII: the same in code page 437 and UTF-8,
 // and one column on a terminal.
+// A byte of 0x80 and up has its top bit set already; one below 0x20 sets it
+// in x - 0x20 (a borrow comes only out of such a byte), DEL in x + 1 (a
+// carry comes only out of 0xFF).
 inline constexpr auto kNotPrintableAscii = [](uint64_t x) {
-  return (x & kByteTops) | ByteBelow(x, 0x20) | ByteIs(x, 0x7F);
+  return (x | (x - kByteOnes * 0x20) | (x + kByteOnes)) & kByteTops;
 };
 
 inline uint64_t Load8(const char* p) {
