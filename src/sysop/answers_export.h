@@ -133,7 +133,8 @@ bool ExportAnswers(
     std::vector<std::string>& notes,
     const std::function<void(const AnswerRow&)>& on_report = nullptr);
 
-// The same, one whole report at a time (a report without questions too).
+// The same, one whole report to each call of `sink`, a report without
+// questions too.
 bool ExportReports(const board::BoardConfig& board, const AnswerFilter& filter,
                    const std::function<void(const ReportRows&)>& sink,
                    std::vector<std::string>& notes);
