@@ -140,7 +140,7 @@ int ApplicationsList(int argc, char** argv) {
   // not too many to hold: a lookup for each report cost more than all the
   // rest of a report's work. A base that cannot be listed is asked report
   // by report, and says so at each as ever.
-  constexpr size_t kMostHeld = 200000;
+  constexpr size_t kMostHeld = 100000;  // some tens of megabytes at most
   std::unordered_map<std::string, board::ApplicationInfo> held;
   bool all_held = false;
   {
