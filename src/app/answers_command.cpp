@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/subcommands.h"
 #include "board/common/calendar.h"
@@ -120,26 +121,27 @@ int AnswersCommand(int argc, char** argv) {
       lines.clear();
     }
   };
-  sysop::AnswerRow delivered;
-  delivered.status = sysop::kReachedSysop;
-  bool ok = sysop::ExportAnswers(
-      board, filter,
-      [&](const sysop::AnswerRow& row) {
-        if (text) {
+  bool ok = true;
+  if (text) {
+    ok = sysop::ExportAnswers(
+        board, filter,
+        [&](const sysop::AnswerRow& row) {
           blocks.Add(row, sysop::kReachedSysop);
-        } else if (incomplete) {
-          delivered.caller = row.caller;
-          delivered.date = row.date;
-          delivered.question = row.question;
-          delivered.answer = row.answer;
-          delivered.origin = row.origin;
-          writer.Append(lines, delivered);
-        } else {
-          writer.Append(lines, row);
-        }
-        flush();
-      },
-      notes);
+          flush();
+        },
+        notes);
+  } else {
+    // With --incomplete every row of the base says it reached the sysop.
+    const std::string_view status =
+        incomplete ? sysop::kReachedSysop : std::string_view();
+    ok = sysop::ExportReports(
+        board, filter,
+        [&](const sysop::ReportRows& report) {
+          writer.AppendReport(lines, report, status);
+          flush();
+        },
+        notes);
+  }
   if (incomplete) {
     // After the message base: the rows of the base come as they always do.
     std::vector<sysop::Application> kept;

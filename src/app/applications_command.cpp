@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "app/subcommands.h"
 #include "app/user_fields.h"
@@ -134,24 +136,57 @@ int ApplicationsList(int argc, char** argv) {
     users.BeginReading(ignored);
   };
   begin_reading();
+  // Every application of the user base read in one query, when there are
+  // not too many to hold: a lookup for each report cost more than all the
+  // rest of a report's work. A base that cannot be listed is asked report
+  // by report, and says so at each as ever.
+  constexpr size_t kMostHeld = 100000;  // some tens of megabytes at most
+  std::unordered_map<std::string, board::ApplicationInfo> held;
+  bool all_held = false;
+  {
+    std::string error;
+    all_held =
+        users.ListApplicationsByName(
+            [&](std::string_view folded, const board::ApplicationInfo& a) {
+              held.emplace(folded, a);
+              return held.size() <= kMostHeld;
+            },
+            error) &&
+        held.size() <= kMostHeld;
+    if (!all_held) held.clear();
+  }
+  auto find_application = [&](const std::string& name,
+                              board::ApplicationInfo& info,
+                              std::string& error) {
+    if (!all_held) return users.FindApplication(name, info, error);
+    const auto it = held.find(board::FoldName(name));
+    if (it == held.end()) return false;
+    info = it->second;
+    return true;
+  };
   std::string cp437;  // used again for every report
+  std::string state, state_detail;
+  const bool text = !format;
   const bool ok = sysop::ListApplications(
       board, filter,
-      [&](sysop::Application& a) {
-        a.state.clear();
-        a.state_detail.clear();
-        if (!board::Utf8ToCp437(a.caller, cp437)) cp437 = a.caller;
+      [&](sysop::ApplicationView& a) {
+        if (!board::Utf8ToCp437(a.caller, cp437)) cp437.assign(a.caller);
         if (!caller_wanted.empty() && board::FoldName(cp437) != caller_wanted)
           return;
         board::ApplicationInfo info;
         std::string error;
-        if (users.FindApplication(cp437, info, error)) {
-          a.state = board::ApplicationStateName(info.state);
-          a.state_detail = StateDetail(info);
+        state.clear();
+        state_detail.clear();
+        if (find_application(cp437, info, error)) {
+          state = board::ApplicationStateName(info.state);
+          // Only the text shows when the state came to be.
+          if (text) state_detail = StateDetail(info);
         } else if (!error.empty()) {
           notes.push_back(error);
         }
-        if (!state_wanted.empty() && a.state != state_wanted) return;
+        if (!state_wanted.empty() && state != state_wanted) return;
+        a.state = state;
+        a.state_detail = state_detail;
         if (format) {
           sysop::AppendApplicationRows(writer, out, a, true);
         } else {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "board/common/byte_scan.h"
 #include "board/common/calendar.h"
 #include "board/common/cp437.h"
 #include "board/common/text_for_sysop.h"
@@ -20,7 +21,7 @@ namespace {
 
 constexpr std::string_view kReportSubject = "New User";
 
-bool HasLetter(const std::string& s) {
+bool HasLetter(std::string_view s) {
   return std::any_of(s.begin(), s.end(), [](char c) {
     return std::isalpha(static_cast<unsigned char>(c));
   });
@@ -29,93 +30,69 @@ bool HasLetter(const std::string& s) {
 // What the callers typed goes into a spreadsheet: a cell that a spreadsheet
 // would run as a formula gets a leading apostrophe. Telephone numbers such
 // as +49 30 1234 hold no letters and stay as they are.
-bool Formula(const std::string& cell) {
+bool Formula(std::string_view cell) {
   if (cell.empty()) return false;
   const char c = cell[0];
   return c == '=' || c == '@' || c == '\t' || c == '\r' ||
          ((c == '+' || c == '-') && HasLetter(cell));
 }
 
+// A byte that makes a CSV cell quoted.
+constexpr auto kCsvQuoted = [](uint64_t x) {
+  return board::ByteIs(x, ',') | board::ByteIs(x, '"');
+};
+// Either of those or a byte that may begin a control character.
+constexpr auto kCsvSpecial = [](uint64_t x) {
+  return kCsvQuoted(x) | board::kMayBeginControl(x);
+};
+
 // Control bytes are written as \xNN, so no cell holds one raw (JSON writes
 // them with its own \u escapes instead).
-void AppendCsvField(std::string& out, const std::string& raw_in) {
-  // Tables, not find_first_of, which runs a memchr over its set per byte.
-  // 1: the cell must be quoted; 2: it may hold a control character (C0,
-  // DEL, or the lead byte of a C1 one in UTF-8) to escape.
-  static constexpr auto kClass = [] {
-    std::array<uint8_t, 256> t{};
-    for (int c = 0; c < 0x20; ++c) t[c] = 2;
-    t[0x7F] = 2;
-    t[0xC2] = 2;
-    t[static_cast<unsigned char>(',')] = 1;
-    t[static_cast<unsigned char>('"')] = 1;
-    return t;
-  }();
-  // Eight bytes at a step, the table for the rest: a byte equal to c is a
-  // zero byte of x ^ c, and a zero byte or one below 0x20 sets its top bit
-  // in the sums (bytes of 0x80 and up masked out), exact as to "some byte".
-  auto classify = [](const std::string& cell) {
-    constexpr uint64_t kOnes = 0x0101010101010101u;
-    constexpr uint64_t kTops = 0x8080808080808080u;
-    auto zero_byte = [](uint64_t v) { return (v - kOnes) & ~v & kTops; };
-    uint64_t quote = 0, control = 0;
-    size_t i = 0;
-    for (; i + 8 <= cell.size(); i += 8) {
-      uint64_t x;
-      std::memcpy(&x, cell.data() + i, 8);
-      quote |= zero_byte(x ^ (kOnes * ',')) | zero_byte(x ^ (kOnes * '"'));
-      control |= ((x - kOnes * 0x20) & ~x & kTops) |
-                 zero_byte(x ^ (kOnes * 0x7F)) | zero_byte(x ^ (kOnes * 0xC2));
-    }
-    uint8_t seen = static_cast<uint8_t>((quote ? 1 : 0) | (control ? 2 : 0));
-    for (; i < cell.size(); ++i)
-      seen |= kClass[static_cast<unsigned char>(cell[i])];
-    return seen;
-  };
-  uint8_t seen = classify(raw_in);
-  std::string escaped;
-  const std::string* raw = &raw_in;
-  if (seen & 2) {
-    escaped = board::EscapeControls(raw_in);
-    raw = &escaped;
-    seen = classify(escaped);
+void AppendCsvField(std::string& out, std::string_view raw_in) {
+  // Nearly every cell is a run of plain bytes: one test of the whole.
+  if (!board::AnyByte(raw_in, kCsvSpecial)) {
+    if (Formula(raw_in)) out += '\'';
+    out.append(raw_in);
+    return;
   }
-  const bool formula = Formula(*raw);
-  if (!(seen & 1)) {
+  std::string escaped;
+  std::string_view raw = raw_in;
+  if (board::AnyByte(raw, board::kMayBeginControl)) {
+    escaped = board::EscapeControls(raw_in);
+    raw = escaped;
+  }
+  const bool formula = Formula(raw);
+  if (!board::AnyByte(raw, kCsvQuoted)) {
     if (formula) out += '\'';
-    out += *raw;
+    out.append(raw);
     return;
   }
   out += '"';
   if (formula) out += '\'';
-  for (char c : *raw) {
+  for (char c : raw) {
     if (c == '"') out += '"';
     out += c;
   }
   out += '"';
 }
 
-// Code page 437 as UTF-8; printable ASCII, nearly all of a report, as it is.
-void ToUtf8(std::string_view cp437, std::string& out) {
-  // Eight bytes at a step: a top bit set where a byte is 0x80 or more,
-  // below 0x20 (exact as to "some byte"), or DEL (a zero byte of x ^ DEL).
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kTops = 0x8080808080808080u;
-  uint64_t other = 0;
-  size_t i = 0;
-  for (; i + 8 <= cp437.size(); i += 8) {
-    uint64_t x;
-    std::memcpy(&x, cp437.data() + i, 8);
-    const uint64_t del = x ^ (kOnes * 0x7F);
-    other |= (x | ((x - kOnes * 0x20) & ~x) | ((del - kOnes) & ~del)) & kTops;
-  }
-  for (; i < cp437.size(); ++i)
-    other |= static_cast<unsigned char>(cp437[i] - 0x20) > 0x5E;
-  if (other) {
-    out = board::Cp437ToUtf8(cp437);
-  } else {
-    out.assign(cp437);
-  }
+// Code page 437 as UTF-8. Printable ASCII, nearly all of a report, is the
+// same bytes in both and stays where it is; anything else is converted onto
+// the end of `converted`, whose room the caller reserved beforehand so that
+// the views handed out before stay valid.
+// `printable_ascii` is cleared where `cp437` is not.
+[[gnu::noinline]] std::string_view Converted(std::string_view cp437,
+                                             std::string& converted,
+                                             bool& printable_ascii) {
+  printable_ascii = false;
+  const size_t at = converted.size();
+  converted += board::Cp437ToUtf8(cp437);
+  return std::string_view(converted).substr(at);
+}
+inline std::string_view ToUtf8(std::string_view cp437, std::string& converted,
+                               bool& printable_ascii) {
+  if (!board::AnyByte(cp437, board::kNotPrintableAscii)) return cp437;
+  return Converted(cp437, converted, printable_ascii);
 }
 
 // "YYYY-MM-DD HH:MM:SS" of JAM stamps; the day is formatted once for all the
@@ -147,9 +124,8 @@ class StampText {
 
 bool ExportArea(const board::AreaConfig& area,
                 std::chrono::milliseconds lock_wait, const AnswerFilter& filter,
-                const std::function<void(const AnswerRow&)>& sink,
-                std::vector<std::string>& notes,
-                const std::function<void(const AnswerRow&)>& on_report) {
+                const std::function<void(const ReportRows&)>& sink,
+                std::vector<std::string>& notes) {
   const std::string where = "area " + std::to_string(area.number);
   if (!board::jam::BaseExists(area.base))
     return true;  // nothing posted there yet
@@ -167,8 +143,10 @@ bool ExportArea(const board::AreaConfig& area,
   // Headers first: a text is read only for a report the filter keeps.
   board::jam::Message m;
   ReportView report;
-  AnswerRow row;
   StampText stamps;
+  std::string date, origin, converted;
+  std::vector<AnswerLine> lines;
+  ReportRows rows;
   for (size_t i = 0; i < reader.size(); ++i) {
     const auto slot = reader.ReadHeader(i, m, error);
     if (slot == board::jam::BaseReader::Slot::kEmpty) continue;
@@ -205,20 +183,30 @@ bool ExportArea(const board::AreaConfig& area,
                       "left out");
       continue;
     }
-    ToUtf8(report.caller, row.caller);
-    const std::string* origin = m.Find(board::jam::subfield::kOAddress);
-    row.origin = origin ? board::SysopText(*origin) : std::string();
-    stamps.Format(m.header.date_written, row.date);
-    if (on_report) {
-      row.question.clear();
-      row.answer.clear();
-      on_report(row);
+    // Every field is a part of the text, and a byte of code page 437 is at
+    // most three of UTF-8: with this room no conversion moves the buffer.
+    converted.clear();
+    converted.reserve(3 * m.text.size());
+    bool caller_ascii = true;
+    rows.caller = ToUtf8(report.caller, converted, caller_ascii);
+    const std::string* from = m.Find(board::jam::subfield::kOAddress);
+    if (from == nullptr) {
+      rows.origin = {};
+    } else if (!board::AnyByte(*from, board::kNotPrintableAscii)) {
+      rows.origin = *from;
+    } else {
+      origin = board::SysopText(*from);
+      rows.origin = origin;
     }
-    for (const auto& [question, answer] : report.lines) {
-      ToUtf8(question, row.question);
-      ToUtf8(answer, row.answer);
-      sink(row);
-    }
+    stamps.Format(m.header.date_written, date);
+    rows.date = date;
+    lines.clear();
+    rows.printable_ascii = true;
+    for (const auto& [question, answer] : report.lines)
+      lines.emplace_back(ToUtf8(question, converted, rows.printable_ascii),
+                         ToUtf8(answer, converted, rows.printable_ascii));
+    rows.lines = lines;
+    sink(rows);
   }
   return ok;
 }
@@ -274,63 +262,67 @@ void AnswerWriter::Finish(std::string& out) const {
 }
 
 void AnswerWriter::Append(std::string& out, const AnswerRow& row) {
-  if (format_ == AnswerFormat::kCsv) {
-    if (!primed_ || row.caller != caller_ || row.date != date_) {
-      caller_ = row.caller;
-      date_ = row.date;
-      prefix_.clear();
-      AppendCsvField(prefix_, row.caller);
-      prefix_ += ',';
-      AppendCsvField(prefix_, row.date);
-      prefix_ += ',';
-      primed_ = true;
-    }
-    out += prefix_;
-    AppendCsvField(out, row.question);
-    out += ',';
-    AppendCsvField(out, row.answer);
-    if (with_status_) {
-      out += ',';
-      AppendCsvField(out, row.status);
-    }
-    if (with_state_) {
-      out += ',';
-      AppendCsvField(out, row.state);
-    }
-    out += ',';
-    AppendCsvField(out, row.origin);
-    out += "\r\n";
-    return;
-  }
-  // In a JSON array the line end comes before the row, with the comma that
-  // divides it from the one before.
-  if (format_ == AnswerFormat::kJson) out += first_ ? "\n" : ",\n";
-  first_ = false;
-  out += "{\"caller\":";
-  AppendJsonString(out, row.caller);
-  out += ",\"date\":";
-  AppendJsonString(out, row.date);
-  out += ",\"question\":";
-  AppendJsonString(out, row.question);
-  out += ",\"answer\":";
-  AppendJsonString(out, row.answer);
-  if (with_status_) {
-    out += ",\"status\":";
-    AppendJsonString(out, row.status);
-  }
-  if (with_state_) {
-    out += ",\"state\":";
-    AppendJsonString(out, row.state);
-  }
-  out += ",\"origin\":";
-  AppendJsonString(out, row.origin);
-  out += format_ == AnswerFormat::kJson ? "}" : "}\n";
+  const AnswerLine line(row.question, row.answer);
+  AppendReport(out, ReportRows{row.caller, row.date, row.origin, {&line, 1}},
+               row.status, row.state);
 }
 
-bool ExportAnswers(const board::BoardConfig& board, const AnswerFilter& filter,
-                   const std::function<void(const AnswerRow&)>& sink,
-                   std::vector<std::string>& notes,
-                   const std::function<void(const AnswerRow&)>& on_report) {
+void AnswerWriter::AppendField(std::string& out, std::string_view utf8) const {
+  if (format_ == AnswerFormat::kCsv) {
+    AppendCsvField(out, utf8);
+  } else {
+    AppendJsonString(out, utf8);
+  }
+}
+
+void AnswerWriter::AppendReport(std::string& out, const ReportRows& report,
+                                std::string_view status, std::string_view state,
+                                bool keep_empty) {
+  if (report.lines.empty() && !keep_empty) return;
+  const bool csv = format_ == AnswerFormat::kCsv;
+  head_.clear();
+  tail_.clear();
+  if (csv) {
+    AppendCsvField(head_, report.caller);
+    head_ += ',';
+    AppendCsvField(head_, report.date);
+    head_ += ',';
+  } else {
+    head_ += "{\"caller\":";
+    AppendJsonString(head_, report.caller);
+    head_ += ",\"date\":";
+    AppendJsonString(head_, report.date);
+    head_ += ",\"question\":";
+  }
+  if (with_status_) {
+    tail_ += csv ? "," : ",\"status\":";
+    AppendField(tail_, status);
+  }
+  if (with_state_) {
+    tail_ += csv ? "," : ",\"state\":";
+    AppendField(tail_, state);
+  }
+  tail_ += csv ? "," : ",\"origin\":";
+  AppendField(tail_, report.origin);
+  tail_ += csv ? "\r\n" : format_ == AnswerFormat::kJson ? "}" : "}\n";
+  auto row = [&](std::string_view question, std::string_view answer) {
+    // In a JSON array the line end comes before the row, with the comma
+    // that divides it from the one before.
+    if (format_ == AnswerFormat::kJson) out += first_ ? "\n" : ",\n";
+    first_ = false;
+    out += head_;
+    AppendField(out, question);
+    out += csv ? "," : ",\"answer\":";
+    AppendField(out, answer);
+    out += tail_;
+  };
+  if (report.lines.empty()) row({}, {});
+  for (const auto& [question, answer] : report.lines) row(question, answer);
+}
+
+bool ExportReports(const board::BoardConfig& board, const AnswerFilter& filter,
+                   const std::function<void(const ReportRows&)>& sink,
+                   std::vector<std::string>& notes) {
   std::vector<const board::AreaConfig*> areas;
   for (const board::AreaConfig& a : board.areas) {
     if (filter.area == 0 || a.number == filter.area) areas.push_back(&a);
@@ -340,9 +332,34 @@ bool ExportAnswers(const board::BoardConfig& board, const AnswerFilter& filter,
   bool ok = true;
   for (const board::AreaConfig* a : areas)
     ok = ExportArea(*a, std::chrono::seconds(board.lock_wait_seconds), filter,
-                    sink, notes, on_report) &&
+                    sink, notes) &&
          ok;
   return ok;
+}
+
+bool ExportAnswers(const board::BoardConfig& board, const AnswerFilter& filter,
+                   const std::function<void(const AnswerRow&)>& sink,
+                   std::vector<std::string>& notes,
+                   const std::function<void(const AnswerRow&)>& on_report) {
+  AnswerRow row;
+  return ExportReports(
+      board, filter,
+      [&](const ReportRows& report) {
+        row.caller.assign(report.caller);
+        row.date.assign(report.date);
+        row.origin.assign(report.origin);
+        if (on_report) {
+          row.question.clear();
+          row.answer.clear();
+          on_report(row);
+        }
+        for (const auto& [question, answer] : report.lines) {
+          row.question.assign(question);
+          row.answer.assign(answer);
+          sink(row);
+        }
+      },
+      notes);
 }
 
 }  // namespace nuvarion::sysop

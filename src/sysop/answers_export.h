@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "board/config/board_config.h"
@@ -29,6 +31,23 @@ struct AnswerRow {  // UTF-8
   // The application's state in the user base ("pending", ...); written
   // only by a writer made with a state column.
   std::string state = {};
+};
+
+// A question and its answer (UTF-8).
+using AnswerLine = std::pair<std::string_view, std::string_view>;
+
+// One report as the export reads it, in UTF-8. The views hold only during
+// the call they are handed to: they point into the message text where it is
+// printable ASCII, as nearly all of it is, and into a buffer used again for
+// the next report where it had to be converted.
+struct ReportRows {
+  std::string_view caller;
+  std::string_view date;
+  std::string_view origin;
+  std::span<const AnswerLine> lines;
+  // Every question and answer is printable ASCII: nothing in them to
+  // escape, and each is as many columns wide as it is long.
+  bool printable_ascii = false;
 };
 
 enum class AnswerFormat {
@@ -60,10 +79,11 @@ std::string CsvCell(const std::string& utf8);
 // What comes after the rows: "]" and a line end for a JSON array, "" else.
 std::string AnswerFooter(AnswerFormat format, bool any_rows);
 
-// Appends rows as FormatAnswer writes them, for writers of many rows: the
-// caller and date that begin every row of one report are formatted once,
-// and a JSON array gets its commas. `with_status`: each row ends with its
-// status (a CSV column, a JSON field "status").
+// Appends rows as FormatAnswer writes them, for writers of many rows: what
+// the rows of one report share (the caller and date that begin them, the
+// status, state and origin that end them) is formatted once, and a JSON
+// array gets its commas. `with_status`: each row ends with its status (a
+// CSV column, a JSON field "status"), `with_state` with the state after it.
 class AnswerWriter {
  public:
   explicit AnswerWriter(AnswerFormat format, bool first = true,
@@ -73,16 +93,22 @@ class AnswerWriter {
         with_status_(with_status),
         with_state_(with_state) {}
   void Append(std::string& out, const AnswerRow& row);
+  // One row per line of `report`, each with `status` and `state` where the
+  // writer has their columns. A report without lines writes nothing, or with
+  // `keep_empty` one row with an empty question and answer.
+  void AppendReport(std::string& out, const ReportRows& report,
+                    std::string_view status = {}, std::string_view state = {},
+                    bool keep_empty = false);
   // The footer for the rows appended so far.
   void Finish(std::string& out) const;
 
  private:
+  void AppendField(std::string& out, std::string_view utf8) const;
   AnswerFormat format_;
   bool first_;
   bool with_status_;
   bool with_state_;
-  bool primed_ = false;
-  std::string caller_, date_, prefix_;
+  std::string head_, tail_;  // of every row of the report being written
 };
 
 struct AnswerFilter {
@@ -106,5 +132,11 @@ bool ExportAnswers(
     const std::function<void(const AnswerRow&)>& sink,
     std::vector<std::string>& notes,
     const std::function<void(const AnswerRow&)>& on_report = nullptr);
+
+// The same, one whole report to each call of `sink`, a report without
+// questions too.
+bool ExportReports(const board::BoardConfig& board, const AnswerFilter& filter,
+                   const std::function<void(const ReportRows&)>& sink,
+                   std::vector<std::string>& notes);
 
 }  // namespace nuvarion::sysop

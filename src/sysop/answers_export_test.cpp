@@ -104,6 +104,53 @@ TEST(FormatAnswerTest, JsonIsOneArray) {
             "[]\n");
 }
 
+// The rows of one report share their head and tail, formatted once: each
+// row still carries them whole, and a JSON array its commas across reports.
+TEST(FormatAnswerTest, AReportWrittenWholeIsItsRowsOneByOne) {
+  const AnswerLine lines[] = {{"Q1", "a, b"}, {"Q2", "\"x\""}};
+  const ReportRows two{"Ann", "2026-12-22 13:20:49", "2:280/1", lines};
+  const ReportRows none{"Bo, Second", "2026-12-22 13:20:50", "", {}};
+  const struct {
+    AnswerFormat format;
+    const char* out;
+  } cases[] = {
+      {AnswerFormat::kCsv,
+       "Ann,2026-12-22 13:20:49,Q1,\"a, b\",sent,pending,2:280/1\r\n"
+       "Ann,2026-12-22 13:20:49,Q2,\"\"\"x\"\"\",sent,pending,2:280/1\r\n"
+       "\"Bo, Second\",2026-12-22 13:20:50,,,kept,,\r\n"},
+      {AnswerFormat::kJsonLines,
+       "{\"caller\":\"Ann\",\"date\":\"2026-12-22 13:20:49\",\"question\":"
+       "\"Q1\",\"answer\":\"a, b\",\"status\":\"sent\",\"state\":"
+       "\"pending\",\"origin\":\"2:280/1\"}\n"
+       "{\"caller\":\"Ann\",\"date\":\"2026-12-22 13:20:49\",\"question\":"
+       "\"Q2\",\"answer\":\"\\\"x\\\"\",\"status\":\"sent\",\"state\":"
+       "\"pending\",\"origin\":\"2:280/1\"}\n"
+       "{\"caller\":\"Bo, Second\",\"date\":\"2026-12-22 13:20:50\","
+       "\"question\":\"\",\"answer\":\"\",\"status\":\"kept\",\"state\":"
+       "\"\",\"origin\":\"\"}\n"},
+      {AnswerFormat::kJson,
+       "\n{\"caller\":\"Ann\",\"date\":\"2026-12-22 13:20:49\",\"question\":"
+       "\"Q1\",\"answer\":\"a, b\",\"status\":\"sent\",\"state\":"
+       "\"pending\",\"origin\":\"2:280/1\"},\n"
+       "{\"caller\":\"Ann\",\"date\":\"2026-12-22 13:20:49\",\"question\":"
+       "\"Q2\",\"answer\":\"\\\"x\\\"\",\"status\":\"sent\",\"state\":"
+       "\"pending\",\"origin\":\"2:280/1\"},\n"
+       "{\"caller\":\"Bo, Second\",\"date\":\"2026-12-22 13:20:50\","
+       "\"question\":\"\",\"answer\":\"\",\"status\":\"kept\",\"state\":"
+       "\"\",\"origin\":\"\"}\n]\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(AnswerHeader(c.format));
+    AnswerWriter writer(c.format, true, true, true);
+    std::string out;
+    writer.AppendReport(out, two, "sent", "pending");
+    writer.AppendReport(out, none, "dropped", "");  // no lines: no row
+    writer.AppendReport(out, none, "kept", "", true);
+    writer.Finish(out);
+    EXPECT_EQ(out, c.out);
+  }
+}
+
 // A demo board whose message bases receive posts straight through the
 // board's message areas, as the questionnaire's host makes them.
 class ExportTest : public ::testing::Test {
@@ -196,6 +243,47 @@ TEST_F(ExportTest, EveryReportOfEveryAreaInAreaAndMessageOrder) {
   AnswerFilter only4;
   only4.area = 4;
   EXPECT_EQ(Export(only4), "Cy Third|Country|Norway\n");
+}
+
+// The fields of a report are handed out where they lie in the text when
+// they are printable ASCII and converted from code page 437 otherwise;
+// many converted fields in one report all stay valid.
+TEST_F(ExportTest, ReportsComeWholeInUtf8AndSayWhenTheyArePrintableAscii) {
+  std::vector<std::pair<std::string, std::string>> cp437;
+  std::string utf8_lines;
+  for (int i = 0; i < 13; ++i) {
+    cp437.push_back(
+        {"Stra\xE1"
+         "e " +
+             std::to_string(i),
+         "K\x94ln"});
+    utf8_lines +=
+        "Stra\xC3\x9F"
+        "e " +
+        std::to_string(i) + "=K\xC3\xB6ln;";
+  }
+  Post(1, "New User", Report("J\x81rgen", cp437));
+  Post(1, "New User", Report("Ann Caller", {{"City", "Bonn"}, {"Tel", ""}}));
+  Post(1, "New User", Report("Bo", {{"Bell", "ding\x07"}}));
+  Post(1, "New User", Report("Cy", {}));
+  std::vector<std::string> seen;
+  EXPECT_TRUE(ExportReports(
+      config_, {},
+      [&](const ReportRows& r) {
+        std::string s = std::string(r.caller) + "|" + std::string(r.origin) +
+                        "|" + (r.printable_ascii ? "ascii" : "other") + "|";
+        for (const auto& [q, a] : r.lines)
+          s += std::string(q) + "=" + std::string(a) + ";";
+        seen.push_back(s);
+      },
+      notes_));
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "J\xC3\xBCrgen|2:280/1|other|" + utf8_lines,
+                      "Ann Caller|2:280/1|ascii|City=Bonn;Tel=;",
+                      // Controls stay: each writer escapes them its own way.
+                      "Bo|2:280/1|other|Bell=ding\x07;",
+                      "Cy|2:280/1|ascii|",
+                  }));
 }
 
 TEST_F(ExportTest, SinceKeepsReportsFromThatDayOn) {

@@ -1,7 +1,9 @@
 #include "sysop/applications.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "board/common/byte_scan.h"
 #include "board/common/text_for_sysop.h"
 
 namespace nuvarion::sysop {
@@ -15,63 +17,73 @@ size_t Columns(std::string_view utf8) {
       [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
+// Columns of `utf8` as shown, control characters escaped: printable ASCII,
+// nearly every question, is as wide as it is long.
+size_t ShownColumns(std::string_view utf8, std::string& scratch) {
+  if (!board::AnyByte(utf8, board::kNotPrintableAscii)) return utf8.size();
+  scratch.clear();
+  board::AppendEscapedControls(scratch, utf8);
+  return Columns(scratch);
+}
+
 }  // namespace
+
+ApplicationView ViewOf(const Application& a, std::vector<AnswerLine>& lines) {
+  lines.clear();
+  for (const ReportLine& l : a.lines) lines.emplace_back(l.question, l.answer);
+  ApplicationView v;
+  v.caller = a.caller;
+  v.date = a.date;
+  v.status = a.status;
+  v.detail = a.detail;
+  v.file = a.file;
+  v.origin = a.origin;
+  v.lines = lines;
+  v.state = a.state;
+  v.state_detail = a.state_detail;
+  return v;
+}
 
 bool ListApplications(const board::BoardConfig& board,
                       const AnswerFilter& filter,
-                      const std::function<void(Application&)>& sink,
+                      const std::function<void(ApplicationView&)>& sink,
                       std::vector<std::string>& notes) {
   std::vector<Application> kept;
   bool ok = ReadBadMailApplications(board, filter, kept, notes);
   size_t next_kept = 0;
-  // One application at a time, its strings and lines used again for the
-  // next report: a base of a million reports allocates nothing per line.
-  Application current;
-  bool open = false;
-  size_t used = 0;  // lines of `current` that are this report's
-  auto deliver = [&](const std::string* before) {
+  std::vector<AnswerLine> kept_lines;
+  auto deliver = [&](const std::string_view* before) {
     // Bad-mail applications no later than the next report come first: the
     // answers a session left when it died are kept when the next one
     // starts, in the second its report may be posted.
     while (next_kept < kept.size() &&
-           (before == nullptr || kept[next_kept].date <= *before))
-      sink(kept[next_kept++]);
+           (before == nullptr || kept[next_kept].date <= *before)) {
+      ApplicationView v = ViewOf(kept[next_kept++], kept_lines);
+      sink(v);
+    }
   };
-  auto finish_current = [&] {
-    if (!open) return;
-    current.lines.resize(used);
-    deliver(&current.date);
-    sink(current);
-    open = false;
-  };
-  ok = ExportAnswers(
+  // A report of the message base goes to `sink` as the export hands it
+  // out, its texts where the export keeps them: nothing is copied per line.
+  ok = ExportReports(
            board, filter,
-           [&](const AnswerRow& row) {
-             if (used == current.lines.size()) current.lines.emplace_back();
-             current.lines[used].question.assign(row.question);
-             current.lines[used].answer.assign(row.answer);
-             ++used;
+           [&](const ReportRows& report) {
+             deliver(&report.date);
+             ApplicationView v;
+             v.caller = report.caller;
+             v.date = report.date;
+             v.status = kReachedSysop;
+             v.origin = report.origin;
+             v.lines = report.lines;
+             v.printable_ascii = report.printable_ascii;
+             sink(v);
            },
-           notes,
-           [&](const AnswerRow& head) {
-             finish_current();
-             open = true;
-             used = 0;
-             current.caller.assign(head.caller);
-             current.date.assign(head.date);
-             current.origin.assign(head.origin);
-             current.status = kReachedSysop;
-             current.detail.clear();
-             current.file.clear();
-             current.area = 0;
-           }) &&
+           notes) &&
        ok;
-  finish_current();
   deliver(nullptr);
   return ok;
 }
 
-void AppendApplicationText(std::string& out, const Application& a) {
+void AppendApplicationText(std::string& out, const ApplicationView& a) {
   board::AppendEscapedControls(out, a.caller);
   out += "  ";
   out += a.date;
@@ -89,7 +101,7 @@ void AppendApplicationText(std::string& out, const Application& a) {
   }
   if (!a.origin.empty()) {
     out += "  from ";
-    out += board::EscapeControls(a.origin);
+    board::AppendEscapedControls(out, a.origin);
     out += '\n';
   }
   if (!a.file.empty()) {
@@ -101,43 +113,74 @@ void AppendApplicationText(std::string& out, const Application& a) {
     out += "  (no answers)\n";
     return;
   }
-  // The questions' column is as wide as the widest: measured on the text
-  // as shown, then each line written straight into `out`.
-  size_t width = 0;
-  std::string shown;
-  for (const ReportLine& l : a.lines) {
-    shown.clear();
-    board::AppendEscapedControls(shown, l.question);
-    width = std::max(width, Columns(shown) + 1);
+  // The questions' column is as wide as the widest as shown, then each
+  // line is written straight into `out`.
+  if (a.printable_ascii) {
+    // Nearly every report: nothing to escape or to count.
+    // The block's size is known before a byte is written: it is written
+    // in place, without a check of room for every piece.
+    size_t width = 0, size = 0;
+    for (const auto& [question, answer] : a.lines) {
+      width = std::max(width, question.size() + 1);
+      size += 2 + question.size() + 2;  // "  ", ':' and the line end
+    }
+    for (const auto& [question, answer] : a.lines)
+      if (!answer.empty()) size += width - question.size() + answer.size();
+    const size_t at = out.size();
+    out.resize(at + size);
+    char* p = out.data() + at;
+    for (const auto& [question, answer] : a.lines) {
+      *p++ = ' ';
+      *p++ = ' ';
+      std::memcpy(p, question.data(), question.size());
+      p += question.size();
+      *p++ = ':';
+      if (!answer.empty()) {
+        const size_t pad = width - question.size();
+        std::memset(p, ' ', pad);
+        p += pad;
+        std::memcpy(p, answer.data(), answer.size());
+        p += answer.size();
+      }
+      *p++ = '\n';
+    }
+    return;
   }
-  for (const ReportLine& l : a.lines) {
+  std::string scratch;
+  size_t width = 0;
+  for (const auto& [question, answer] : a.lines)
+    width = std::max(width, ShownColumns(question, scratch) + 1);
+  for (const auto& [question, answer] : a.lines) {
     out += "  ";
-    const size_t question = out.size();
-    board::AppendEscapedControls(out, l.question);
+    const size_t at = out.size();
+    board::AppendEscapedControls(out, question);
+    const size_t columns = board::AnyByte(question, board::kNotPrintableAscii)
+                               ? Columns(std::string_view(out).substr(at))
+                               : question.size();
     out += ':';
-    if (!l.answer.empty()) {
-      out.append(width + 1 - Columns(std::string_view(out).substr(question)),
-                 ' ');
-      board::AppendEscapedControls(out, l.answer);
+    if (!answer.empty()) {
+      out.append(width - columns, ' ');
+      board::AppendEscapedControls(out, answer);
     }
     out += '\n';
   }
 }
 
+void AppendApplicationText(std::string& out, const Application& a) {
+  std::vector<AnswerLine> lines;
+  AppendApplicationText(out, ViewOf(a, lines));
+}
+
+void AppendApplicationRows(AnswerWriter& writer, std::string& out,
+                           const ApplicationView& a, bool keep_empty) {
+  writer.AppendReport(out, ReportRows{a.caller, a.date, a.origin, a.lines},
+                      a.status, a.state, keep_empty);
+}
+
 void AppendApplicationRows(AnswerWriter& writer, std::string& out,
                            const Application& a, bool keep_empty) {
-  AnswerRow row;
-  row.caller = a.caller;
-  row.date = a.date;
-  row.status = a.status;
-  row.state = a.state;
-  row.origin = a.origin;
-  if (a.lines.empty() && keep_empty) writer.Append(out, row);
-  for (const ReportLine& l : a.lines) {
-    row.question = l.question;
-    row.answer = l.answer;
-    writer.Append(out, row);
-  }
+  std::vector<AnswerLine> lines;
+  AppendApplicationRows(writer, out, ViewOf(a, lines), keep_empty);
 }
 
 }  // namespace nuvarion::sysop

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/common/byte_scan.h"
+
 namespace nuvarion::sysop {
 namespace {
 
@@ -76,24 +78,28 @@ std::string JsonString(const std::string& utf8) {
 
 namespace {
 
-// Whether one of the eight bytes at `p` is below 0x20, '"', '\\' or DEL:
-// the bytes JSON escapes. A byte equal to c is a zero byte of x ^ c; the
-// sums below set a byte's top bit exactly when some byte is zero or less
-// than 0x20 (bytes of 0x80 and up never count, their top bit is masked).
-bool NeedsEscape8(const char* p) {
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kTops = 0x8080808080808080u;
-  uint64_t x;
-  std::memcpy(&x, p, 8);
-  auto zero_byte = [&](uint64_t v) { return (v - kOnes) & ~v & kTops; };
-  const uint64_t below = (x - kOnes * 0x20) & ~x & kTops;
-  return (below | zero_byte(x ^ (kOnes * '"')) | zero_byte(x ^ (kOnes * '\\')) |
-          zero_byte(x ^ (kOnes * 0x7F))) != 0;
-}
+// The bytes JSON escapes: below 0x20, '"', '\\' and DEL.
+constexpr auto kJsonEscaped = [](uint64_t x) {
+  return board::ByteBelow(x, 0x20) | board::ByteIs(x, '"') |
+         board::ByteIs(x, '\\') | board::ByteIs(x, 0x7F);
+};
+
+bool NeedsEscape8(const char* p) { return kJsonEscaped(board::Load8(p)) != 0; }
 
 }  // namespace
 
 void AppendJsonString(std::string& out, std::string_view utf8) {
+  // Nearly every field has nothing to escape: one test of the whole, one
+  // append with its quotes.
+  if (!board::AnyByte(utf8, kJsonEscaped)) {
+    const size_t at = out.size();
+    out.resize(at + utf8.size() + 2);
+    char* p = out.data() + at;
+    p[0] = '"';
+    if (!utf8.empty()) std::memcpy(p + 1, utf8.data(), utf8.size());
+    p[utf8.size() + 1] = '"';
+    return;
+  }
   out += '"';
   // Runs of bytes that stand for themselves go out in one append; most
   // fields are such a run from end to end.

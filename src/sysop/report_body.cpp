@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "board/common/byte_scan.h"
+
 namespace nuvarion::sysop {
 namespace {
 
@@ -11,9 +13,10 @@ constexpr std::string_view kClosing = " > Written by ";
 constexpr std::string_view kSeparator = " : ";
 constexpr size_t kQuestionWidth = 48;
 
+// The questions are padded to 48 columns and the answers to 25: most of a
+// line is padding, so it is dropped eight bytes at a step.
 std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
+  return board::TrimSpacesRight(s);
 }
 
 bool Blank(std::string_view s) { return TrimRight(s).empty(); }
@@ -69,11 +72,19 @@ ReportEnd Parse(std::string_view body, ReportView& out) {
       opened = true;
       continue;
     }
-    if (StartsWith(line, kClosing)) return ReportEnd::kWhole;
-    if (Blank(line)) continue;
+    // Questions seldom begin with a space: one byte decides for most lines.
+    if (!line.empty() && line[0] == kClosing[0] && StartsWith(line, kClosing))
+      return ReportEnd::kWhole;
+    // A line with the separator in its place holds a colon, so is never
+    // blank: the blank test (a walk over the whole line) is only for the
+    // others.
     if (line.size() < kQuestionWidth + kSeparator.size() ||
-        line.substr(kQuestionWidth, kSeparator.size()) != kSeparator)
+        line[kQuestionWidth] != kSeparator[0] ||
+        line[kQuestionWidth + 1] != kSeparator[1] ||
+        line[kQuestionWidth + 2] != kSeparator[2]) {
+      if (Blank(line)) continue;
       return ReportEnd::kNotReport;
+    }
     out.lines.emplace_back(
         TrimRight(line.substr(0, kQuestionWidth)),
         TrimRight(line.substr(kQuestionWidth + kSeparator.size())));

@@ -72,6 +72,12 @@ TEST(ParseReportBodyTest, RefusesWhatIsNotAReport) {
       {"cut off before the closing line",
        good.substr(0, good.find(" > Written by"))},
       {"a line out of the columns", Body("Your real name : Ann\r", "\r")},
+      // Each of the separator's three bytes in its column, 49 to 51.
+      {"question one column too wide",
+       Body(std::string(49, 'q') + ": Ann\r", "\r")},
+      {"no colon", Body(std::string(48, 'q') + " - Ann\r", "\r")},
+      {"no space after the colon",
+       Body(std::string(48, 'q') + " :Ann\r", "\r")},
       {"text before the opening line", "Hi\r" + good},
   };
   for (const auto& c : cases) {

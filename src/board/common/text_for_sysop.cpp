@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "board/common/byte_scan.h"
 #include "board/common/cp437.h"
 #include "board/common/utf8.h"
 
@@ -18,19 +19,7 @@ void AppendEscape(std::string& out, char32_t cp) {
   out += kHex[cp & 0xF];
 }
 
-// Whether one of the eight bytes at `p` may need a look: below 0x20, DEL,
-// or 0xC2 (the lead byte of a C1 control). Exact as to "some byte": a byte
-// equal to c is a zero byte of x ^ c, and a zero byte or one below 0x20
-// sets its top bit in the sums below (bytes of 0x80 and up are masked out).
-bool MayHoldControl8(const char* p) {
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kTops = 0x8080808080808080u;
-  uint64_t x;
-  std::memcpy(&x, p, 8);
-  auto zero_byte = [](uint64_t v) { return (v - kOnes) & ~v & kTops; };
-  return (((x - kOnes * 0x20) & ~x & kTops) | zero_byte(x ^ (kOnes * 0x7F)) |
-          zero_byte(x ^ (kOnes * 0xC2))) != 0;
-}
+bool MayHoldControl8(const char* p) { return kMayBeginControl(Load8(p)) != 0; }
 
 }  // namespace
 
@@ -58,6 +47,12 @@ std::string EscapeControls(std::string_view utf8) {
 }
 
 void AppendEscapedControls(std::string& out, std::string_view utf8) {
+  // Nearly every text has nothing to escape: one test of the whole, one
+  // append.
+  if (!AnyByte(utf8, kMayBeginControl)) {
+    out.append(utf8);
+    return;
+  }
   // Runs of bytes that stand for themselves go out in one append: only a
   // control byte, DEL and the lead byte of a C1 control need a look.
   size_t run = 0;

@@ -219,6 +219,38 @@ bool UserBase::ListApplications(
   }
 }
 
+bool UserBase::ListApplicationsByName(
+    const std::function<bool(std::string_view, const ApplicationInfo&)>& sink,
+    std::string& error) const {
+  if (!Open(error)) return false;
+  std::string why;
+  Statement rows =
+      db_.Prepare((std::string("SELECT folded_name, ") + kApplicationColumns +
+                   " FROM users WHERE application_state IS NOT "
+                   "NULL")
+                      .c_str(),
+                  why);
+  if (!rows.is_prepared()) {
+    error = "cannot read " + path_ + ": " + why;
+    return false;
+  }
+  ApplicationInfo info;
+  for (;;) {
+    const int rc = rows.Step();
+    if (rc == SQLITE_DONE) return true;
+    if (rc != SQLITE_ROW) {
+      error = "cannot read " + path_ + ": " + db_.LastError();
+      return false;
+    }
+    const std::string name = ColumnText(rows, 0);
+    info = ApplicationInfo();
+    ReadApplicationColumns(rows, 1, info);
+    // As FindApplication: a state the board does not know is none.
+    if (info.state == ApplicationState::kNone) continue;
+    if (!sink(name, info)) return true;
+  }
+}
+
 bool UserBase::SaveJournalAnswer(std::string_view name,
                                  const JournalAnswer& answer, int position,
                                  std::string& error) {

@@ -312,6 +312,14 @@ class UserBase {
       ApplicationState state,
       const std::function<bool(const ListedApplication&)>& sink,
       std::string& error) const;
+  // Every application with the folded name FindApplication finds it by
+  // (the row's own, which a record's later edit does not change), for a
+  // reader of many: one query in place of one a caller. `sink` returns
+  // false to stop.
+  bool ListApplicationsByName(
+      const std::function<bool(std::string_view folded_name,
+                               const ApplicationInfo&)>& sink,
+      std::string& error) const;
   // The application of one caller; false with "" in `error` when none.
   bool FindApplication(std::string_view name, ApplicationInfo& out,
                        std::string& error) const;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -517,6 +518,72 @@ TEST(UserBase, ItsFilesAreForTheBoardAloneWhateverTheUmask) {
   }
   ::umask(old_mask);
   platform::SetCreationAccess({});
+}
+
+}  // namespace
+}  // namespace nuvarion::board
+
+namespace nuvarion::board {
+namespace {
+
+// The listing by name is what a lookup of each name finds: the row's own
+// folded name, also for a record renamed since, and no row without a state
+// the board knows.
+TEST(UserBase, ApplicationsByNameAreWhatEachLookupFinds) {
+  TempDir dir;
+  UserBase users(dir.path());
+  std::string error;
+  bool exists = false;
+  for (const char* name : {"Ann Caller", "Bob Caller", "Old Name", "Cy"})
+    ASSERT_TRUE(users.Create(Named(name), exists, error)) << error;
+  ApplicationState state;
+  ASSERT_TRUE(users.FinishApplication("Bob Caller", false, 1000, state, error))
+      << error;
+  host::UserRecord before;
+  ASSERT_EQ(
+      users.Change(
+          "Old Name", nullptr,
+          [](host::UserRecord& r) { r.SetName("New Name"); }, before, error),
+      ChangeOutcome::kDone)
+      << error;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(OpenTestSqlite(dir.path() + "users.db", &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db,
+                         "UPDATE users SET application_state = 'lost' WHERE "
+                         "folded_name = 'cy'",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+
+  std::vector<std::string> listed;
+  ASSERT_TRUE(users.ListApplicationsByName(
+      [&](std::string_view name, const ApplicationInfo& a) {
+        listed.push_back(std::string(name) + " " +
+                         ApplicationStateName(a.state));
+        ApplicationInfo found;
+        std::string why;
+        EXPECT_TRUE(users.FindApplication(name, found, why)) << name << why;
+        EXPECT_EQ(found.state, a.state);
+        EXPECT_EQ(found.started, a.started);
+        EXPECT_EQ(found.finished, a.finished);
+        return true;
+      },
+      error))
+      << error;
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"ann caller incomplete",
+                                              "bob caller pending",
+                                              "old name incomplete"}));
+  ApplicationInfo none;
+  EXPECT_FALSE(users.FindApplication("New Name", none, error));
+  EXPECT_FALSE(users.FindApplication("Cy", none, error));
+
+  // The sink stops the listing.
+  int calls = 0;
+  EXPECT_TRUE(users.ListApplicationsByName(
+      [&](std::string_view, const ApplicationInfo&) { return ++calls < 2; },
+      error));
+  EXPECT_EQ(calls, 2);
 }
 
 }  // namespace
