@@ -1,12 +1,16 @@
-// Tests over the bytes of a short text, eight at a time: the exports run
-// them on every field of every report, and most fields are a few dozen
-// bytes, so a byte-by-byte tail would cost as much as the rest.
+// Tests over the bytes of a text, eight at a time: the exports run them on
+// every field of every report, and most fields are a few dozen bytes, so a
+// byte-by-byte tail would cost as much as the rest.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace nuvarion::board {
 
@@ -104,6 +108,37 @@ inline std::string_view TrimSpacesRight(std::string_view s) {
   }
   while (n > 0 && s[n - 1] == ' ') --n;
   return s.substr(0, n);
+}
+
+// Where the first byte equal to `a` or `b` lies in [from, size) of `text`,
+// or `size` when there is none: sixteen bytes at a step where the machine
+// has SSE2 (every x86-64), eight elsewhere. For a large text scanned once
+// per line (CR or LF), where memchr for each of the two would read every
+// line twice and pay a call for each.
+inline size_t FindEither(const char* text, size_t from, size_t size, char a,
+                         char b) {
+  size_t i = from;
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b);
+  for (; i + 16 <= size; i += 16) {
+    const __m128i x =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const int hits = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)));
+    if (hits != 0)
+      return i +
+             static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+  }
+#else
+  for (; i + 8 <= size; i += 8) {
+    const uint64_t x = Load8(text + i);
+    if ((ByteIs(x, static_cast<unsigned char>(a)) |
+         ByteIs(x, static_cast<unsigned char>(b))) != 0)
+      break;
+  }
+#endif
+  while (i < size && text[i] != a && text[i] != b) ++i;
+  return i;
 }
 
 }  // namespace nuvarion::board

@@ -72,5 +72,28 @@ TEST(ByteScan, TrimSpacesRightDropsTheSpacesAtTheEndOnly) {
   }
 }
 
+// The first CR or LF from each start, in texts long enough for several
+// steps of sixteen and a tail: against a plain search, with a CR or LF
+// just past the range that must not count.
+TEST(ByteScan, FindEitherFindsTheFirstOfTwoBytes) {
+  for (size_t size = 0; size <= 40; ++size) {
+    for (size_t at = 0; at <= size; ++at) {
+      for (const char c : {'\r', '\n'}) {
+        std::string text(size, 'x');
+        text += '\n';  // past the range
+        if (at < size) text[at] = c;
+        if (at + 5 < size) text[at + 5] = c == '\r' ? '\n' : '\r';
+        for (size_t from = 0; from <= size; from += 3) {
+          size_t want = from;
+          while (want < size && text[want] != '\r' && text[want] != '\n')
+            ++want;
+          EXPECT_EQ(FindEither(text.data(), from, size, '\r', '\n'), want)
+              << "size " << size << ", at " << at << ", from " << from;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace nuvarion::board

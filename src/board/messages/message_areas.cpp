@@ -8,12 +8,12 @@
 #include <optional>
 #include <utility>
 
+#include "board/common/byte_scan.h"
 #include "board/common/ftn_address.h"
 #include "board/messages/bad_mail.h"
 #include "board/messages/echo_lines.h"
 #include "board/messages/jam/jam_format.h"
 #include "board/messages/msgid_serial.h"
-#include "platform/byte_scan.h"
 #include "platform/env.h"
 #include "platform/line_ends.h"
 #include "platform/text_file.h"
@@ -105,7 +105,7 @@ class MsgTmpText : public jam::TextSource {
       if (line_start_ && c == '\x01') text[i] = '@';
       after_cr_ = false;
       line_start_ = false;
-      const size_t end = platform::FindEither(text, i + 1, size, '\r', '\n');
+      const size_t end = FindEither(text, i + 1, size, '\r', '\n');
       if (out != i) std::memmove(text + out, text + i, end - i);
       out += end - i;
       i = end;
