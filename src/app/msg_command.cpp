@@ -155,13 +155,38 @@ void CopyShort(char* to, const char* from, size_t n) {
   }
 }
 
-// The From and To columns: a header field decoded, cut or filled to this
-// many characters.
+// The width of the From and To columns, in characters.
 constexpr size_t kNameWidth = 20;
 
-// A header field decoded and cut or filled to kNameWidth characters. The
-// last field decoded is kept: a column mostly repeats (one sender, one
-// sysop).
+// A header field decoded, whole or cut or filled to a column of `width`
+// characters. The last one decoded is kept: a column mostly repeats (one
+// sysop, "New User").
+class DecodedField {
+ public:
+  explicit DecodedField(size_t width = 0) : width_(width) {}
+  const std::string& Of(std::string_view s, board::Charset cs) {
+    if (!decoded_ || s != raw_ || cs != charset_) {
+      raw_.assign(s.data(), s.size());
+      charset_ = cs;
+      if (width_ > 0) {
+        text_ = Column(board::FieldToUtf8(s, cs), width_);
+      } else {
+        text_ = PlainAscii(s) ? std::string(s) : board::FieldToUtf8(s, cs);
+      }
+      decoded_ = true;
+    }
+    return text_;
+  }
+
+ private:
+  size_t width_;
+  bool decoded_ = false;
+  std::string raw_;
+  board::Charset charset_ = board::Charset::kCp437;
+  std::string text_;
+};
+
+// The From and To columns.
 class ColumnText {
  public:
   // Writes at `p`, which has room for kNameWidth bytes; returns the end, or
@@ -179,41 +204,11 @@ class ColumnText {
   }
   // The column of a field that is not plain ASCII.
   const std::string& Decoded(std::string_view s, board::Charset cs) {
-    if (!decoded_ || s != raw_ || cs != charset_) {
-      raw_.assign(s.data(), s.size());
-      charset_ = cs;
-      text_ = Column(board::FieldToUtf8(s, cs), kNameWidth);
-      decoded_ = true;
-    }
-    return text_;
+    return decoded_.Of(s, cs);
   }
 
  private:
-  bool decoded_ = false;
-  std::string raw_;
-  board::Charset charset_ = board::Charset::kCp437;
-  std::string text_;
-};
-
-// A header field decoded whole; the last one decoded is kept, as subjects
-// repeat ("New User").
-class FieldText {
- public:
-  std::string_view Of(std::string_view s, board::Charset cs) {
-    if (!decoded_ || s != raw_ || cs != charset_) {
-      raw_.assign(s.data(), s.size());
-      charset_ = cs;
-      text_ = PlainAscii(s) ? std::string(s) : board::FieldToUtf8(s, cs);
-      decoded_ = true;
-    }
-    return text_;
-  }
-
- private:
-  bool decoded_ = false;
-  std::string raw_;
-  board::Charset charset_ = board::Charset::kCp437;
-  std::string text_;
+  DecodedField decoded_{kNameWidth};
 };
 
 // "YYYY-MM-DD HH:MM" of JAM stamps; the day is formatted once for all the
@@ -421,7 +416,7 @@ int ListMessages(const board::AreaConfig& area, std::FILE* out, std::FILE* err,
   NumberText numbers;
   StampText stamps;
   ColumnText from, to;
-  FieldText subjects;
+  DecodedField subjects;
   CharsetOf charsets;
   jam::MessageHeader header;
   std::string opening, opening_about;
