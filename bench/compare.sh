@@ -279,7 +279,7 @@ $SBS --record "$RESULTS" \
   "answers=$NUV answers --board $WORK/big > $OUT/answers.csv" \
   "answers_since=$NUV answers --board $WORK/big --since 2026-12-01 > $OUT/since.csv"
 verdict "8 msg list of $REPORTS messages / cat of the .jhr" "$(div "$(ms list)" "$(ms cat_jhr)")" 5 \
-  "decoding every header and formatting every line; the opening of a text only where the kludge is missing"
+  "decoding every header and formatting every line; the 128-byte opening of a text (a read each) where the kludge is missing"
 read_copy=$(python3 -c 'import sys; print(float(sys.argv[1]) + float(sys.argv[2]))' "$(ms cat_base)" "$(ms copy_export)")
 verdict "8 answers, $rows rows / (cat of the base + copy of the export)" "$(div "$(ms answers)" "$read_copy")" 5 \
   "splitting and quoting every cell"

@@ -99,6 +99,6 @@ for count in 64 128 256; do
   [ $count -eq 256 ] && rate256=$(med rates.100k)
 done
 verdict "7 runs/s, 64 at once / 256 at once, 100,000 callers" "$(div "$rate64" "$rate256")" 1.25 \
-  "the disk's flushes: two flushed user-base commits and the posts' per run; waiters queue on the write lock in the kernel"
+  "the disk's flushes: two flushed user-base commits and the posts' per run; the record's saves queue on the write lock in the kernel"
 rm -rf "$WORK/users_100k_made" "$WORK/users_empty" "$WORK/users_100k"
 fi
