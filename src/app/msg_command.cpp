@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/subcommands.h"
+#include "board/common/byte_scan.h"
 #include "board/common/calendar.h"
 #include "board/common/utf8.h"
 #include "board/messages/jam/base_exists.h"
@@ -115,33 +116,9 @@ class Lines {
   size_t used_ = 0;
 };
 
-// True when none of the eight bytes at `p` is below 0x20, 0x7F (DEL) or
-// 0x80 and above.
-bool PlainAscii8(const char* p) {
-  constexpr uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
-  uint64_t x;
-  std::memcpy(&x, p, 8);
-  const uint64_t del = x ^ (0x7F * kOnes);
-  return ((x | ((x - 0x20 * kOnes) & ~x) | ((del - kOnes) & ~del)) & kHigh) ==
-         0;
-}
-
-// Printable ASCII only (0x20 to 0x7E): nothing to decode or escape. Eight
-// bytes at a time, as a listing asks it of every name; the last eight of a
-// field of eight or more overlap the step before, so no byte is looked at
-// alone.
+// Printable ASCII only (0x20 to 0x7E): nothing to decode or escape.
 bool PlainAscii(std::string_view s) {
-  const size_t n = s.size();
-  if (n < 8) {
-    for (const char c : s) {
-      if (static_cast<unsigned char>(c - 0x20) > 0x5E) return false;
-    }
-    return true;
-  }
-  for (size_t i = 0; i + 8 < n; i += 8) {
-    if (!PlainAscii8(s.data() + i)) return false;
-  }
-  return PlainAscii8(s.data() + n - 8);
+  return !board::AnyByte(s, board::kNotPrintableAscii);
 }
 
 // Copies `n` bytes (at most 24) without a call: a name is short.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/common/byte_scan.h"
 #include "board/common/cp437.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
@@ -60,11 +61,8 @@ class SysopTextDecoder : public platform::TextDecoder {
 
   static size_t AsciiPrefix(std::string_view bytes) {
     size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-      uint64_t word;
-      std::memcpy(&word, bytes.data() + i, sizeof word);
-      if ((word & 0x8080808080808080ULL) != 0) break;
-    }
+    while (i + 8 <= bytes.size() && (Load8(bytes.data() + i) & kByteTops) == 0)
+      i += 8;
     while (i < bytes.size() && static_cast<uint8_t>(bytes[i]) < 0x80) ++i;
     return i;
   }
